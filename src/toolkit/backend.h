@@ -1,0 +1,125 @@
+// The seam between the toolkit and whatever shows its cells: the terminal
+// (ncursesw) in the program, a virtual screen in the tests.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace toolkit {
+
+// Colours are numbers of the 16-colour DOS palette: 0 black, 1 blue,
+// 2 green, 3 cyan, 4 red, 5 magenta, 6 brown, 7 light grey, 8..15 bright.
+using Colour = std::uint8_t;
+
+struct Cell {
+  char32_t glyph = U' ';  // a Unicode scalar; never a control character
+  Colour fg = 0;
+  Colour bg = 7;
+  bool reverse = false;       // focus and highlight on terminals without colour
+  bool continuation = false;  // right half of a wide glyph drawn in the cell before
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+struct Size {
+  int rows = 0;
+  int cols = 0;
+  friend bool operator==(const Size&, const Size&) = default;
+};
+
+// A full frame of cells, row-major, rows x cols.
+class CellBuffer {
+ public:
+  CellBuffer() = default;
+  explicit CellBuffer(Size size, Cell fill = Cell{})
+      : size_(size), cells_(size.rows * size.cols, fill) {}
+  Size size() const { return size_; }
+  bool Contains(int row, int col) const {
+    return row >= 0 && col >= 0 && row < size_.rows && col < size_.cols;
+  }
+  Cell& at(int row, int col) { return cells_[row * size_.cols + col]; }
+  const Cell& at(int row, int col) const { return cells_[row * size_.cols + col]; }
+
+ private:
+  Size size_;
+  std::vector<Cell> cells_;
+};
+
+enum class Key {
+  Char,  // a printable character in KeyEvent::ch
+  Enter,
+  Escape,
+  Tab,
+  BackTab,
+  Backspace,
+  Delete,
+  Insert,
+  Up,
+  Down,
+  Left,
+  Right,
+  Home,
+  End,
+  PageUp,
+  PageDown,
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
+};
+
+struct KeyEvent {
+  Key key = Key::Char;
+  char32_t ch = 0;  // for Key::Char (with alt set for Alt+letter)
+  bool shift = false;
+  bool ctrl = false;
+  bool alt = false;
+  std::int64_t time_ms = 0;
+};
+
+enum class MouseAction { Press, Release, Drag, WheelUp, WheelDown };
+enum class MouseButton { None, Left, Middle, Right };
+
+struct MouseEvent {
+  MouseAction action = MouseAction::Press;
+  MouseButton button = MouseButton::Left;
+  int row = 0;  // screen cell, counted from 0
+  int col = 0;
+  bool shift = false;
+  bool ctrl = false;
+  bool alt = false;
+  std::int64_t time_ms = 0;  // monotonic; the toolkit detects double clicks from it
+};
+
+struct ResizeEvent {
+  Size size;
+};
+
+using Event = std::variant<KeyEvent, MouseEvent, ResizeEvent>;
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual Size ScreenSize() const = 0;
+  // Shows the frame; a terminal sends only the cells that changed.
+  virtual void Present(const CellBuffer& frame) = 0;
+  // Places the text cursor, or hides it.
+  virtual void SetCursor(std::optional<std::pair<int, int>> row_col) = 0;
+  // Waits up to timeout_ms (negative: forever) for the next event.
+  virtual std::optional<Event> WaitEvent(int timeout_ms) = 0;
+  // False on a terminal without colours: focus and highlight use reverse video.
+  virtual bool HasColours() const = 0;
+  // Monotonic milliseconds, the clock of the events.
+  virtual std::int64_t NowMs() const = 0;
+};
+
+}  // namespace toolkit
