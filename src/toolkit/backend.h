@@ -120,6 +120,9 @@ class Backend {
   virtual bool HasColours() const = 0;
   // Monotonic milliseconds, the clock of the events.
   virtual std::int64_t NowMs() const = 0;
+  // True when no event will ever come again (the scripted input of a test
+  // has run out): a loop that waits for input stops instead of hanging.
+  virtual bool InputClosed() const { return false; }
 };
 
 }  // namespace toolkit

@@ -1,0 +1,93 @@
+// What every control has: a name, its rectangle in the client area,
+// visibility, enabled state, tab order, and the Click and DblClick event
+// procedures. The kinds are in controls/.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "toolkit/backend.h"
+#include "toolkit/form_spec.h"
+#include "toolkit/geometry.h"
+
+namespace toolkit {
+
+class Application;
+class Canvas;
+class Form;
+
+struct PaintContext {
+  bool focused = false;
+  bool has_colours = true;
+};
+
+// A mouse event as a control sees it: position relative to its top-left.
+struct ControlMouse {
+  MouseAction action = MouseAction::Press;
+  int row = 0;
+  int col = 0;
+  bool inside = true;         // within the control's rectangle
+  bool double_click = false;  // a press that completes a double click
+};
+
+class Control {
+ public:
+  Control(Form& form, const ControlSpec& spec);
+  virtual ~Control();
+  Control(const Control&) = delete;
+  Control& operator=(const Control&) = delete;
+
+  const std::string& Name() const { return name_; }
+  ControlKind Kind() const { return kind_; }
+  Form& form() const { return *form_; }
+
+  bool Visible() const { return visible_; }
+  void SetVisible(bool visible);  // painted at once
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  int TabIndex() const { return tab_index_; }
+  bool TabStop() const { return tab_stop_; }
+  const Rect& Bounds() const { return bounds_; }  // relative to the client area
+
+  bool HasFocus() const;
+  void SetFocus();
+
+  std::function<void()> OnClick;
+  std::function<void()> OnDblClick;
+
+  // ---- For the toolkit: drawing and input ----
+  virtual bool Focusable() const { return false; }
+  bool CanTakeFocus() const { return Focusable() && visible_ && enabled_; }
+  virtual char32_t AccessKey() const { return 0; }
+  virtual void AccessKeyPressed() {}
+  virtual void Paint(Canvas& canvas, const PaintContext& context) const = 0;
+  virtual bool HandleKey(const KeyEvent& key);
+  virtual void HandleMouse(const ControlMouse& mouse);
+  // The text cursor, relative to the control, while it has the focus.
+  virtual std::optional<std::pair<int, int>> CursorCell() const { return std::nullopt; }
+  virtual void FocusChanged(bool /*focused*/) {}
+
+ protected:
+  Application& app() const;
+  void Invalidate() const;  // repainted when the current event is done
+  void PaintNow() const;    // on the screen before this returns
+  static void Fire(const std::function<void()>& procedure);
+  Colour fg() const { return fg_; }
+  Colour bg() const { return bg_; }
+
+ private:
+  Form* form_;
+  ControlKind kind_;
+  std::string name_;
+  Rect bounds_;
+  int tab_index_;
+  bool tab_stop_;
+  bool visible_;
+  bool enabled_;
+  Colour fg_;
+  Colour bg_;
+};
+
+}  // namespace toolkit

@@ -1,0 +1,65 @@
+// A file list box: the files of a directory that match a fixed pattern list
+// ("*.BIN;*.DAT"), sorted; a selection mark and a scroll bar. Click on every
+// change of selection by mouse or keys, DblClick on a double click or Enter.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/failure.h"
+#include "toolkit/control.h"
+
+namespace toolkit {
+
+class FileListBox : public Control {
+ public:
+  FileListBox(Form& form, const ControlSpec& spec);
+
+  const std::string& Path() const { return path_; }
+  // Sets the directory and reads its listing at once; a failure of the
+  // listing is thrown at the listing site (see SetListingSite).
+  void SetPath(std::string directory);
+  void SetPath(std::string directory, platform::Site site);
+  const std::string& Pattern() const { return pattern_; }
+  void SetPattern(std::string pattern);  // re-reads when a path is set
+  // Reads the listing again and repaints; the selected name stays selected
+  // while it is listed.
+  void Refresh();
+  void Refresh(platform::Site site);
+  // The site a failure of the listing is reported at, for SetPath(dir) and
+  // Refresh().
+  void SetListingSite(platform::Site site) { site_ = site; }
+
+  const std::vector<std::string>& Items() const { return items_; }
+  int ListIndex() const { return selected_; }  // -1: none selected
+  // Selects an entry (-1: none); runs Click when the selection changes.
+  void SetListIndex(int index);
+  // The selected entry's bare name, or "" when none is selected.
+  std::string FileName() const;
+  int TopIndex() const { return top_; }
+
+  int VisibleRows() const;
+
+  bool Focusable() const override { return true; }
+  void Paint(Canvas& canvas, const PaintContext& context) const override;
+  bool HandleKey(const KeyEvent& key) override;
+  void HandleMouse(const ControlMouse& mouse) override;
+
+ private:
+  void Reload(platform::Site site, bool keep_selection);
+  void Select(int index, bool user);  // user: runs Click on a change
+  void KeepSelectionInView();
+  bool ShowsScrollBar() const;
+  void ScrollBy(int rows);
+
+  std::string path_;
+  bool path_set_ = false;
+  std::string pattern_;
+  std::vector<std::string> items_;
+  int selected_ = -1;
+  int top_ = 0;
+  platform::Site site_{platform::Module::Startup, 0};
+  bool dragging_thumb_ = false;
+};
+
+}  // namespace toolkit

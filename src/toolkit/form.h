@@ -1,0 +1,125 @@
+// A window (form): built from its layout table, it owns its controls and
+// menus; a class derived from it holds the event procedures. Load, Show,
+// ShowModal, Hide and Unload have the meaning the program relies on; see
+// Application for loading by name.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "toolkit/control.h"
+#include "toolkit/form_spec.h"
+#include "toolkit/geometry.h"
+#include "toolkit/menu_item.h"
+
+namespace toolkit {
+
+class Application;
+
+enum class WindowState { Normal, Minimized, Maximized };
+
+class Form {
+ public:
+  // Builds the controls and menus from the table; the window starts hidden.
+  Form(Application& app, const FormSpec& spec);
+  virtual ~Form();
+  Form(const Form&) = delete;
+  Form& operator=(const Form&) = delete;
+
+  // The Load event procedure: runs once per load, after construction.
+  virtual void Form_Load() {}
+
+  Application& app() const { return *app_; }
+  const std::string& Name() const { return name_; }
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(std::string caption);  // painted at once
+
+  // Modeless: loads the window if this instance was unloaded (a fresh
+  // instance then shows), makes it visible and active, returns at once.
+  void Show();
+  // Modal: as Show, then runs events until the window is hidden or unloaded;
+  // meanwhile only this window takes input.
+  void ShowModal();
+  void Hide();
+  // Hides the window and destroys it with its controls once the running
+  // event procedure has returned; ends a ShowModal that waits for it.
+  void Unload();
+  bool Visible() const { return visible_; }
+  bool Loaded() const { return loaded_; }
+
+  // A control by name, without regard to case; on an unloaded instance the
+  // window is loaded again (implicit load) and its fresh control returned.
+  template <class T = Control>
+  T& Get(std::string_view control_name) {
+    Control& control = ControlNamed(control_name);
+    if (auto* typed = dynamic_cast<T*>(&control))
+      return *typed;
+    throw std::logic_error("control " + std::string(control_name) + " is of another kind");
+  }
+  Control& ControlNamed(std::string_view control_name);
+  Control* FindControl(std::string_view control_name) const;  // nullptr when absent
+
+  MenuItem& Menu(std::string_view menu_name);  // throws std::logic_error when absent
+
+  // What Close (window menu, Ctrl+F4) does; empty: Unload().
+  std::function<void()> OnClose;
+  void Close();
+
+  // ---- Window geometry and state ----
+  Rect Bounds() const;  // outer rectangle as shown (maximized: the screen)
+  Rect NormalBounds() const { return rect_; }
+  void SetBounds(const Rect& outer);  // moves and sizes (normal state)
+  WindowState State() const { return state_; }
+  void SetState(WindowState state);
+  FrameLayout Layout() const;
+  BorderStyle Border() const { return border_; }
+  bool ControlBox() const { return control_box_; }
+  bool MinButton() const { return min_button_; }
+  bool MaxButton() const { return max_button_; }
+  bool Sizable() const { return IsSizable(border_); }
+  Colour fg() const { return fg_; }
+  Colour bg() const { return bg_; }
+
+  // ---- Controls, menus and focus ----
+  const std::vector<std::unique_ptr<Control>>& Controls() const { return controls_; }
+  const std::vector<std::unique_ptr<MenuItem>>& MenuBar() const { return menus_; }
+  Control* FocusedControl() const { return focused_; }
+  void FocusControl(Control* control);  // nullptr: none
+  // Moves the focus to the next (previous) visible, enabled tab stop.
+  void FocusNext(bool backwards);
+  // The controls in tab order.
+  std::vector<Control*> TabOrder() const;
+  // Keeps the focus on a control that can take it.
+  void RepairFocus();
+
+  // ---- For the application ----
+  void MarkUnloaded() {
+    loaded_ = false;
+    visible_ = false;
+  }
+  void SetVisibleFlag(bool visible) { visible_ = visible; }
+
+ private:
+  Application* app_;
+  std::string name_;
+  std::string caption_;
+  Rect rect_;
+  BorderStyle border_;
+  bool control_box_;
+  bool min_button_;
+  bool max_button_;
+  Colour fg_;
+  Colour bg_;
+  WindowState state_ = WindowState::Normal;
+  bool visible_ = false;
+  bool loaded_ = true;
+  std::vector<std::unique_ptr<Control>> controls_;
+  std::vector<std::unique_ptr<MenuItem>> menus_;
+  Control* focused_ = nullptr;
+};
+
+}  // namespace toolkit

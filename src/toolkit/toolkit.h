@@ -1,0 +1,15 @@
+// The one include of the windows: layout tables, forms, controls, menus and
+// the application.
+#pragma once
+
+#include "toolkit/application.h"
+#include "toolkit/backend.h"
+#include "toolkit/control.h"
+#include "toolkit/controls/command_button.h"
+#include "toolkit/controls/file_list_box.h"
+#include "toolkit/controls/label.h"
+#include "toolkit/controls/text_box.h"
+#include "toolkit/form.h"
+#include "toolkit/form_spec.h"
+#include "toolkit/geometry.h"
+#include "toolkit/menu_item.h"
