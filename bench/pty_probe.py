@@ -1,0 +1,258 @@
+#!/usr/bin/env python3
+"""usage: pty_probe.py VELMORA SAMPLES_DIR COOKIES WORK_DIR OUT_JSON
+
+Drives the windowed mode through a pseudo-terminal of 80 x 25 and measures
+what a user feels:
+  - start to the first full paint: the time from the start of the program to
+    the byte after which the emulated screen (pyte) first shows what it shows
+    once the program has gone quiet;
+  - bytes sent to the terminal for one press of "Another One...";
+  - how long each key takes to be answered (its last byte of output) with a
+    32767-byte quotation in the text box and 10,000 files in the file list.
+Each probe runs a copy of the program in a program directory of its own.
+"""
+
+import fcntl
+import json
+import os
+import pty
+import select
+import shutil
+import signal
+import statistics
+import struct
+import sys
+import termios
+import time
+
+try:
+    import pyte
+except ImportError:  # the probes still count bytes and times without it
+    pyte = None
+
+ROWS, COLS = 25, 80
+QUIET = 0.25  # seconds without output that end an answer
+KEY_QUIET = 0.06
+
+
+class Session:
+    """One run of the program on a pty of its own."""
+
+    def __init__(self, program_dir):
+        env = {
+            "PATH": "/usr/bin:/bin",
+            "HOME": program_dir,
+            "TERM": "xterm-256color",
+            "LANG": "C.UTF-8",
+            "LC_ALL": "C.UTF-8",
+        }
+        argv = [os.path.join(program_dir, "velmora")]
+        self.chunks = []  # (time, bytes) of everything the program wrote
+        self.start = time.perf_counter()
+        pid, fd = pty.fork()
+        if pid == 0:
+            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLS, 0, 0))
+            os.chdir("/")
+            os.execve(argv[0], argv, env)
+        self.pid, self.fd = pid, fd
+
+    def read_until_quiet(self, quiet, limit=10.0):
+        """Collects output until none comes for `quiet` seconds."""
+        got = []
+        deadline = time.perf_counter() + limit
+        while time.perf_counter() < deadline:
+            ready, _, _ = select.select([self.fd], [], [], quiet)
+            if not ready:
+                break
+            try:
+                data = os.read(self.fd, 65536)
+            except OSError:
+                break
+            if not data:
+                break
+            got.append((time.perf_counter(), data))
+        self.chunks.extend(got)
+        return got
+
+    def send(self, data):
+        t = time.perf_counter()
+        os.write(self.fd, data)
+        return t
+
+    def close(self):
+        try:
+            os.kill(self.pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+        try:
+            while True:
+                ready, _, _ = select.select([self.fd], [], [], 0.5)
+                if not ready or not os.read(self.fd, 65536):
+                    break
+        except OSError:
+            pass
+        os.waitpid(self.pid, 0)
+        os.close(self.fd)
+
+
+def program_dir(root, name, velmora, files):
+    path = os.path.join(root, name)
+    shutil.rmtree(path, ignore_errors=True)
+    os.makedirs(path)
+    shutil.copy2(velmora, os.path.join(path, "velmora"))
+    for file_name, data in files.items():
+        with open(os.path.join(path, file_name), "wb") as f:
+            f.write(data)
+    return path
+
+
+def first_full_paint(session, chunks):
+    """Seconds from the start to the chunk that completes the settled screen."""
+    if not chunks:
+        return None
+    if pyte is None:
+        return chunks[-1][0] - session.start
+    screen = pyte.Screen(COLS, ROWS)
+    stream = pyte.ByteStream(screen)
+    displays = []
+    for _, data in chunks:
+        stream.feed(data)
+        displays.append(list(screen.display))
+    for (t, _), display in zip(chunks, displays):
+        if display == displays[-1]:
+            return t - session.start
+    return chunks[-1][0] - session.start
+
+
+def screen_text(chunks):
+    if pyte is None:
+        return ""
+    screen = pyte.Screen(COLS, ROWS)
+    stream = pyte.ByteStream(screen)
+    for _, data in chunks:
+        stream.feed(data)
+    return "\n".join(screen.display)
+
+
+def probe_first_paint(root, velmora, collection, runs=20):
+    files = {"QUOTE.FIL": b"DEFAULT.DAT\r\n", "DEFAULT.DAT": collection}
+    path = program_dir(root, "paint", velmora, files)
+    times, last_screen = [], ""
+    for _ in range(runs):
+        s = Session(path)
+        chunks = s.read_until_quiet(QUIET)
+        t = first_full_paint(s, chunks)
+        last_screen = screen_text(chunks)
+        s.close()
+        if t is not None:
+            times.append(t * 1000)
+    return times, last_screen
+
+
+def probe_another(root, velmora, name, collection, presses=30):
+    files = {"QUOTE.FIL": b"DEFAULT.DAT\r\n", "DEFAULT.DAT": collection}
+    path = program_dir(root, "another-" + name, velmora, files)
+    s = Session(path)
+    s.read_until_quiet(QUIET)
+    counts = []
+    # "Another One..." holds the focus when the window opens: Enter presses it.
+    for _ in range(presses):
+        s.send(b"\r")
+        got = s.read_until_quiet(QUIET)
+        counts.append(sum(len(d) for _, d in got))
+    s.close()
+    return counts
+
+
+def probe_keys(root, velmora):
+    words = b"Brevity is the soul of wit. "
+    quotation = (words * (32767 // len(words) + 1))[:32767]
+    files = {"QUOTE.FIL": b"LONG.DAT\r\n", "LONG.DAT": b"One long quotation\r\n" + quotation + b"\r\n"}
+    path = program_dir(root, "keys", velmora, files)
+    for i in range(10000 - 1):
+        open(os.path.join(path, f"Q{i:05d}.DAT"), "wb").close()
+    s = Session(path)
+    s.read_until_quiet(QUIET)
+    answers = {}
+
+    def key(label, data):
+        t = s.send(data)
+        got = s.read_until_quiet(KEY_QUIET)
+        if got:
+            answers.setdefault(label, []).append((got[-1][0] - t) * 1000)
+        else:
+            answers.setdefault(label, []).append(None)
+
+    # The main window: move the focus between its buttons.
+    for _ in range(6):
+        key("Tab (main window)", b"\t")
+    # File menu, then "New Quote File": its list holds the 10,000 files.
+    key("Alt+F (open File menu)", b"\x1bf")
+    key("Enter (New Quote File)", b"\r")
+    for _ in range(10):
+        key("Down (file list)", b"\x1b[B")
+    for _ in range(5):
+        key("PgDn (file list)", b"\x1b[6~")
+    key("End (file list)", b"\x1b[F")
+    key("Home (file list)", b"\x1b[H")
+    screen = screen_text(s.chunks)
+    s.close()
+    return answers, screen
+
+
+def summary(values):
+    values = [v for v in values if v is not None]
+    if not values:
+        return "none"
+    return f"min {min(values):.2f}, median {statistics.median(values):.2f}, max {max(values):.2f}"
+
+
+def main():
+    velmora, samples_dir, cookies, root, out_path = sys.argv[1:6]
+    os.makedirs(root, exist_ok=True)
+    notes, targets = [], []
+    if pyte is None:
+        notes.append("pyte missing: first paint taken as the end of the first burst of output")
+
+    sample = open(os.path.join(samples_dir, "DEFAULT.DAT"), "rb").read()
+    paint, paint_screen = probe_first_paint(root, velmora, sample)
+    if paint:
+        med = statistics.median(paint)
+        targets.append({"what": "first full paint at 80 x 25 (ms)", "limit_text": "<= 10 ms",
+                        "measured": f"median {med:.2f} ({summary(paint)}, {len(paint)} starts)",
+                        "met": med <= 10})
+    if pyte is not None and "Another One" not in paint_screen:
+        raise SystemExit("the windowed mode did not show the main window:\n" + paint_screen)
+    notes.append("first paint shows:\n\n```\n" + paint_screen + "\n```")
+
+    another = probe_another(root, velmora, "sample", sample)
+    with open(cookies, "rb") as f:
+        another_cookies = probe_another(root, velmora, "cookies", f.read())
+    med = statistics.median(another)
+    targets.append({"what": "bytes for one \"Another One...\" (shipped DEFAULT.DAT)",
+                    "limit_text": "<= 600", "met": max(another) <= 600,
+                    "measured": f"median {med:.0f}, max {max(another)} ({len(another)} presses)"})
+    med = statistics.median(another_cookies)
+    targets.append({"what": "bytes for one \"Another One...\" (fortune cookies)",
+                    "limit_text": "<= 600", "met": max(another_cookies) <= 600,
+                    "measured": f"median {med:.0f}, max {max(another_cookies)} "
+                                f"({len(another_cookies)} presses)"})
+
+    answers, key_screen = probe_keys(root, velmora)
+    worst = 0.0
+    for label, values in answers.items():
+        notes.append(f"key {label}: {summary(values)} ms")
+        if any(v is None for v in values):
+            notes.append(f"key {label}: {values.count(None)} presses drew nothing")
+        worst = max([worst] + [v for v in values if v is not None])
+    targets.append({"what": "slowest key answer, 32767-byte quotation, 10,000 files (ms)",
+                    "limit_text": "<= 5 ms", "measured": f"{worst:.2f}", "met": worst <= 5})
+    notes.append("screen after the key probe:\n\n```\n" + key_screen + "\n```")
+
+    with open(out_path, "w") as f:
+        json.dump({"targets": targets, "notes": notes}, f, indent=1)
+    shutil.rmtree(root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

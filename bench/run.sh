@@ -1,0 +1,172 @@
+#!/usr/bin/env bash
+# `make bench`: times Velmora's file-output mode and its converter side by side
+# with the tools a user would pick instead, on collections built from Debian's
+# fortune cookies, measures peak memory, and writes bench/RESULTS.md.
+#
+# Knobs (environment): BENCH_BUILD (build directory, default build-bench),
+# BENCH_BUILD_TYPE (Release), BENCH_FAST_RUNS (runs of the millisecond
+# commands, 500), BENCH_SLOW_RUNS (runs over the 100 MB files, 30),
+# BENCH_CONVERT_RUNS (100), BENCH_SKIP_HUGE=1 (no 1 GB memory check),
+# BENCH_SKIP_WINDOWS=1 (no windowed-mode probes).
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(dirname "$here")
+work=$here/work
+build=${BENCH_BUILD:-$root/build-bench}
+build_type=${BENCH_BUILD_TYPE:-Release}
+fast_runs=${BENCH_FAST_RUNS:-500}
+slow_runs=${BENCH_SLOW_RUNS:-30}
+convert_runs=${BENCH_CONVERT_RUNS:-100}
+fortune_data=/usr/share/games/fortunes
+fortune=/usr/games/fortune
+
+log() { printf '== %s\n' "$*" >&2; }
+
+# --- tools: install with apt-get only what is missing -------------------------
+install_missing() {
+  local missing=() pkg
+  for pkg in "$@"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
+      missing+=("$pkg")
+  done
+  ((${#missing[@]})) || return 0
+  log "installing ${missing[*]}"
+  local sudo=()
+  ((EUID == 0)) || sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+}
+install_missing fortune-mod fortunes fortunes-min hyperfine time python3 python3-pyte cmake \
+  g++ libncurses-dev libbenchmark-dev
+
+# --- build ----------------------------------------------------------------------
+log "building velmora ($build_type) in $build"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="$build_type" -DVELMORA_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target velmora velmora_bench_convert >/dev/null
+velmora=$build/velmora
+convert_tool=$build/bench/velmora_bench_convert
+
+# --- corpora --------------------------------------------------------------------
+mkdir -p "$work"
+stamp=$work/.corpora-built
+if [[ ! -f $stamp || $here/corpora.py -nt $stamp ]]; then
+  log "building the corpora in $work"
+  python3 "$here/corpora.py" "$fortune_data" "$work" | tee "$work/corpora.txt" >&2
+  strfile -s "$work/fortune/cookies"
+  strfile -s "$work/fortune/cookies-100m"
+  touch "$stamp"
+fi
+
+# A program directory per case: the binary, the collection, and QUOTE.FIL
+# naming it.
+program_dir() { # case collection-file name-in-dir
+  local dir=$work/$1
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  cp "$velmora" "$dir/velmora"
+  if [[ -n $2 ]]; then ln "$2" "$dir/$3"; fi
+  printf '%s\r\n' "$3" >"$dir/QUOTE.FIL"
+}
+
+log "converting the small collection with Velmora's converter"
+rm -f "$work/cookies.bin"
+"$convert_tool" "$work/cookies.dat" "$work/cookies.bin"
+
+program_dir bin-small "$work/cookies.bin" COOKIES.BIN
+program_dir text-small "$work/cookies.dat" COOKIES.DAT
+program_dir text-100m "$work/cookies-100m.dat" COOKIES.DAT
+mkdir -p "$work/convert"
+
+# Every case must really pick a quotation of its collection before it is timed.
+check_pick() { # case
+  "$work/$1/velmora" /F
+  python3 "$here/check_pick.py" "$work/cookies.dat" "$work/$1/quote.out"
+}
+for c in bin-small text-small text-100m; do check_pick "$c"; done
+
+# --- timings --------------------------------------------------------------------
+results=$work/results
+rm -rf "$results"
+mkdir -p "$results"
+
+time_group() { # name warmup runs command...
+  local name=$1 warmup=$2 runs=$3
+  shift 3
+  log "timing: $name ($runs runs)"
+  hyperfine -N --style basic --warmup "$warmup" --runs "$runs" \
+    --export-json "$results/$name.json" "$@" >"$results/$name.txt"
+}
+
+cd "$work"
+time_group pick-binary 50 "$fast_runs" \
+  "bin-small/velmora /F" \
+  "$fortune fortune/cookies" \
+  "$fortune fortune/cookies-100m" \
+  "/bin/true"
+time_group pick-text-small 20 "$fast_runs" \
+  "text-small/velmora /F" \
+  "shuf -n 1 cookies.dat"
+time_group pick-text-100m 3 "$slow_runs" \
+  "text-100m/velmora /F" \
+  "shuf -n 1 cookies-100m.dat" \
+  "wc -l cookies-100m.dat" \
+  "cat cookies-100m.dat"
+time_group convert 5 "$convert_runs" \
+  "$convert_tool cookies.dat convert/COOKIES.BIN" \
+  "strfile -s fortune/cookies convert/cookies.dat"
+cmp -s convert/COOKIES.BIN cookies.bin || {
+  echo "the timed conversion differs from the first one" >&2
+  exit 1
+}
+
+# --- peak memory ----------------------------------------------------------------
+memory=$results/memory.tsv
+# The largest resident set of five runs, in KiB.
+peak_rss() {
+  local label=$1 max=0 kb i
+  shift
+  for i in 1 2 3 4 5; do
+    /usr/bin/time -v -o "$results/time.txt" "$@" >/dev/null 2>&1
+    kb=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$results/time.txt")
+    ((kb > max)) && max=$kb
+  done
+  printf '%s\t%s\n' "$label" "$max" >>"$memory"
+}
+log "peak memory"
+: >"$memory"
+peak_rss "/bin/true" /bin/true
+peak_rss "fortune fortune/cookies" "$fortune" fortune/cookies
+peak_rss "shuf -n 1 cookies.dat" shuf -n 1 cookies.dat
+peak_rss "shuf -n 1 cookies-100m.dat" shuf -n 1 cookies-100m.dat
+peak_rss "bin-small/velmora /F" bin-small/velmora /F
+peak_rss "text-small/velmora /F" text-small/velmora /F
+peak_rss "text-100m/velmora /F" text-100m/velmora /F
+peak_rss "velmora_bench_convert cookies.dat" "$convert_tool" cookies.dat convert/COOKIES.BIN
+
+if [[ ${BENCH_SKIP_HUGE:-0} != 1 ]]; then
+  log "1 GB collection: build, pick, delete"
+  program_dir text-1g "" COOKIES.DAT
+  python3 "$here/corpora.py" "$fortune_data" "$work/text-1g" --huge >&2
+  mv "$work/text-1g/cookies-1g.dat" "$work/text-1g/COOKIES.DAT"
+  check_pick text-1g
+  peak_rss "text-1g/velmora /F" text-1g/velmora /F
+  time_group pick-text-1g 1 5 "text-1g/velmora /F" "wc -l text-1g/COOKIES.DAT"
+  rm -rf "$work/text-1g"
+fi
+
+# --- windowed mode ----------------------------------------------------------------
+if [[ ${BENCH_SKIP_WINDOWS:-0} != 1 ]]; then
+  log "windowed mode through a pty"
+  # Debian's own python3 carries python3-pyte, the terminal emulator the probe
+  # reads the screen with.
+  py=python3
+  [[ -x /usr/bin/python3 ]] && py=/usr/bin/python3
+  "$py" "$here/pty_probe.py" "$velmora" "$root/samples" "$work/cookies.dat" "$work/windowed" \
+    "$results/windowed.json" >&2 ||
+    log "windowed probes not run (see above)"
+fi
+
+# --- report -----------------------------------------------------------------------
+python3 "$here/report.py" "$results" "$here/RESULTS.md" "$velmora" "$build_type"
+log "wrote $here/RESULTS.md"
