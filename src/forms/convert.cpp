@@ -1,0 +1,137 @@
+#include "forms/convert.h"
+
+#include "forms/program_directory.h"
+#include "platform/failure.h"
+#include "quotes/converter.h"
+
+namespace forms {
+
+using toolkit::Align;
+using toolkit::BorderStyle;
+using toolkit::ControlKind;
+
+namespace {
+// Places in this window's code, for the failure report.
+constexpr platform::Site kListTextFiles{platform::Module::Convert, 0x0010};
+constexpr platform::Site kBinaryName{platform::Module::Convert, 0x0020};
+constexpr platform::Site kRefreshNewFiles{platform::Module::Convert, 0x0030};
+}  // namespace
+
+const toolkit::FormSpec& FrmConvert::Spec() {
+  static const toolkit::FormSpec spec{
+      .name = "frmConvert",
+      .caption = "Convert to Binary",
+      .rect = {.top = 3, .left = 15, .height = 15, .width = 38},
+      .border = BorderStyle::FixedDouble,
+      .control_box = true,
+      .min_button = false,
+      .max_button = false,
+      .controls =
+          {
+              {.kind = ControlKind::FileListBox,
+               .name = "filConvert",
+               .text = "*.DAT",  // the directory is set by Form_Load
+               .rect = {.top = 4, .left = 2, .height = 8, .width = 16},
+               .tab_index = 0},
+              {.kind = ControlKind::TextBox,
+               .name = "txtFileName",
+               .text = "",
+               .rect = {.top = 1, .left = 2, .height = 3, .width = 16},
+               .tab_index = 1,
+               .multiline = false,
+               .vscroll = false,
+               .hscroll = false,
+               .border = 1},
+              {.kind = ControlKind::CommandButton,
+               .name = "cmdCancel",
+               .text = "Cancel",
+               .rect = {.top = 5, .left = 20, .height = 3, .width = 12},
+               .tab_index = 2},
+              {.kind = ControlKind::CommandButton,
+               .name = "cmdConvert",
+               .text = "Convert",
+               .rect = {.top = 2, .left = 20, .height = 3, .width = 12},
+               .tab_index = 3},
+              {.kind = ControlKind::Label,
+               .name = "lblComplete",
+               .text = "% Complete",
+               .rect = {.top = 9, .left = 20, .height = 1, .width = 12},
+               .tab_index = 4,
+               .visible = false,
+               .align = Align::Left},
+              {.kind = ControlKind::Label,
+               .name = "lblProgress",
+               .text = "",
+               .rect = {.top = 10, .left = 20, .height = 1, .width = 12},
+               .tab_index = 5,
+               .visible = false,
+               .align = Align::Left},
+          },
+      .menus = {},  // no menu bar
+  };
+  return spec;
+}
+
+std::string BinaryPathFor(const std::string& textPath) {
+  // A name of fewer than three characters has no three to replace.
+  if (textPath.size() < 3)
+    throw platform::Failure(platform::msg::kIllegalFunctionCall, kBinaryName);
+  return textPath.substr(0, textPath.size() - 3) + "BIN";
+}
+
+std::string ProgressCaption(int percent) {
+  return " " + std::to_string(percent) + "%";
+}
+
+FrmConvert::FrmConvert(toolkit::Application& app) : toolkit::Form(app, Spec()) {
+  Get<toolkit::FileListBox>("filConvert").OnClick = [this] { filConvert_Click(); };
+  Get<toolkit::CommandButton>("cmdConvert").OnClick = [this] { cmdConvert_Click(); };
+  Get<toolkit::CommandButton>("cmdCancel").OnClick = [this] { cmdCancel_Click(); };
+  // Closing the window is the same as Cancel.
+  OnClose = [this] { cmdCancel_Click(); };
+}
+
+void FrmConvert::Form_Load() {
+  Get<toolkit::FileListBox>("filConvert").SetPath(ProgramDirectory(), kListTextFiles);
+}
+
+void FrmConvert::filConvert_Click() {
+  Get<toolkit::TextBox>("txtFileName").SetText(Get<toolkit::FileListBox>("filConvert").FileName());
+}
+
+void FrmConvert::cmdConvert_Click() {
+  const std::string& name = Get<toolkit::TextBox>("txtFileName").Text();
+  // 1. Nothing to convert: the window stays as it is.
+  if (name.empty())
+    return;
+  // 2.-4. The text file as typed, and the binary file beside it.
+  const std::string directory = ProgramDirectory();
+  const std::string textPath = directory + name;
+  const std::string binaryPath = BinaryPathFor(textPath);
+
+  // 5. Convert; the two labels show how far it has got, painted at once.
+  auto& lblComplete = Get<toolkit::Label>("lblComplete");
+  auto& lblProgress = Get<toolkit::Label>("lblProgress");
+  quotes::ConvertProgress progress;
+  progress.writing_started = [&] {
+    lblComplete.SetVisible(true);
+    lblProgress.SetVisible(true);
+  };
+  progress.percent_shown = [&](int percent) { lblProgress.SetCaption(ProgressCaption(percent)); };
+  progress.finished = [&] {
+    lblComplete.SetVisible(false);
+    lblProgress.SetVisible(false);
+  };
+  quotes::ConvertToBinary(textPath, binaryPath, progress);
+
+  // 6. Close; this ends the modal show that File, Convert waits in.
+  Unload();
+  // 7. The New quote file window lists the new binary file next time.
+  app().ControlByName<toolkit::FileListBox>("FILELIST").Refresh(kRefreshNewFiles);
+}
+
+void FrmConvert::cmdCancel_Click() {
+  Unload();
+}
+
+}  // namespace forms

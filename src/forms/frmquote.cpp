@@ -1,0 +1,127 @@
+#include "forms/frmquote.h"
+
+#include "forms/program_directory.h"
+#include "quotes/quote_source.h"
+
+namespace forms {
+
+using toolkit::BorderStyle;
+using toolkit::ControlKind;
+
+namespace {
+// Places in this window's code, for the failure report.
+constexpr platform::Site kListNewFiles{platform::Module::FrmQuote, 0x0010};
+constexpr platform::Site kListTextFiles{platform::Module::FrmQuote, 0x0020};
+}  // namespace
+
+const toolkit::FormSpec& FrmQuote::Spec() {
+  static const toolkit::FormSpec spec{
+      .name = "frmQuote",
+      .caption = "",  // a quote file's title, set while DisplayQuote runs
+      .rect = {.top = 3, .left = 4, .height = 17, .width = 74},
+      .border = BorderStyle::SizableSingle,
+      .control_box = true,
+      .min_button = false,
+      .max_button = false,
+      .controls =
+          {
+              {.kind = ControlKind::TextBox,
+               .name = "Text1",
+               .text = "",
+               .rect = {.top = 1, .left = 1, .height = 10, .width = 69},
+               .tab_index = 2,
+               .tab_stop = false,
+               .multiline = true,
+               .vscroll = true,
+               .hscroll = false,
+               .border = 1},
+              {.kind = ControlKind::CommandButton,
+               .name = "cmdAnother",
+               .text = "Another One...",
+               .rect = {.top = 11, .left = 11, .height = 3, .width = 17},
+               .tab_index = 0},
+              {.kind = ControlKind::CommandButton,
+               .name = "cmdEnough",
+               .text = "That's Enough",
+               .rect = {.top = 11, .left = 40, .height = 3, .width = 17},
+               .tab_index = 1},
+          },
+      .menus =
+          {
+              {.name = "mnuFile",
+               .caption = "&File",
+               .items = {{.name = "mnuNewFile", .caption = "&New Quote File", .items = {}},
+                         {.name = "mnuConvert", .caption = "&Convert", .items = {}},
+                         {.name = "mnuExit", .caption = "E&xit", .items = {}}}},
+              {.name = "mnuHelp",
+               .caption = "&Help",
+               .items = {{.name = "mnuAbout", .caption = "&About", .items = {}}}},
+          },
+  };
+  return spec;
+}
+
+FrmQuote::FrmQuote(toolkit::Application& app) : toolkit::Form(app, Spec()) {
+  Get<toolkit::CommandButton>("cmdAnother").OnClick = [this] { cmdAnother_Click(); };
+  Get<toolkit::CommandButton>("cmdEnough").OnClick = [this] { cmdEnough_Click(); };
+  Menu("mnuNewFile").OnClick = [this] { mnuNewFile_Click(); };
+  Menu("mnuConvert").OnClick = [this] { mnuConvert_Click(); };
+  Menu("mnuExit").OnClick = [this] { mnuExit_Click(); };
+  Menu("mnuAbout").OnClick = [this] { mnuAbout_Click(); };
+  // Closing the main window ends the program, as File, Exit does.
+  OnClose = [this] { mnuExit_Click(); };
+}
+
+void FrmQuote::Form_Load() {
+  DisplayQuote();
+}
+
+void FrmQuote::DisplayQuote() {
+  // Both file lists follow the program directory; naming them loads their
+  // windows, hidden, the first time.
+  app().ControlByName<toolkit::FileListBox>("FILELIST").SetPath(ProgramDirectory(), kListNewFiles);
+  app()
+      .ControlByName<toolkit::FileListBox>("FILCONVERT")
+      .SetPath(ProgramDirectory(), kListTextFiles);
+
+  const quotes::QuoteLookup lookup = quotes::ResolveQuoteSource(ProgramDirectory(), true);
+  // Only a reader that ran gives a title; otherwise the caption keeps its text.
+  if (lookup.title)
+    SetCaption(*lookup.title);
+
+  auto& text1 = Get<toolkit::TextBox>("Text1");
+  if (!lookup.pointerFileFound) {
+    text1.SetText(quotes::kNoQuoteFileMessage);
+  } else {
+    text1.SetText(lookup.quote);
+  }
+}
+
+void FrmQuote::cmdAnother_Click() {
+  DisplayQuote();
+}
+
+void FrmQuote::cmdEnough_Click() {
+  app().End();
+}
+
+void FrmQuote::mnuNewFile_Click() {
+  toolkit::Form& newFile = app().Load("frmNewFile");
+  newFile.Show();
+  Unload();
+}
+
+void FrmQuote::mnuConvert_Click() {
+  app().Load("frmConvert").ShowModal();
+}
+
+void FrmQuote::mnuExit_Click() {
+  app().End();
+}
+
+void FrmQuote::mnuAbout_Click() {
+  toolkit::Form& about = app().Load("frmAbout");
+  about.ShowModal();
+}
+
+}  // namespace forms

@@ -1,0 +1,28 @@
+// frmQuote, the main window: one quotation in Text1, the collection's title
+// in the caption, and the File and Help menus. Module FRMQUOTE.
+#pragma once
+
+#include "toolkit/toolkit.h"
+
+namespace forms {
+
+class FrmQuote : public toolkit::Form {
+ public:
+  static constexpr const char* kName = "frmQuote";
+  static const toolkit::FormSpec& Spec();
+
+  explicit FrmQuote(toolkit::Application& app);
+
+  // The Load event procedure: every load shows a quotation.
+  void Form_Load() override;
+
+  void DisplayQuote();
+  void cmdAnother_Click();
+  void cmdEnough_Click();
+  void mnuNewFile_Click();
+  void mnuConvert_Click();
+  void mnuExit_Click();
+  void mnuAbout_Click();
+};
+
+}  // namespace forms

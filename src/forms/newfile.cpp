@@ -1,0 +1,110 @@
+#include "forms/newfile.h"
+
+#include "platform/text_file.h"
+#include "startup/path_helpers.h"
+
+namespace forms {
+
+using toolkit::Align;
+using toolkit::BorderStyle;
+using toolkit::ControlKind;
+
+namespace {
+// Places in this window's code, for the failure report.
+constexpr platform::Site kWritePointerFile{platform::Module::NewFile, 0x0010};
+}  // namespace
+
+const toolkit::FormSpec& FrmNewFile::Spec() {
+  static const toolkit::FormSpec spec{
+      .name = "frmNewFile",
+      .caption = "Choose Quote File",
+      .rect = {.top = 3, .left = 15, .height = 17, .width = 42},
+      .border = BorderStyle::SizableSingle,
+      .control_box = true,
+      .min_button = true,
+      .max_button = true,
+      .controls =
+          {
+              {.kind = ControlKind::FileListBox,
+               .name = "FileList",
+               .text = "*.BIN;*.DAT",  // the directory is set at run time
+               .rect = {.top = 4, .left = 19, .height = 10, .width = 16},
+               .tab_index = 0},
+              {.kind = ControlKind::CommandButton,
+               .name = "btnNewFileOK",
+               .text = "OK",
+               .rect = {.top = 6, .left = 5, .height = 3, .width = 12},
+               .tab_index = 1},
+              {.kind = ControlKind::CommandButton,
+               .name = "NewFileCancel",
+               .text = "Cancel",
+               .rect = {.top = 9, .left = 5, .height = 3, .width = 12},
+               .tab_index = 2},
+              {.kind = ControlKind::Label,
+               .name = "Label1",
+               .text = "Pick New Quote Data File then Click 'OK'",
+               .rect = {.top = 2, .left = 4, .height = 4, .width = 12},
+               .tab_index = 3,
+               .align = Align::Center},
+              {.kind = ControlKind::TextBox,
+               .name = "txtNewFileName",
+               .text = "",
+               .rect = {.top = 1, .left = 19, .height = 3, .width = 16},
+               .tab_index = 4,
+               .multiline = false,
+               .vscroll = false,
+               .hscroll = false,
+               .border = 1},
+          },
+      .menus = {},  // no menu bar
+  };
+  return spec;
+}
+
+FrmNewFile::FrmNewFile(toolkit::Application& app) : toolkit::Form(app, Spec()) {
+  auto& fileList = Get<toolkit::FileListBox>("FileList");
+  fileList.OnClick = [this] { FileList_Click(); };
+  fileList.OnDblClick = [this] { FileList_DblClick(); };
+  Get<toolkit::CommandButton>("btnNewFileOK").OnClick = [this] { btnNewFileOK_Click(); };
+  Get<toolkit::CommandButton>("NewFileCancel").OnClick = [this] { NewFileCancel_Click(); };
+  // Closing the window is the same as Cancel.
+  OnClose = [this] { NewFileCancel_Click(); };
+}
+
+void FrmNewFile::FileList_Click() {
+  Get<toolkit::TextBox>("txtNewFileName").SetText(Get<toolkit::FileListBox>("FileList").FileName());
+}
+
+void FrmNewFile::FileList_DblClick() {
+  btnNewFileOK_Click();
+}
+
+void FrmNewFile::btnNewFileOK_Click() {
+  auto& fileList = Get<toolkit::FileListBox>("FileList");
+  auto& txtNewFileName = Get<toolkit::TextBox>("txtNewFileName");
+
+  // 1. Nothing selected: nothing is written, whatever was typed.
+  if (fileList.FileName().empty())
+    return;
+  // 2. The box shows the chosen name; that is what gets recorded.
+  txtNewFileName.SetText(fileList.FileName());
+  // 3. The pointer file lies beside the listed files.
+  const std::string path = startup::JoinPath(fileList.Path(), "QUOTE.FIL");
+  // 4. It holds exactly one line: the bare name.
+  platform::ReplaceTextFile(path, {txtNewFileName.Text()}, kWritePointerFile);
+  // 5. Close; this procedure still runs to its end.
+  Unload();
+  // 6. A fresh main window: its Load shows a quotation from the new choice
+  //    (and loads this window again, hidden).
+  toolkit::Form& frmQuote = app().Load("frmQuote");
+  // 7.
+  frmQuote.Show();
+}
+
+void FrmNewFile::NewFileCancel_Click() {
+  Unload();
+  toolkit::Form& frmQuote = app().Load("frmQuote");
+  frmQuote.Show();
+}
+
+}  // namespace forms
