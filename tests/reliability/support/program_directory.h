@@ -1,0 +1,46 @@
+// A throw-away program directory: a copy of the program beside the files a
+// test puts there. The program finds its files beside its own executable, so
+// every test gets a directory of its own and removes it at the end.
+#pragma once
+
+#include <set>
+#include <string>
+
+#include "process_runner.h"
+
+namespace reliability {
+
+std::string ReadWholeFile(const std::string& path);
+void WriteWholeFile(const std::string& path, const std::string& bytes);
+bool PathExists(const std::string& path);
+
+class TempProgramDirectory {
+ public:
+  // Copies (or hard-links) the program file into a fresh directory.
+  explicit TempProgramDirectory(const std::string& program_file);
+  ~TempProgramDirectory();
+  TempProgramDirectory(const TempProgramDirectory&) = delete;
+  TempProgramDirectory& operator=(const TempProgramDirectory&) = delete;
+
+  // The directory with its trailing '/'.
+  const std::string& path() const { return path_; }
+  std::string program() const { return path_ + program_name_; }
+  std::string File(const std::string& name) const { return path_ + name; }
+
+  void Write(const std::string& name, const std::string& bytes) const;
+  std::string Read(const std::string& name) const;
+  bool Exists(const std::string& name) const;
+  void Remove(const std::string& name) const;
+  // Every entry of the directory, hidden ones included.
+  std::set<std::string> Names() const;
+
+  // The program in its file-output mode ("/F"), run from another directory
+  // so that a file landing in the current directory would be noticed.
+  ProcessOptions FileOutputRun() const;
+
+ private:
+  std::string path_;
+  std::string program_name_;
+};
+
+}  // namespace reliability
