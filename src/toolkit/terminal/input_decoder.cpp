@@ -1,0 +1,568 @@
+#include "toolkit/terminal/input_decoder.h"
+
+#include <array>
+#include <charconv>
+#include <utility>
+
+namespace toolkit::terminal {
+namespace {
+
+constexpr char32_t kEsc = 0x1b;
+constexpr std::size_t kMaxCsiLength = 32;
+
+KeyEvent MakeKey(Key key, bool shift = false, bool ctrl = false, bool alt = false) {
+  KeyEvent event;
+  event.key = key;
+  event.shift = shift;
+  event.ctrl = ctrl;
+  event.alt = alt;
+  return event;
+}
+
+// xterm encodes modifiers as 1 + (1 shift, 2 alt, 4 ctrl, 8 meta).
+void ApplyXtermModifier(int modifier, KeyEvent& key) {
+  if (modifier < 2) {
+    return;
+  }
+  const int bits = modifier - 1;
+  key.shift = key.shift || (bits & 1) != 0;
+  key.alt = key.alt || (bits & 2) != 0 || (bits & 8) != 0;
+  key.ctrl = key.ctrl || (bits & 4) != 0;
+}
+
+std::optional<Key> FunctionKey(int number) {
+  if (number < 1 || number > 12) {
+    return std::nullopt;
+  }
+  return static_cast<Key>(static_cast<int>(Key::F1) + number - 1);
+}
+
+// Splits "1;5" into numbers; an empty field counts as absent (0).
+std::vector<int> Parameters(std::string_view text) {
+  std::vector<int> numbers;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find_first_of(";:", start);
+    if (end == std::string_view::npos) {
+      end = text.size();
+    }
+    int value = 0;
+    std::from_chars(text.data() + start, text.data() + end, value);
+    numbers.push_back(value);
+    start = end + 1;
+  }
+  return numbers;
+}
+
+bool IsCsiFinal(char32_t ch) {
+  return ch >= 0x40 && ch <= 0x7e;
+}
+bool IsCsiInner(char32_t ch) {
+  return ch >= 0x20 && ch <= 0x3f;
+}
+
+MouseButton ButtonOf(int code) {
+  switch (code & 3) {
+    case 0:
+      return MouseButton::Left;
+    case 1:
+      return MouseButton::Middle;
+    case 2:
+      return MouseButton::Right;
+    default:
+      return MouseButton::None;
+  }
+}
+
+// Builds a mouse event from the button code of an xterm report; empty for
+// reports that are no event of ours (motion without a button, side wheels).
+std::optional<MouseEvent> MouseFromReport(int code, int x, int y, bool released,
+                                          std::int64_t now_ms) {
+  if (x < 1 || y < 1 || (code & 128) != 0) {
+    return std::nullopt;
+  }
+  MouseEvent mouse;
+  mouse.row = y - 1;
+  mouse.col = x - 1;
+  mouse.shift = (code & 4) != 0;
+  mouse.alt = (code & 8) != 0;
+  mouse.ctrl = (code & 16) != 0;
+  mouse.time_ms = now_ms;
+  if ((code & 64) != 0) {
+    if (released) {
+      return std::nullopt;
+    }
+    if ((code & 3) == 0) {
+      mouse.action = MouseAction::WheelUp;
+    } else if ((code & 3) == 1) {
+      mouse.action = MouseAction::WheelDown;
+    } else {
+      return std::nullopt;
+    }
+    mouse.button = MouseButton::None;
+    return mouse;
+  }
+  mouse.button = ButtonOf(code);
+  if ((code & 32) != 0) {
+    if (mouse.button == MouseButton::None) {
+      return std::nullopt;
+    }
+    mouse.action = MouseAction::Drag;
+    return mouse;
+  }
+  mouse.action =
+      released || mouse.button == MouseButton::None ? MouseAction::Release : MouseAction::Press;
+  return mouse;
+}
+
+struct NamedKey {
+  std::string_view name;
+  Key key;
+  bool shift;
+};
+
+constexpr std::array kCursesNames{
+    NamedKey{"KEY_UP", Key::Up, false},
+    NamedKey{"KEY_DOWN", Key::Down, false},
+    NamedKey{"KEY_LEFT", Key::Left, false},
+    NamedKey{"KEY_RIGHT", Key::Right, false},
+    NamedKey{"KEY_HOME", Key::Home, false},
+    NamedKey{"KEY_END", Key::End, false},
+    NamedKey{"KEY_PPAGE", Key::PageUp, false},
+    NamedKey{"KEY_NPAGE", Key::PageDown, false},
+    NamedKey{"KEY_IC", Key::Insert, false},
+    NamedKey{"KEY_DC", Key::Delete, false},
+    NamedKey{"KEY_BACKSPACE", Key::Backspace, false},
+    NamedKey{"KEY_BTAB", Key::BackTab, false},
+    NamedKey{"KEY_ENTER", Key::Enter, false},
+    NamedKey{"KEY_SR", Key::Up, true},
+    NamedKey{"KEY_SF", Key::Down, true},
+    NamedKey{"KEY_SLEFT", Key::Left, true},
+    NamedKey{"KEY_SRIGHT", Key::Right, true},
+    NamedKey{"KEY_SHOME", Key::Home, true},
+    NamedKey{"KEY_SEND", Key::End, true},
+    NamedKey{"KEY_SIC", Key::Insert, true},
+    NamedKey{"KEY_SDC", Key::Delete, true},
+    NamedKey{"KEY_SPREVIOUS", Key::PageUp, true},
+    NamedKey{"KEY_SNEXT", Key::PageDown, true},
+    NamedKey{"KEY_A1", Key::Home, false},
+    NamedKey{"KEY_A3", Key::PageUp, false},
+    NamedKey{"KEY_C1", Key::End, false},
+    NamedKey{"KEY_C3", Key::PageDown, false},
+};
+
+// The extended names of modified keys: a base, then the xterm modifier digit
+// ("kUP5" is Ctrl+Up); without a digit the key is shifted.
+constexpr std::array kExtendedBases{
+    NamedKey{"kUP", Key::Up, false},      NamedKey{"kDN", Key::Down, false},
+    NamedKey{"kLFT", Key::Left, false},   NamedKey{"kRIT", Key::Right, false},
+    NamedKey{"kHOM", Key::Home, false},   NamedKey{"kEND", Key::End, false},
+    NamedKey{"kPRV", Key::PageUp, false}, NamedKey{"kNXT", Key::PageDown, false},
+    NamedKey{"kIC", Key::Insert, false},  NamedKey{"kDC", Key::Delete, false},
+};
+
+}  // namespace
+
+std::optional<KeyEvent> KeyFromName(std::string_view name) {
+  for (const NamedKey& named : kCursesNames) {
+    if (named.name == name) {
+      return MakeKey(named.key, named.shift);
+    }
+  }
+  constexpr std::string_view kFunctionPrefix = "KEY_F(";
+  if (name.starts_with(kFunctionPrefix) && name.ends_with(")")) {
+    const std::string_view digits =
+        name.substr(kFunctionPrefix.size(), name.size() - kFunctionPrefix.size() - 1);
+    int number = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (error != std::errc{} || end != digits.data() + digits.size() || number < 1) {
+      return std::nullopt;
+    }
+    // xterm numbers F13..F24 as Shift+F1..F12, then Ctrl, Ctrl+Shift, Alt,
+    // Alt+Shift in blocks of twelve.
+    const int block = (number - 1) / 12;
+    const std::optional<Key> key = FunctionKey((number - 1) % 12 + 1);
+    if (!key || number > 63) {
+      return std::nullopt;
+    }
+    constexpr std::array<std::array<bool, 3>, 5> kBlocks{{
+        {false, false, false},  // shift, ctrl, alt
+        {true, false, false},
+        {false, true, false},
+        {true, true, false},
+        {false, false, true},
+    }};
+    if (block == 5) {
+      return MakeKey(*key, true, false, true);  // F61..F63
+    }
+    return MakeKey(*key, kBlocks[block][0], kBlocks[block][1], kBlocks[block][2]);
+  }
+  for (const NamedKey& base : kExtendedBases) {
+    if (!name.starts_with(base.name)) {
+      continue;
+    }
+    const std::string_view rest = name.substr(base.name.size());
+    if (rest.empty()) {
+      return MakeKey(base.key, true);
+    }
+    if (rest.size() == 1 && rest[0] >= '2' && rest[0] <= '8') {
+      KeyEvent key = MakeKey(base.key);
+      ApplyXtermModifier(rest[0] - '0', key);
+      return key;
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<KeySequence> XtermModifiedKeySequences() {
+  struct Final {
+    char letter;
+    Key key;
+  };
+  constexpr std::array kLetterKeys{
+      Final{'A', Key::Up},   Final{'B', Key::Down}, Final{'C', Key::Right}, Final{'D', Key::Left},
+      Final{'H', Key::Home}, Final{'F', Key::End},  Final{'P', Key::F1},    Final{'Q', Key::F2},
+      Final{'R', Key::F3},   Final{'S', Key::F4},
+  };
+  struct Tilde {
+    int number;
+    Key key;
+  };
+  constexpr std::array kTildeKeys{
+      Tilde{2, Key::Insert}, Tilde{3, Key::Delete}, Tilde{5, Key::PageUp}, Tilde{6, Key::PageDown},
+      Tilde{15, Key::F5},    Tilde{17, Key::F6},    Tilde{18, Key::F7},    Tilde{19, Key::F8},
+      Tilde{20, Key::F9},    Tilde{21, Key::F10},   Tilde{23, Key::F11},   Tilde{24, Key::F12},
+  };
+  std::vector<KeySequence> sequences;
+  for (int modifier = 2; modifier <= 8; ++modifier) {
+    for (const Final& final_key : kLetterKeys) {
+      KeyEvent key = MakeKey(final_key.key);
+      ApplyXtermModifier(modifier, key);
+      sequences.push_back(
+          {"\x1b[1;" + std::to_string(modifier) + std::string(1, final_key.letter), key});
+    }
+    for (const Tilde& tilde : kTildeKeys) {
+      KeyEvent key = MakeKey(tilde.key);
+      ApplyXtermModifier(modifier, key);
+      sequences.push_back(
+          {"\x1b[" + std::to_string(tilde.number) + ";" + std::to_string(modifier) + "~", key});
+    }
+  }
+  return sequences;
+}
+
+void InputDecoder::Emit(Event event) {
+  events_.push_back(std::move(event));
+}
+
+std::optional<Event> InputDecoder::Next() {
+  if (events_.empty()) {
+    return std::nullopt;
+  }
+  Event event = std::move(events_.front());
+  events_.pop_front();
+  return event;
+}
+
+void InputDecoder::Ground(char32_t ch, bool alt, std::int64_t now_ms) {
+  KeyEvent key;
+  key.alt = alt;
+  key.time_ms = now_ms;
+  if (ch == U'\r' || ch == U'\n') {
+    key.key = Key::Enter;
+  } else if (ch == U'\t') {
+    key.key = Key::Tab;
+  } else if (ch == 0x7f || ch == 0x08) {
+    key.key = Key::Backspace;
+  } else if (ch == 0) {
+    key.ch = U' ';
+    key.ctrl = true;
+  } else if (ch < 0x20) {
+    // Ctrl+A..Ctrl+Z and Ctrl+\ ] ^ _ arrive as the control codes.
+    key.ch = ch <= 0x1a ? U'a' + (ch - 1) : ch + 0x40;
+    key.ctrl = true;
+  } else if (ch >= 0x80 && ch < 0xa0) {
+    return;  // C1 controls are no keys
+  } else {
+    key.ch = ch;
+  }
+  Emit(key);
+}
+
+void InputDecoder::FeedChar(char32_t ch, std::int64_t now_ms) {
+  switch (state_) {
+    case State::Ground:
+      if (ch == kEsc) {
+        state_ = State::Escape;
+      } else {
+        Ground(ch, false, now_ms);
+      }
+      return;
+    case State::Escape:
+      if (ch == U'[') {
+        state_ = State::Csi;
+        csi_.clear();
+        csi_overlong_ = false;
+      } else if (ch == U'O') {
+        state_ = State::Ss3;
+      } else if (ch == kEsc) {
+        // Two Escapes in a row: the first is a key of its own.
+        Emit(KeyEvent{.key = Key::Escape, .time_ms = now_ms});
+      } else {
+        state_ = State::Ground;
+        Ground(ch, true, now_ms);
+      }
+      return;
+    case State::Ss3: {
+      state_ = State::Ground;
+      KeyEvent key;
+      key.time_ms = now_ms;
+      switch (ch) {
+        case U'P':
+        case U'Q':
+        case U'R':
+        case U'S':
+          key.key = static_cast<Key>(static_cast<int>(Key::F1) + (ch - U'P'));
+          break;
+        case U'A':
+          key.key = Key::Up;
+          break;
+        case U'B':
+          key.key = Key::Down;
+          break;
+        case U'C':
+          key.key = Key::Right;
+          break;
+        case U'D':
+          key.key = Key::Left;
+          break;
+        case U'H':
+          key.key = Key::Home;
+          break;
+        case U'F':
+          key.key = Key::End;
+          break;
+        case U'M':
+          key.key = Key::Enter;
+          break;
+        default:
+          // Not a key sequence after all: ESC O was Alt+O.
+          Ground(U'O', true, now_ms);
+          FeedChar(ch, now_ms);
+          return;
+      }
+      Emit(key);
+      return;
+    }
+    case State::Csi:
+      if (IsCsiFinal(ch)) {
+        state_ = State::Ground;
+        if (!csi_overlong_) {
+          FinishCsi(ch, now_ms);
+        }
+      } else if (IsCsiInner(ch)) {
+        if (csi_.size() < kMaxCsiLength) {
+          csi_.push_back(static_cast<char>(ch));
+        } else {
+          csi_overlong_ = true;  // no sequence of ours is this long: swallow it
+        }
+      } else {
+        // A broken sequence is dropped rather than typed into a text box.
+        state_ = State::Ground;
+        if (ch == kEsc) {
+          state_ = State::Escape;
+        }
+      }
+      return;
+    case State::X10Mouse:
+      x10_bytes_.push_back(static_cast<int>(ch));
+      if (x10_bytes_.size() == 3) {
+        state_ = State::Ground;
+        FinishX10Mouse(now_ms);
+      }
+      return;
+  }
+}
+
+void InputDecoder::FinishCsi(char32_t final_byte, std::int64_t now_ms) {
+  if (!csi_.empty() && csi_[0] == '<') {
+    if (final_byte != U'M' && final_byte != U'm') {
+      return;
+    }
+    const std::vector<int> numbers = Parameters(std::string_view(csi_).substr(1));
+    if (numbers.size() != 3) {
+      return;
+    }
+    if (auto mouse =
+            MouseFromReport(numbers[0], numbers[1], numbers[2], final_byte == U'm', now_ms)) {
+      Emit(*mouse);
+    }
+    return;
+  }
+  if (!csi_.empty() && (csi_[0] < '0' || csi_[0] > ';')) {
+    return;  // private replies (ESC [ ? ..., ESC [ > ...) are no input of ours
+  }
+  if (final_byte == U'M' && csi_.empty()) {
+    state_ = State::X10Mouse;
+    x10_bytes_.clear();
+    return;
+  }
+  const std::vector<int> numbers = Parameters(csi_);
+  const int modifier = numbers.size() >= 2 ? numbers[1] : 0;
+  KeyEvent key;
+  key.time_ms = now_ms;
+  switch (final_byte) {
+    case U'A':
+      key.key = Key::Up;
+      break;
+    case U'B':
+      key.key = Key::Down;
+      break;
+    case U'C':
+      key.key = Key::Right;
+      break;
+    case U'D':
+      key.key = Key::Left;
+      break;
+    case U'H':
+      key.key = Key::Home;
+      break;
+    case U'F':
+      key.key = Key::End;
+      break;
+    case U'P':
+    case U'Q':
+    case U'R':
+    case U'S':
+      key.key = static_cast<Key>(static_cast<int>(Key::F1) + (final_byte - U'P'));
+      break;
+    case U'Z':
+      key.key = Key::BackTab;
+      break;
+    case U'~': {
+      const int number = numbers.empty() ? 0 : numbers[0];
+      if (number == 27 && numbers.size() >= 3 && numbers[2] > 0) {
+        // xterm's "modifyOtherKeys" form: ESC [ 27 ; modifier ; code ~
+        Ground(static_cast<char32_t>(numbers[2]), false, now_ms);
+        if (!events_.empty()) {
+          if (auto* typed = std::get_if<KeyEvent>(&events_.back())) {
+            ApplyXtermModifier(modifier, *typed);
+          }
+        }
+        return;
+      }
+      switch (number) {
+        case 1:
+        case 7:
+          key.key = Key::Home;
+          break;
+        case 2:
+          key.key = Key::Insert;
+          break;
+        case 3:
+          key.key = Key::Delete;
+          break;
+        case 4:
+        case 8:
+          key.key = Key::End;
+          break;
+        case 5:
+          key.key = Key::PageUp;
+          break;
+        case 6:
+          key.key = Key::PageDown;
+          break;
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15:
+          key.key = *FunctionKey(number - 10);
+          break;
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 21:
+          key.key = *FunctionKey(number - 11);
+          break;
+        case 23:
+        case 24:
+          key.key = *FunctionKey(number - 12);
+          break;
+        default:
+          return;  // bracketed paste marks and the like
+      }
+      break;
+    }
+    default:
+      return;  // focus reports, cursor reports: nothing for us
+  }
+  ApplyXtermModifier(modifier, key);
+  Emit(key);
+}
+
+void InputDecoder::FinishX10Mouse(std::int64_t now_ms) {
+  const int code = x10_bytes_[0] - 32;
+  const int x = x10_bytes_[1] - 32;
+  const int y = x10_bytes_[2] - 32;
+  if (code < 0) {
+    return;
+  }
+  if (auto mouse = MouseFromReport(code, x, y, false, now_ms)) {
+    Emit(*mouse);
+  }
+}
+
+void InputDecoder::FeedKey(KeyEvent key, std::int64_t now_ms) {
+  if (state_ == State::Escape) {
+    key.alt = true;
+  } else if (state_ != State::Ground) {
+    Flush(now_ms);
+  }
+  state_ = State::Ground;
+  key.time_ms = now_ms;
+  Emit(key);
+}
+
+void InputDecoder::FeedKeyName(std::string_view name, std::int64_t now_ms) {
+  if (std::optional<KeyEvent> key = KeyFromName(name)) {
+    FeedKey(*key, now_ms);
+  }
+}
+
+void InputDecoder::Flush(std::int64_t now_ms) {
+  switch (state_) {
+    case State::Ground:
+      return;
+    case State::Escape:
+      Emit(KeyEvent{.key = Key::Escape, .time_ms = now_ms});
+      break;
+    case State::Ss3:
+      Ground(U'O', true, now_ms);
+      break;
+    case State::Csi:
+      if (csi_.empty()) {
+        Ground(U'[', true, now_ms);
+      }
+      break;
+    case State::X10Mouse:
+      break;
+  }
+  state_ = State::Ground;
+}
+
+std::vector<Event> DecodeAll(std::u32string_view input, std::int64_t now_ms) {
+  InputDecoder decoder;
+  for (char32_t ch : input) {
+    decoder.FeedChar(ch, now_ms);
+  }
+  decoder.Flush(now_ms);
+  std::vector<Event> events;
+  while (std::optional<Event> event = decoder.Next()) {
+    events.push_back(std::move(*event));
+  }
+  return events;
+}
+
+}  // namespace toolkit::terminal

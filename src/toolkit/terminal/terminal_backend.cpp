@@ -1,0 +1,426 @@
+#include "toolkit/terminal/terminal_backend.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <cwchar>
+#include <string>
+#include <string_view>
+
+#include "toolkit/terminal/terminal_restore.h"
+
+// Last: curses defines function-like macros with common names.
+#include <curses.h>
+
+namespace toolkit {
+namespace {
+
+// How long the rest of an escape sequence may take to arrive: long enough
+// for a terminal across a network, short enough that Esc feels instant.
+constexpr int kEscapeDelayMs = 25;
+
+// Key codes we give to the sequences a terminal entry lacks; far above the
+// codes the curses library hands out.
+constexpr int kFirstPrivateKeyCode = 0x4000;
+
+// Mouse reporting the program switches on itself: button events with drag
+// motion (1002) in the SGR form (1006), which has no 223-column limit.
+constexpr std::string_view kMouseOn = "\x1b[?1002h\x1b[?1006h";
+constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+
+// The curses numbers of the DOS palette's eight base colours.
+constexpr short kDosToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                   COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+bool g_in_use = false;
+
+void WriteToTerminal(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return;
+    }
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+}
+
+// A capability string as the terminal receives it, padding marks removed.
+std::string Capability(const char* name) {
+  const char* value = tigetstr(const_cast<char*>(name));
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) {
+    return {};
+  }
+  std::string bytes;
+  for (std::string_view rest = value; !rest.empty();) {
+    if (rest.starts_with("$<")) {
+      const std::size_t end = rest.find('>');
+      if (end != std::string_view::npos) {
+        rest.remove_prefix(end + 1);
+        continue;
+      }
+    }
+    bytes.push_back(rest.front());
+    rest.remove_prefix(1);
+  }
+  return bytes;
+}
+
+bool LocaleIsUtf8() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr &&
+         (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+wchar_t Printable(char32_t glyph) {
+  const auto wide = static_cast<wchar_t>(glyph);
+  if (glyph < 0x20 || (glyph >= 0x7f && glyph < 0xa0) || wcwidth(wide) < 1) {
+    return wcwidth(L'\uFFFD') == 1 ? L'\uFFFD' : L'?';
+  }
+  return wide;
+}
+
+}  // namespace
+
+struct TerminalBackend::Curses {
+  SCREEN* screen = nullptr;
+};
+
+TerminalBackend::TerminalBackend() {
+  if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
+    throw NotATerminalError("the windows need a terminal on standard input and output");
+  }
+  if (g_in_use) {
+    throw std::logic_error("only one terminal backend at a time");
+  }
+  // The toolkit draws Unicode; a terminal that is not UTF-8 is rare enough
+  // today that C.UTF-8 is the better guess than ASCII.
+  std::setlocale(LC_CTYPE, "");
+  if (!LocaleIsUtf8()) {
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+  }
+
+  if (pipe(wake_pipe_) != 0) {
+    throw std::runtime_error(std::string("cannot create the wake-up pipe: ") +
+                             std::strerror(errno));
+  }
+  for (int fd : wake_pipe_) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  io_fd_ = open("/proc/self/io", O_RDONLY | O_CLOEXEC);
+
+  // Our handlers go in before curses starts, so that curses installs none
+  // of its own for these signals.
+  terminal::SaveTerminalSettings(STDIN_FILENO);
+  terminal::InstallTerminalGuards(wake_pipe_[1]);
+
+  curses_ = std::make_unique<Curses>();
+  curses_->screen = newterm(nullptr, stdout, stdin);
+  if (curses_->screen == nullptr) {
+    terminal::RestoreTerminalNow();
+    close(wake_pipe_[0]);
+    close(wake_pipe_[1]);
+    if (io_fd_ >= 0) {
+      close(io_fd_);
+    }
+    throw std::runtime_error("the terminal type is unknown (TERM=" +
+                             std::string(std::getenv("TERM") ? std::getenv("TERM") : "") + ")");
+  }
+  g_in_use = true;
+  set_term(curses_->screen);
+  terminal::RecordUndo(Capability("rmcup"));
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  terminal::RecordUndo(Capability("rmkx"));
+  set_escdelay(kEscapeDelayMs);
+  leaveok(stdscr, FALSE);
+  scrollok(stdscr, FALSE);
+  curs_set(0);
+  terminal::RecordUndo(Capability("cnorm"));
+  terminal::RecordUndo(Capability("sgr0"));
+
+  // The mouse is ours, not the entry's: its kmous would make curses swallow
+  // the start of our SGR reports.
+  if (const std::string kmous = Capability("kmous"); !kmous.empty()) {
+    define_key(kmous.c_str(), 0);
+  }
+  int next_code = kFirstPrivateKeyCode;
+  for (const terminal::KeySequence& sequence : terminal::XtermModifiedKeySequences()) {
+    if (key_defined(sequence.bytes.c_str()) == 0) {
+      define_key(sequence.bytes.c_str(), next_code);
+      private_keys_[next_code] = sequence.key;
+      ++next_code;
+    }
+  }
+
+  if (has_colors() && start_color() == OK) {
+    colours_ = true;
+    sixteen_colours_ = COLORS >= 16;
+  }
+
+  wnoutrefresh(stdscr);
+  doupdate();  // switches to the alternate screen and clears it
+  WriteToTerminal(kMouseOn);
+  terminal::RecordUndo(kMouseOff);
+}
+
+TerminalBackend::~TerminalBackend() {
+  WriteToTerminal(kMouseOff);
+  curs_set(1);
+  endwin();
+  terminal::RestoreTerminalNow();  // the settings saved before curses started
+  terminal::ForgetTerminalRecord();
+  delscreen(curses_->screen);
+  close(wake_pipe_[0]);
+  close(wake_pipe_[1]);
+  if (io_fd_ >= 0) {
+    close(io_fd_);
+  }
+  g_in_use = false;
+}
+
+Size TerminalBackend::ScreenSize() const {
+  int rows = 0;
+  int cols = 0;
+  getmaxyx(stdscr, rows, cols);
+  return Size{rows, cols};
+}
+
+bool TerminalBackend::HasColours() const {
+  return colours_;
+}
+
+std::int64_t TerminalBackend::NowMs() const {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+std::optional<std::uint64_t> TerminalBackend::ProcessWriteCount() const {
+  if (io_fd_ < 0) {
+    return std::nullopt;
+  }
+  char text[512];
+  const ssize_t length = pread(io_fd_, text, sizeof text - 1, 0);
+  if (length <= 0) {
+    return std::nullopt;
+  }
+  text[length] = '\0';
+  const char* field = std::strstr(text, "wchar:");
+  if (field == nullptr) {
+    return std::nullopt;
+  }
+  return std::strtoull(field + 6, nullptr, 10);
+}
+
+std::optional<std::uint64_t> TerminalBackend::BytesWritten() const {
+  if (io_fd_ < 0) {
+    return std::nullopt;
+  }
+  return bytes_written_;
+}
+
+short TerminalBackend::PairFor(Colour fg, Colour bg) {
+  short& pair = pairs_[fg & 15][bg & 15];
+  if (pair != 0 || next_pair_ >= COLOR_PAIRS || next_pair_ < 0) {
+    return pair;  // pair 0 (the terminal's default) once the pairs run out
+  }
+  const short curses_fg = kDosToCurses[fg & 7] + (sixteen_colours_ && fg >= 8 ? 8 : 0);
+  const short curses_bg = kDosToCurses[bg & 7] + (sixteen_colours_ && bg >= 8 ? 8 : 0);
+  if (init_pair(next_pair_, curses_fg, curses_bg) == OK) {
+    pair = next_pair_++;
+  }
+  return pair;
+}
+
+void TerminalBackend::DrawRow(const CellBuffer& frame, int row) {
+  const int cols = std::min(frame.size().cols, ScreenSize().cols);
+  for (int col = 0; col < cols; ++col) {
+    const Cell& cell = frame.at(row, col);
+    wchar_t text[2] = {L' ', L'\0'};
+    bool wide = false;
+    if (!cell.continuation) {
+      text[0] = Printable(cell.glyph);
+      wide = wcwidth(text[0]) == 2;
+      if (wide && col + 1 >= cols) {
+        text[0] = L' ';  // half a wide glyph cannot be shown
+        wide = false;
+      }
+    }
+    attr_t attributes = A_NORMAL;
+    short pair = 0;
+    if (colours_) {
+      pair = PairFor(cell.fg, cell.bg);
+      if (!sixteen_colours_ && cell.fg >= 8) {
+        attributes |= A_BOLD;
+      }
+    }
+    if (cell.reverse) {
+      attributes |= A_REVERSE;
+    }
+    cchar_t character{};
+    setcchar(&character, text, attributes, pair, nullptr);
+    mvwadd_wch(stdscr, row, col, &character);
+    if (wide) {
+      ++col;  // the glyph covers the next cell, which is its continuation
+    }
+  }
+}
+
+void TerminalBackend::PlaceCursor() {
+  if (cursor_) {
+    wmove(stdscr, cursor_->first, cursor_->second);
+  }
+}
+
+void TerminalBackend::Present(const CellBuffer& frame) {
+  const std::optional<std::uint64_t> before = ProcessWriteCount();
+  const Size screen = ScreenSize();
+  const int rows = std::min(frame.size().rows, screen.rows);
+  const bool comparable = last_frame_valid_ && last_frame_.size() == frame.size();
+  for (int row = 0; row < rows; ++row) {
+    bool changed = !comparable;
+    for (int col = 0; !changed && col < frame.size().cols; ++col) {
+      changed = !(frame.at(row, col) == last_frame_.at(row, col));
+    }
+    // Whole rows, so that wide glyphs and their halves stay consistent;
+    // curses still sends only the cells that differ from the screen.
+    if (changed) {
+      DrawRow(frame, row);
+    }
+  }
+  last_frame_ = frame;
+  last_frame_valid_ = true;
+  PlaceCursor();
+  wnoutrefresh(stdscr);
+  doupdate();
+  const std::optional<std::uint64_t> after = ProcessWriteCount();
+  if (before && after && *after >= *before) {
+    bytes_written_ += *after - *before;
+  }
+}
+
+void TerminalBackend::SetCursor(std::optional<std::pair<int, int>> row_col) {
+  if (row_col) {
+    const Size screen = ScreenSize();
+    if (!(row_col->first >= 0 && row_col->second >= 0 && row_col->first < screen.rows &&
+          row_col->second < screen.cols)) {
+      row_col.reset();
+    }
+  }
+  if (row_col == cursor_) {
+    return;
+  }
+  const std::optional<std::uint64_t> before = ProcessWriteCount();
+  cursor_ = row_col;
+  curs_set(cursor_ ? 1 : 0);
+  PlaceCursor();
+  wnoutrefresh(stdscr);
+  doupdate();
+  const std::optional<std::uint64_t> after = ProcessWriteCount();
+  if (before && after && *after >= *before) {
+    bytes_written_ += *after - *before;
+  }
+}
+
+void TerminalBackend::HandleResize() {
+  char drain[64];
+  while (read(wake_pipe_[0], drain, sizeof drain) > 0) {
+  }
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    resizeterm(size.ws_row, size.ws_col);
+  }
+  // What the terminal shows after a resize is anyone's guess: paint it all.
+  clearok(curscr, TRUE);
+  last_frame_valid_ = false;
+  if (cursor_) {
+    SetCursor(cursor_);
+  }
+}
+
+void TerminalBackend::ReadPendingInput() {
+  nodelay(stdscr, TRUE);
+  for (;;) {
+    wint_t input = 0;
+    const int kind = wget_wch(stdscr, &input);
+    if (kind == ERR) {
+      break;
+    }
+    const std::int64_t now = NowMs();
+    if (kind == KEY_CODE_YES) {
+      const int code = static_cast<int>(input);
+      if (auto found = private_keys_.find(code); found != private_keys_.end()) {
+        decoder_.FeedKey(found->second, now);
+      } else if (const char* name = keyname(code); name != nullptr) {
+        decoder_.FeedKeyName(name, now);
+      }
+    } else {
+      decoder_.FeedChar(static_cast<char32_t>(input), now);
+    }
+  }
+}
+
+bool TerminalBackend::WaitForInput(int timeout_ms) {
+  pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}};
+  const int ready = poll(watched, 2, timeout_ms);
+  if (ready < 0) {
+    return errno == EINTR;  // a signal: look at the flags again
+  }
+  if ((watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 &&
+      (watched[0].revents & POLLIN) == 0) {
+    // The terminal is gone; end as its hang-up signal would have ended us.
+    raise(SIGHUP);
+    throw std::runtime_error("the terminal went away");
+  }
+  return ready > 0;
+}
+
+std::optional<Event> TerminalBackend::WaitEvent(int timeout_ms) {
+  const std::int64_t deadline = timeout_ms < 0 ? -1 : NowMs() + timeout_ms;
+  for (;;) {
+    if (terminal::TakeResizeFlag()) {
+      HandleResize();
+      return ResizeEvent{ScreenSize()};
+    }
+    if (std::optional<Event> event = decoder_.Next()) {
+      return event;
+    }
+    ReadPendingInput();
+    if (decoder_.HasEvents()) {
+      continue;
+    }
+    if (decoder_.Pending()) {
+      if (!WaitForInput(kEscapeDelayMs)) {
+        decoder_.Flush(NowMs());
+      }
+      continue;
+    }
+    int wait_ms = -1;
+    if (deadline >= 0) {
+      const std::int64_t left = deadline - NowMs();
+      if (left <= 0) {
+        return std::nullopt;
+      }
+      wait_ms = static_cast<int>(left);
+    }
+    WaitForInput(wait_ms);
+  }
+}
+
+}  // namespace toolkit

@@ -1,0 +1,76 @@
+// The toolkit on a real terminal, through ncursesw: the toolkit's frames are
+// copied into the curses screen, which sends only the cells that changed;
+// keys come decoded by the curses library where its terminal entry knows
+// them and by our InputDecoder otherwise; the mouse is reported in xterm's
+// SGR form, switched on here whatever the entry says. The terminal is given
+// back as it was on every way out (see terminal_restore.h).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+#include "toolkit/backend.h"
+#include "toolkit/terminal/input_decoder.h"
+
+namespace toolkit {
+
+// Thrown when standard input or output is no terminal; the windowed mode
+// says so in one line and ends.
+class NotATerminalError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class TerminalBackend : public Backend {
+ public:
+  // Takes over the terminal on standard input and output. Throws
+  // NotATerminalError when either is no terminal, std::runtime_error when
+  // the terminal cannot be set up. One at a time per process.
+  TerminalBackend();
+  ~TerminalBackend() override;
+  TerminalBackend(const TerminalBackend&) = delete;
+  TerminalBackend& operator=(const TerminalBackend&) = delete;
+
+  Size ScreenSize() const override;
+  void Present(const CellBuffer& frame) override;
+  void SetCursor(std::optional<std::pair<int, int>> row_col) override;
+  std::optional<Event> WaitEvent(int timeout_ms) override;
+  bool HasColours() const override;
+  std::int64_t NowMs() const override;
+
+  // Bytes this process has written to the terminal while presenting frames
+  // and placing the cursor, counted by the kernel (empty where it cannot be
+  // read); the size of one repaint is the difference across a Present.
+  std::optional<std::uint64_t> BytesWritten() const;
+
+ private:
+  struct Curses;
+
+  void ReadPendingInput();
+  bool WaitForInput(int timeout_ms);
+  void HandleResize();
+  short PairFor(Colour fg, Colour bg);
+  void DrawRow(const CellBuffer& frame, int row);
+  void PlaceCursor();
+  std::optional<std::uint64_t> ProcessWriteCount() const;
+
+  std::unique_ptr<Curses> curses_;
+  terminal::InputDecoder decoder_;
+  std::map<int, KeyEvent> private_keys_;  // key codes we defined for sequences an entry lacks
+  CellBuffer last_frame_;
+  bool last_frame_valid_ = false;
+  std::optional<std::pair<int, int>> cursor_;
+  bool colours_ = false;
+  bool sixteen_colours_ = false;
+  short pairs_[16][16] = {};
+  short next_pair_ = 1;
+  int wake_pipe_[2] = {-1, -1};
+  int io_fd_ = -1;
+  std::uint64_t bytes_written_ = 0;
+};
+
+}  // namespace toolkit

@@ -1,0 +1,189 @@
+#include "toolkit/terminal/terminal_restore.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+namespace toolkit::terminal {
+namespace {
+
+constexpr int kMaxSteps = 16;
+constexpr int kMaxStepBytes = 127;
+
+struct UndoStep {
+  char bytes[kMaxStepBytes + 1];
+  int length;
+};
+
+// Static storage only: the handlers read it while anything else may be
+// half-way through its work.
+struct Record {
+  int fd = -1;
+  termios settings{};
+  std::atomic<bool> settings_saved{false};
+  UndoStep steps[kMaxSteps]{};
+  std::atomic<int> step_count{0};
+  std::atomic<bool> restoring{false};
+};
+
+Record g_record;
+int g_wake_fd = -1;
+volatile std::sig_atomic_t g_resized = 0;
+bool g_installed = false;
+std::terminate_handler g_previous_terminate = nullptr;
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+struct sigaction g_previous[NSIG];
+
+// Room for the crash handlers when the stack itself has overflowed.
+alignas(16) char g_alternate_stack[64 * 1024];
+
+void WriteAll(int fd, const char* bytes, int length) {
+  while (length > 0) {
+    const ssize_t written = write(fd, bytes, static_cast<size_t>(length));
+    if (written < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return;
+    }
+    bytes += written;
+    length -= static_cast<int>(written);
+  }
+}
+
+// Restore, then hand the signal to whoever had it before us (the default
+// action, or a sanitizer's report), unblocked so it acts at once.
+void OnFatalSignal(int signal_number) {
+  RestoreTerminalNow();
+  sigaction(signal_number, &g_previous[signal_number], nullptr);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, signal_number);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  raise(signal_number);
+}
+
+void OnResize(int) {
+  const int saved_errno = errno;
+  g_resized = 1;
+  if (g_wake_fd >= 0) {
+    const char byte = 'w';
+    [[maybe_unused]] const ssize_t ignored = write(g_wake_fd, &byte, 1);
+  }
+  errno = saved_errno;
+}
+
+void OnExit() {
+  RestoreTerminalNow();
+}
+
+void OnTerminate() {
+  RestoreTerminalNow();
+  if (g_previous_terminate != nullptr) {
+    g_previous_terminate();
+  }
+  std::abort();
+}
+
+void Install(int signal_number, void (*handler)(int), bool on_alternate_stack) {
+  struct sigaction previous {};
+  sigaction(signal_number, nullptr, &previous);
+  if (previous.sa_handler == SIG_IGN && signal_number != SIGWINCH) {
+    return;  // e.g. SIGHUP under nohup: the user asked us to live on
+  }
+  g_previous[signal_number] = previous;
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART | (on_alternate_stack ? SA_ONSTACK : 0);
+  sigaction(signal_number, &action, nullptr);
+}
+
+}  // namespace
+
+void SaveTerminalSettings(int fd) {
+  termios settings{};
+  if (tcgetattr(fd, &settings) != 0) {
+    return;
+  }
+  g_record.settings_saved.store(false);
+  g_record.fd = fd;
+  g_record.settings = settings;
+  g_record.settings_saved.store(true);
+}
+
+void RecordUndo(std::string_view undo_bytes) {
+  const int index = g_record.step_count.load();
+  if (index >= kMaxSteps) {
+    return;
+  }
+  UndoStep& step = g_record.steps[index];
+  const int length =
+      static_cast<int>(undo_bytes.size() < kMaxStepBytes ? undo_bytes.size() : kMaxStepBytes);
+  std::memcpy(step.bytes, undo_bytes.data(), static_cast<size_t>(length));
+  step.length = length;
+  g_record.step_count.store(index + 1);  // published only once complete
+}
+
+void RestoreTerminalNow() {
+  if (g_record.restoring.exchange(true)) {
+    return;
+  }
+  const int fd = g_record.fd >= 0 ? g_record.fd : STDOUT_FILENO;
+  for (int index = g_record.step_count.load(); index-- > 0;) {
+    WriteAll(fd, g_record.steps[index].bytes, g_record.steps[index].length);
+    g_record.step_count.store(index);
+  }
+  if (g_record.settings_saved.exchange(false)) {
+    tcsetattr(g_record.fd, TCSAFLUSH, &g_record.settings);
+  }
+  g_record.restoring.store(false);
+}
+
+void ForgetTerminalRecord() {
+  g_record.step_count.store(0);
+  g_record.settings_saved.store(false);
+}
+
+void InstallTerminalGuards(int wake_fd) {
+  g_wake_fd = wake_fd;
+  if (g_installed) {
+    return;
+  }
+  g_installed = true;
+
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0) {
+    stack_t ours{};
+    ours.ss_sp = g_alternate_stack;
+    ours.ss_size = sizeof g_alternate_stack;
+    sigaltstack(&ours, nullptr);
+  }
+  std::atexit(OnExit);
+  g_previous_terminate = std::set_terminate(OnTerminate);
+  for (int signal_number : kEndingSignals) {
+    Install(signal_number, OnFatalSignal, false);
+  }
+  for (int signal_number : kCrashSignals) {
+    Install(signal_number, OnFatalSignal, true);
+  }
+  Install(SIGWINCH, OnResize, false);
+}
+
+bool TakeResizeFlag() {
+  if (g_resized == 0) {
+    return false;
+  }
+  g_resized = 0;
+  return true;
+}
+
+}  // namespace toolkit::terminal

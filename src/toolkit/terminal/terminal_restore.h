@@ -1,0 +1,38 @@
+// Remembers what the program switched on in the terminal (raw mode, the
+// alternate screen, keypad mode, a hidden cursor, mouse reporting) so that
+// every way out switches it off again: the normal end, exit(), an uncaught
+// exception, SIGINT, SIGTERM, SIGHUP and the crash signals. The record lives
+// in static storage and is undone with write() and tcsetattr() only, which a
+// signal handler may call.
+#pragma once
+
+#include <string_view>
+
+namespace toolkit::terminal {
+
+// Saves the terminal settings of fd to go back to; the first step of the record.
+void SaveTerminalSettings(int fd);
+
+// Records the bytes that undo a mode just switched on. Undo steps run in the
+// reverse order of their recording. Longer steps than 127 bytes are cut.
+void RecordUndo(std::string_view undo_bytes);
+
+// Writes every recorded undo step to the terminal, newest first, puts the
+// saved settings back and forgets the record. Async-signal-safe; a second
+// call finds nothing left to do.
+void RestoreTerminalNow();
+
+// Forgets the record without writing anything (after a normal restore).
+void ForgetTerminalRecord();
+
+// Installs the ways out once per process: atexit, std::set_terminate, the
+// handlers of SIGINT, SIGTERM and SIGHUP (restore, then end by the signal)
+// and of SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT and SIGQUIT (restore, then
+// let the signal do its work), and SIGWINCH, which only writes one byte to
+// wake_fd. A signal that was ignored when this runs stays ignored.
+void InstallTerminalGuards(int wake_fd);
+
+// True once SIGWINCH arrived since the last call; clears the flag.
+bool TakeResizeFlag();
+
+}  // namespace toolkit::terminal
