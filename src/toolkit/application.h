@@ -87,6 +87,7 @@ class Application {
   void PaintNow();    // compose and present at once
   void Invalidate();  // repaint when the current event is done
   Backend& backend();
+  Size ScreenSize() const;
 
   // Loaded windows, bottom to top.
   std::vector<Form*> Windows() const;

@@ -6,6 +6,7 @@
 
 #include "toolkit/backend.h"
 #include "toolkit/geometry.h"
+#include "toolkit/text_layout.h"
 #include "toolkit/theme.h"
 
 namespace toolkit {
@@ -28,6 +29,9 @@ class Canvas {
   // scrolling). Returns the cells drawn.
   int Text(int row, int col, std::string_view bytes, Style style, int max_cells = -1,
            int skip_cells = 0);
+  // The same for glyphs decoded from a longer text.
+  int Glyphs(int row, int col, const Glyph* begin, const Glyph* end, Style style,
+             int max_cells = -1, int skip_cells = 0);
   // A caption: its access key drawn in key style.
   int Caption(int row, int col, std::string_view caption, Style style, Style key_style,
               int max_cells = -1);

@@ -83,6 +83,9 @@ class Form {
   bool Sizable() const { return IsSizable(border_); }
   Colour fg() const { return fg_; }
   Colour bg() const { return bg_; }
+  // A minimized window shows as a one-row strip on the bottom screen row.
+  static constexpr int kIconWidth = 16;
+  int IconLeft() const { return icon_left_; }
 
   // ---- Controls, menus and focus ----
   const std::vector<std::unique_ptr<Control>>& Controls() const { return controls_; }
@@ -115,6 +118,7 @@ class Form {
   Colour fg_;
   Colour bg_;
   WindowState state_ = WindowState::Normal;
+  int icon_left_ = 0;
   bool visible_ = false;
   bool loaded_ = true;
   std::vector<std::unique_ptr<Control>> controls_;

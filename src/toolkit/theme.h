@@ -21,6 +21,6 @@ inline constexpr Colour kDesktopColour = 0;
 // The marked form of a style: colours swapped, or reverse video.
 Style Highlighted(Style normal, bool has_colours);
 Style Disabled(Style normal, bool has_colours);
-Style AccessKey(Style normal, bool has_colours);
+Style AccessKeyStyle(Style normal, bool has_colours);
 
 }  // namespace toolkit

@@ -51,6 +51,7 @@ class FileListBox : public Control {
   void KeepSelectionInView();
   bool ShowsScrollBar() const;
   void ScrollBy(int rows);
+  int ThumbRow() const;
 
   std::string path_;
   bool path_set_ = false;

@@ -43,6 +43,11 @@ class TextBox : public Control {
     int line = 0;
     int column = 0;  // cells from the line's start
   };
+  bool Wraps() const;
+  std::vector<Glyph>::const_iterator GlyphAt(std::size_t offset) const;
+  int CellsBetween(std::size_t begin, std::size_t end) const;
+  std::size_t LineEnd(int line, const std::vector<LineSpan>& lines) const;
+  int ThumbRow() const;
   Position PositionOf(std::size_t offset, const std::vector<LineSpan>& lines) const;
   std::size_t OffsetAt(int line, int column, const std::vector<LineSpan>& lines) const;
   std::size_t PreviousGlyph(std::size_t offset) const;
@@ -54,6 +59,7 @@ class TextBox : public Control {
   bool ShowsScrollBar() const { return multiline_ && vscroll_; }
 
   std::string text_;
+  std::vector<Glyph> glyphs_;  // text_ decoded
   bool multiline_;
   bool vscroll_;
   bool hscroll_;

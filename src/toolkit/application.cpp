@@ -1,0 +1,337 @@
+#include "toolkit/application.h"
+
+#include <algorithm>
+
+#include "toolkit/application_state.h"
+#include "toolkit/names.h"
+
+namespace toolkit {
+
+namespace {
+
+// Counts a running event procedure or modal loop, so that windows unloaded
+// meanwhile live on until it is over.
+class Running {
+ public:
+  explicit Running(Application::State& state) : state_(state) { ++state_.depth; }
+  ~Running() { --state_.depth; }
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+
+ private:
+  Application::State& state_;
+};
+
+}  // namespace
+
+WindowClass* Application::State::FindClass(std::string_view name) {
+  for (WindowClass& c : classes) {
+    if (SameName(c.spec.name, name))
+      return &c;
+  }
+  return nullptr;
+}
+
+void Application::State::Forget(Form& form) {
+  std::erase(z_order, &form);
+  if (menu.form == &form) {
+    menu.kind = OpenMenu::Kind::None;
+    menu.form = nullptr;
+    menu.popup.Close();
+  }
+  if (move.form == &form)
+    move = MoveSize{};
+  if (capture.form == &form)
+    capture = MouseCapture{};
+}
+
+void Application::State::CollectUnloaded() {
+  if (depth == 0)
+    unloaded.clear();
+}
+
+Application::Application(std::unique_ptr<Backend> backend) : state_(std::make_unique<State>()) {
+  state_->backend = std::move(backend);
+}
+
+Application::~Application() {
+  // The windows go before the backend that shows them.
+  for (WindowClass& c : state_->classes)
+    c.instance.reset();
+  state_->unloaded.clear();
+}
+
+void Application::Register(const FormSpec& spec, Factory make) {
+  if (state_->FindClass(spec.name)) {
+    throw std::logic_error("window " + spec.name + " is registered twice");
+  }
+  state_->classes.push_back(WindowClass{spec, std::move(make), nullptr});
+}
+
+Form& Application::Load(std::string_view form_name) {
+  WindowClass* c = state_->FindClass(form_name);
+  if (!c)
+    throw std::logic_error("no window named " + std::string(form_name));
+  if (c->instance)
+    return *c->instance;
+  c->instance = c->make(*this);
+  Form& form = *c->instance;
+  state_->z_order.push_back(&form);
+  Running running(*state_);
+  form.Form_Load();
+  return form;
+}
+
+bool Application::IsLoaded(std::string_view form_name) const {
+  return FindLoaded(form_name) != nullptr;
+}
+
+Form* Application::FindLoaded(std::string_view form_name) const {
+  for (const WindowClass& c : state_->classes) {
+    if (c.instance && SameName(c.spec.name, form_name))
+      return c.instance.get();
+  }
+  return nullptr;
+}
+
+Control& Application::ControlNamed(std::string_view control_name) {
+  for (Form* form : state_->z_order) {
+    if (Control* control = form->FindControl(control_name))
+      return *control;
+  }
+  for (WindowClass& c : state_->classes) {
+    for (const ControlSpec& spec : c.spec.controls) {
+      if (SameName(spec.name, control_name)) {
+        const std::string name = c.spec.name;  // Load may grow the registry
+        return Load(name).ControlNamed(control_name);
+      }
+    }
+  }
+  throw std::logic_error("no window has a control named " + std::string(control_name));
+}
+
+namespace {
+
+bool AnyLoaded(const Application::State& state) {
+  return !state.z_order.empty();
+}
+
+// The end of the program's windows: all unloaded, none on the screen.
+void TakeWindowsOff(Application::State& s) {
+  s.ended = true;
+  for (WindowClass& c : s.classes) {
+    if (c.instance) {
+      c.instance->MarkUnloaded();
+      s.Forget(*c.instance);
+      s.unloaded.push_back(std::move(c.instance));
+    }
+  }
+  s.modal.clear();
+  s.CollectUnloaded();
+}
+
+bool SameCells(const CellBuffer& a, const CellBuffer& b) {
+  if (!(a.size() == b.size()))
+    return false;
+  for (int row = 0; row < a.size().rows; ++row) {
+    for (int col = 0; col < a.size().cols; ++col) {
+      if (!(a.at(row, col) == b.at(row, col)))
+        return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void Application::Run() {
+  State& s = *state_;
+  try {
+    while (!s.ended && AnyLoaded(s)) {
+      s.CollectUnloaded();
+      if (s.dirty)
+        PaintNow();
+      std::optional<Event> event = s.backend->WaitEvent(-1);
+      if (!event) {
+        if (s.backend->InputClosed())
+          throw InputExhausted();
+        continue;
+      }
+      Dispatch(*event);
+    }
+  } catch (const EndRequested&) {
+  }
+  // The end statement, or no window left: the windows leave the screen.
+  TakeWindowsOff(s);
+  PaintNow();
+}
+
+bool Application::RunUntilIdle() {
+  State& s = *state_;
+  try {
+    while (!s.ended && AnyLoaded(s)) {
+      s.CollectUnloaded();
+      if (s.dirty)
+        PaintNow();
+      std::optional<Event> event = s.backend->WaitEvent(0);
+      if (!event)
+        break;
+      Dispatch(*event);
+    }
+  } catch (const EndRequested&) {
+    s.ended = true;
+  }
+  if (s.ended) {
+    TakeWindowsOff(s);
+    PaintNow();
+    return false;
+  }
+  s.CollectUnloaded();
+  if (s.dirty)
+    PaintNow();
+  return AnyLoaded(s);
+}
+
+void Application::End() {
+  state_->ended = true;
+  throw EndRequested{};
+}
+
+bool Application::Ended() const {
+  return state_->ended;
+}
+
+void Application::Invalidate() {
+  state_->dirty = true;
+}
+
+Backend& Application::backend() {
+  return *state_->backend;
+}
+
+Size Application::ScreenSize() const {
+  return state_->backend->ScreenSize();
+}
+
+void Application::PaintNow() {
+  State& s = *state_;
+  s.dirty = false;
+  CellBuffer frame = ComposeScreen(*this);
+  // Only a frame that differs goes out; the terminal sends only its changes.
+  if (!s.presented || !SameCells(frame, s.shown)) {
+    s.backend->Present(frame);
+    s.shown = std::move(frame);
+    s.presented = true;
+  }
+  const std::optional<std::pair<int, int>> cursor = TextCursor(*this);
+  if (!s.cursor_set || cursor != s.cursor) {
+    s.backend->SetCursor(cursor);
+    s.cursor = cursor;
+    s.cursor_set = true;
+  }
+}
+
+bool Application::PaintingAllowed() const {
+  return true;
+}
+
+std::vector<Form*> Application::Windows() const {
+  return state_->z_order;
+}
+
+Form* Application::ModalWindow() const {
+  return state_->modal.empty() ? nullptr : state_->modal.back();
+}
+
+Form* Application::ActiveWindow() const {
+  if (Form* modal = ModalWindow())
+    return modal;
+  for (auto it = state_->z_order.rbegin(); it != state_->z_order.rend(); ++it) {
+    if ((*it)->Visible())
+      return *it;
+  }
+  return nullptr;
+}
+
+void Application::Activate(Form& form) {
+  State& s = *state_;
+  auto it = std::find(s.z_order.begin(), s.z_order.end(), &form);
+  if (it == s.z_order.end())
+    return;
+  s.z_order.erase(it);
+  s.z_order.push_back(&form);
+  form.RepairFocus();
+  Invalidate();
+}
+
+void Application::FormShown(Form& form, bool modal) {
+  State& s = *state_;
+  form.SetVisibleFlag(true);
+  Activate(form);
+  PaintNow();
+  if (!modal)
+    return;
+
+  s.modal.push_back(&form);
+  struct PopModal {
+    State& s;
+    Form* form;
+    ~PopModal() { std::erase(s.modal, form); }
+  } pop{s, &form};
+  Running running(s);
+  // The object stays alive while this runs: an unloaded window waits in
+  // `unloaded` until no procedure or modal loop is running.
+  while (form.Loaded() && form.Visible() && !s.ended) {
+    if (s.dirty)
+      PaintNow();
+    std::optional<Event> event = s.backend->WaitEvent(-1);
+    if (!event) {
+      if (s.backend->InputClosed())
+        throw InputExhausted();
+      continue;
+    }
+    Dispatch(*event);
+  }
+  if (s.dirty)
+    PaintNow();
+}
+
+void Application::FormHidden(Form& form) {
+  State& s = *state_;
+  form.SetVisibleFlag(false);
+  if (s.menu.form == &form)
+    CloseMenu(*this);
+  if (s.move.form == &form)
+    s.move = MoveSize{};
+  if (s.capture.form == &form)
+    s.capture = MouseCapture{};
+  PaintNow();
+}
+
+void Application::FormUnloaded(Form& form) {
+  State& s = *state_;
+  for (WindowClass& c : s.classes) {
+    if (c.instance.get() == &form) {
+      form.MarkUnloaded();
+      s.Forget(form);
+      s.unloaded.push_back(std::move(c.instance));
+      break;
+    }
+  }
+  PaintNow();
+}
+
+void Application::Dispatch(const Event& event) {
+  Running running(*state_);
+  if (const auto* key = std::get_if<KeyEvent>(&event)) {
+    RouteKey(*this, *key);
+  } else if (const auto* mouse = std::get_if<MouseEvent>(&event)) {
+    RouteMouse(*this, *mouse);
+  } else {
+    // A resize: everything is laid out again on the new screen.
+    state_->presented = false;
+  }
+  Invalidate();
+}
+
+}  // namespace toolkit

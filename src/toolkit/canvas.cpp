@@ -1,0 +1,154 @@
+#include "toolkit/canvas.h"
+
+#include <vector>
+
+#include "toolkit/cp437.h"
+#include "toolkit/text_layout.h"
+
+namespace toolkit {
+
+Canvas::Canvas(CellBuffer& buffer)
+    : buffer_(&buffer),
+      area_{0, 0, buffer.size().rows, buffer.size().cols},
+      clip_{0, 0, buffer.size().rows, buffer.size().cols} {}
+
+Canvas::Canvas(CellBuffer& buffer, Rect area, Rect clip)
+    : buffer_(&buffer), area_(area), clip_(clip) {}
+
+Canvas Canvas::Sub(const Rect& local) const {
+  const Rect area{area_.top + local.top, area_.left + local.left, local.height, local.width};
+  return Canvas(*buffer_, area, Intersect(clip_, area));
+}
+
+namespace {
+
+// Writes a cell so that no half of a wide glyph is left behind: the left
+// half of a glyph whose right half is overwritten, and the right half of
+// one whose left half is overwritten, become blanks.
+void SetCell(CellBuffer& buffer, int row, int col, const Cell& cell) {
+  Cell& target = buffer.at(row, col);
+  if (target.continuation && !cell.continuation && buffer.Contains(row, col - 1)) {
+    Cell& left = buffer.at(row, col - 1);
+    left.glyph = U' ';
+  }
+  if (!cell.continuation && buffer.Contains(row, col + 1)) {
+    Cell& right = buffer.at(row, col + 1);
+    if (right.continuation) {
+      right.continuation = false;
+      right.glyph = U' ';
+    }
+  }
+  target = cell;
+}
+
+}  // namespace
+
+void Canvas::Put(int row, int col, char32_t code_point, Style style) {
+  const int r = area_.top + row;
+  const int c = area_.left + col;
+  if (!clip_.Contains(r, c))
+    return;
+  SetCell(*buffer_, r, c, Cell{DisplayGlyph(code_point), style.fg, style.bg, style.reverse, false});
+}
+
+void Canvas::Fill(const Rect& local, Style style, char32_t glyph) {
+  for (int row = local.top; row < local.bottom(); ++row) {
+    for (int col = local.left; col < local.right(); ++col)
+      Put(row, col, glyph, style);
+  }
+}
+
+int Canvas::Text(int row, int col, std::string_view bytes, Style style, int max_cells,
+                 int skip_cells) {
+  const std::vector<Glyph> glyphs = DecodeText(bytes);
+  return Glyphs(row, col, glyphs.data(), glyphs.data() + glyphs.size(), style, max_cells,
+                skip_cells);
+}
+
+int Canvas::Glyphs(int row, int col, const Glyph* begin, const Glyph* end, Style style,
+                   int max_cells, int skip_cells) {
+  if (max_cells < 0)
+    max_cells = area_.width - col;
+  int skipped = 0;
+  int drawn = 0;
+  for (const Glyph* g = begin; g != end; ++g) {
+    if (g->width == 0)
+      continue;
+    if (skipped < skip_cells) {
+      skipped += g->width;
+      // A wide glyph cut by the left edge leaves a blank.
+      if (skipped > skip_cells && drawn < max_cells) {
+        Put(row, col + drawn, U' ', style);
+        ++drawn;
+      }
+      continue;
+    }
+    if (drawn + g->width > max_cells) {
+      if (drawn < max_cells)
+        Put(row, col + drawn, U' ', style), ++drawn;
+      break;
+    }
+    if (g->width == 2) {
+      const int r = area_.top + row;
+      const int c = area_.left + col + drawn;
+      if (clip_.Contains(r, c) && clip_.Contains(r, c + 1)) {
+        SetCell(*buffer_, r, c, Cell{g->code_point, style.fg, style.bg, style.reverse, false});
+        SetCell(*buffer_, r, c + 1, Cell{U' ', style.fg, style.bg, style.reverse, true});
+      } else {
+        Put(row, col + drawn, U' ', style);
+        Put(row, col + drawn + 1, U' ', style);
+      }
+    } else {
+      Put(row, col + drawn, g->code_point, style);
+    }
+    drawn += g->width;
+  }
+  return drawn;
+}
+
+int Canvas::Caption(int row, int col, std::string_view caption, Style style, Style key_style,
+                    int max_cells) {
+  const AccessKeyText parsed = ParseAccessKey(caption);
+  const std::vector<Glyph> glyphs = DecodeText(parsed.text);
+  if (max_cells < 0)
+    max_cells = area_.width - col;
+  int drawn = 0;
+  for (const Glyph& g : glyphs) {
+    const bool is_key = g.offset == parsed.key_offset;
+    const int cells =
+        Glyphs(row, col + drawn, &g, &g + 1, is_key ? key_style : style, max_cells - drawn, 0);
+    drawn += cells;
+    if (drawn >= max_cells)
+      break;
+  }
+  return drawn;
+}
+
+void Canvas::Frame(const Rect& local, bool double_line, Style style) {
+  if (local.height <= 0 || local.width <= 0)
+    return;
+  const char32_t h = double_line ? U'\u2550' : U'\u2500';
+  const char32_t v = double_line ? U'\u2551' : U'\u2502';
+  const char32_t tl = double_line ? U'\u2554' : U'\u250C';
+  const char32_t tr = double_line ? U'\u2557' : U'\u2510';
+  const char32_t bl = double_line ? U'\u255A' : U'\u2514';
+  const char32_t br = double_line ? U'\u255D' : U'\u2518';
+  const int top = local.top;
+  const int bottom = local.bottom() - 1;
+  const int left = local.left;
+  const int right = local.right() - 1;
+  for (int col = left + 1; col < right; ++col) {
+    Put(top, col, h, style);
+    Put(bottom, col, h, style);
+  }
+  for (int row = top + 1; row < bottom; ++row) {
+    Put(row, left, v, style);
+    Put(row, right, v, style);
+  }
+  Put(top, left, tl, style);
+  Put(top, right, tr, style);
+  Put(bottom, left, bl, style);
+  Put(bottom, right, br, style);
+}
+
+}  // namespace toolkit

@@ -1,0 +1,349 @@
+#include "toolkit/controls/text_box.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "toolkit/canvas.h"
+
+namespace toolkit {
+
+namespace {
+
+constexpr char32_t kArrowUp = U'\u25B2';
+constexpr char32_t kArrowDown = U'\u25BC';
+constexpr char32_t kTrack = U'\u2591';
+constexpr char32_t kThumb = U'\u2588';
+
+}  // namespace
+
+TextBox::TextBox(Form& form, const ControlSpec& spec)
+    : Control(form, spec),
+      text_(spec.text),
+      multiline_(spec.multiline),
+      vscroll_(spec.vscroll),
+      hscroll_(spec.hscroll),
+      border_(spec.border != 0) {
+  glyphs_ = DecodeText(text_);
+}
+
+void TextBox::SetText(std::string text) {
+  text_ = std::move(text);
+  glyphs_ = DecodeText(text_);
+  cursor_ = 0;
+  top_line_ = 0;
+  left_column_ = 0;
+  wanted_column_ = -1;
+  PaintNow();
+}
+
+void TextBox::SetCursorOffset(std::size_t offset) {
+  cursor_ = std::min(offset, text_.size());
+  // Onto a glyph boundary.
+  auto it = GlyphAt(cursor_);
+  cursor_ = it == glyphs_.end() ? text_.size() : it->offset;
+  wanted_column_ = -1;
+  KeepCursorInView();
+  Invalidate();
+}
+
+int TextBox::TextRows() const {
+  return std::max(0, Bounds().height - 2 * Border());
+}
+
+int TextBox::TextColumns() const {
+  return std::max(0, Bounds().width - 2 * Border() - (ShowsScrollBar() ? 1 : 0));
+}
+
+bool TextBox::Wraps() const {
+  return multiline_ && !hscroll_;
+}
+
+std::vector<LineSpan> TextBox::VisualLines() const {
+  if (!multiline_)
+    return {LineSpan{0, text_.size()}};
+  return WrapText(text_, Wraps() ? TextColumns() : INT_MAX / 4, true);
+}
+
+std::vector<Glyph>::const_iterator TextBox::GlyphAt(std::size_t offset) const {
+  return std::lower_bound(glyphs_.begin(), glyphs_.end(), offset,
+                          [](const Glyph& g, std::size_t o) { return g.offset < o; });
+}
+
+int TextBox::CellsBetween(std::size_t begin, std::size_t end) const {
+  int cells = 0;
+  for (auto it = GlyphAt(begin); it != glyphs_.end() && it->offset < end; ++it)
+    cells += it->width;
+  return cells;
+}
+
+std::size_t TextBox::PreviousGlyph(std::size_t offset) const {
+  auto it = GlyphAt(offset);
+  if (it == glyphs_.begin())
+    return 0;
+  return std::prev(it)->offset;
+}
+
+std::size_t TextBox::NextGlyph(std::size_t offset) const {
+  auto it = GlyphAt(offset);
+  if (it == glyphs_.end())
+    return text_.size();
+  return it->offset + it->length;
+}
+
+TextBox::Position TextBox::PositionOf(std::size_t offset,
+                                      const std::vector<LineSpan>& lines) const {
+  int line = 0;
+  for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+    if (lines[i].begin <= offset)
+      line = i;
+  }
+  return Position{line, CellsBetween(lines[line].begin, offset)};
+}
+
+std::size_t TextBox::LineEnd(int line, const std::vector<LineSpan>& lines) const {
+  const LineSpan& span = lines[line];
+  // A line broken by wrapping ends where the next begins; the cursor stays
+  // on this line before the blank it was broken at.
+  const bool wrapped = line + 1 < static_cast<int>(lines.size()) &&
+                       lines[line + 1].begin == span.end && span.end > span.begin;
+  return wrapped ? PreviousGlyph(span.end) : span.end;
+}
+
+std::size_t TextBox::OffsetAt(int line, int column, const std::vector<LineSpan>& lines) const {
+  line = std::clamp(line, 0, static_cast<int>(lines.size()) - 1);
+  const std::size_t end = LineEnd(line, lines);
+  int col = 0;
+  for (auto it = GlyphAt(lines[line].begin); it != glyphs_.end() && it->offset < end; ++it) {
+    if (col + it->width > column)
+      return it->offset;
+    col += it->width;
+  }
+  return end;
+}
+
+void TextBox::KeepCursorInView() {
+  const std::vector<LineSpan> lines = VisualLines();
+  const Position pos = PositionOf(cursor_, lines);
+  const int rows = std::max(1, multiline_ ? TextRows() : 1);
+  if (multiline_) {
+    if (pos.line < top_line_)
+      top_line_ = pos.line;
+    if (pos.line >= top_line_ + rows)
+      top_line_ = pos.line - rows + 1;
+  }
+  if (!Wraps()) {
+    const int cols = std::max(1, TextColumns());
+    if (pos.column < left_column_)
+      left_column_ = pos.column;
+    if (pos.column >= left_column_ + cols)
+      left_column_ = pos.column - cols + 1;
+  }
+}
+
+void TextBox::ScrollBy(int lines) {
+  const int total = static_cast<int>(VisualLines().size());
+  const int max_top = std::max(0, total - TextRows());
+  top_line_ = std::clamp(top_line_ + lines, 0, max_top);
+  Invalidate();
+}
+
+void TextBox::InsertText(const std::string& bytes) {
+  if (overwrite_) {
+    auto it = GlyphAt(cursor_);
+    if (it != glyphs_.end() && it->code_point != U'\n')
+      text_.erase(it->offset, it->length);
+  }
+  text_.insert(cursor_, bytes);
+  cursor_ += bytes.size();
+  glyphs_ = DecodeText(text_);
+  // A byte that made the text valid or invalid UTF-8 changes how it reads.
+  cursor_ = GlyphAt(cursor_) == glyphs_.end() ? text_.size() : GlyphAt(cursor_)->offset;
+}
+
+bool TextBox::HandleKey(const KeyEvent& key) {
+  if (key.alt)
+    return false;
+  const std::vector<LineSpan> lines = VisualLines();
+  const Position pos = PositionOf(cursor_, lines);
+  const int rows = std::max(1, TextRows());
+  bool keep_column = false;
+  switch (key.key) {
+    case Key::Char:
+      if (key.ctrl || key.ch < 32 || key.ch == 127)
+        return false;
+      InsertText(EncodeForText(key.ch, text_));
+      break;
+    case Key::Enter:
+      if (!multiline_)
+        return false;
+      InsertText("\n");
+      break;
+    case Key::Backspace:
+      if (cursor_ > 0) {
+        const std::size_t previous = PreviousGlyph(cursor_);
+        text_.erase(previous, cursor_ - previous);
+        cursor_ = previous;
+        glyphs_ = DecodeText(text_);
+      }
+      break;
+    case Key::Delete:
+      if (cursor_ < text_.size()) {
+        text_.erase(cursor_, NextGlyph(cursor_) - cursor_);
+        glyphs_ = DecodeText(text_);
+      }
+      break;
+    case Key::Insert:
+      overwrite_ = !overwrite_;
+      break;
+    case Key::Left:
+      cursor_ = PreviousGlyph(cursor_);
+      break;
+    case Key::Right:
+      cursor_ = NextGlyph(cursor_);
+      break;
+    case Key::Home:
+      cursor_ = key.ctrl ? 0 : lines[pos.line].begin;
+      break;
+    case Key::End:
+      cursor_ = key.ctrl ? text_.size() : LineEnd(pos.line, lines);
+      break;
+    case Key::Up:
+    case Key::Down:
+    case Key::PageUp:
+    case Key::PageDown: {
+      if (!multiline_)
+        return false;
+      const int step = (key.key == Key::Up || key.key == Key::Down) ? 1 : rows;
+      const int direction = (key.key == Key::Up || key.key == Key::PageUp) ? -1 : 1;
+      if (wanted_column_ < 0)
+        wanted_column_ = pos.column;
+      const int target =
+          std::clamp(pos.line + direction * step, 0, static_cast<int>(lines.size()) - 1);
+      if (key.key == Key::PageUp || key.key == Key::PageDown) {
+        top_line_ = std::max(0, top_line_ + direction * step);
+      }
+      cursor_ = OffsetAt(target, wanted_column_, lines);
+      keep_column = true;
+      break;
+    }
+    default:
+      return false;
+  }
+  if (!keep_column)
+    wanted_column_ = -1;
+  const int total = static_cast<int>(VisualLines().size());
+  top_line_ = std::clamp(top_line_, 0, std::max(0, total - TextRows()));
+  KeepCursorInView();
+  Invalidate();
+  return true;
+}
+
+void TextBox::HandleMouse(const ControlMouse& mouse) {
+  const int b = Border();
+  if (mouse.action == MouseAction::WheelUp || mouse.action == MouseAction::WheelDown) {
+    if (multiline_)
+      ScrollBy(mouse.action == MouseAction::WheelUp ? -3 : 3);
+    return;
+  }
+  if (mouse.action != MouseAction::Press && mouse.action != MouseAction::Drag)
+    return;
+  if (!mouse.inside)
+    return;
+  const int rows = TextRows();
+  if (ShowsScrollBar() && mouse.col == Bounds().width - b - 1) {
+    if (mouse.action != MouseAction::Press)
+      return;
+    const int r = mouse.row - b;
+    if (r <= 0) {
+      ScrollBy(-1);
+    } else if (r >= rows - 1) {
+      ScrollBy(1);
+    } else {
+      ScrollBy(r < ThumbRow() ? -std::max(1, rows) : std::max(1, rows));
+    }
+    return;
+  }
+  const int row = mouse.row - b;
+  const int col = mouse.col - b;
+  if (row < 0 || col < 0 || row >= std::max(1, multiline_ ? rows : 1) || col >= TextColumns()) {
+    return;
+  }
+  const std::vector<LineSpan> lines = VisualLines();
+  const int line = multiline_ ? top_line_ + row : 0;
+  if (line >= static_cast<int>(lines.size())) {
+    cursor_ = text_.size();
+  } else {
+    cursor_ = OffsetAt(line, left_column_ + col, lines);
+  }
+  wanted_column_ = -1;
+  KeepCursorInView();
+  Invalidate();
+}
+
+int TextBox::ThumbRow() const {
+  const int rows = TextRows();
+  const int track = rows - 2;
+  if (track <= 0)
+    return 1;
+  const int total = static_cast<int>(VisualLines().size());
+  const int max_top = std::max(0, total - rows);
+  if (max_top == 0)
+    return 1;
+  return 1 + (track - 1) * top_line_ / max_top;
+}
+
+std::optional<std::pair<int, int>> TextBox::CursorCell() const {
+  const std::vector<LineSpan> lines = VisualLines();
+  const Position pos = PositionOf(cursor_, lines);
+  const int row = multiline_ ? pos.line - top_line_ : 0;
+  const int col = pos.column - (Wraps() ? 0 : left_column_);
+  const int rows = multiline_ ? TextRows() : 1;
+  if (row < 0 || row >= rows || col < 0 || col >= std::max(1, TextColumns())) {
+    // At the very end of a full line the cursor sits on its last cell.
+    if (row >= 0 && row < rows && col == TextColumns() && col > 0) {
+      return std::make_pair(Border() + row, Border() + col - 1);
+    }
+    return std::nullopt;
+  }
+  return std::make_pair(Border() + row, Border() + col);
+}
+
+void TextBox::Paint(Canvas& canvas, const PaintContext& context) const {
+  const bool colours = context.has_colours;
+  Style style{fg(), bg()};
+  if (!Enabled())
+    style = Disabled(style, colours);
+  const Rect all{0, 0, canvas.height(), canvas.width()};
+  canvas.Fill(all, style);
+  const int b = Border();
+  if (b)
+    canvas.Frame(all, false, context.focused ? Highlighted(style, colours) : style);
+
+  const std::vector<LineSpan> lines = VisualLines();
+  const int rows = multiline_ ? TextRows() : std::min(1, TextRows());
+  const int text_row = multiline_ ? b : (canvas.height() - 1) / 2;
+  const int skip = Wraps() ? 0 : left_column_;
+  const Glyph* base = glyphs_.data();
+  for (int r = 0; r < rows; ++r) {
+    const int line = (multiline_ ? top_line_ : 0) + r;
+    if (line >= static_cast<int>(lines.size()))
+      break;
+    const auto first = GlyphAt(lines[line].begin) - glyphs_.begin();
+    const auto last = GlyphAt(lines[line].end) - glyphs_.begin();
+    canvas.Glyphs(text_row + r, b, base + first, base + last, style, TextColumns(), skip);
+  }
+
+  if (ShowsScrollBar() && TextRows() > 0) {
+    const int col = canvas.width() - b - 1;
+    const int height = TextRows();
+    for (int r = 0; r < height; ++r)
+      canvas.Put(b + r, col, kTrack, style);
+    canvas.Put(b, col, kArrowUp, style);
+    if (height > 1)
+      canvas.Put(b + height - 1, col, kArrowDown, style);
+    if (height > 2)
+      canvas.Put(b + ThumbRow(), col, kThumb, style);
+  }
+}
+
+}  // namespace toolkit

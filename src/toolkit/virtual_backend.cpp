@@ -1,0 +1,198 @@
+#include "toolkit/virtual_backend.h"
+
+#include <sstream>
+
+namespace toolkit {
+
+namespace {
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+}  // namespace
+
+VirtualBackend::VirtualBackend(Size size, bool has_colours)
+    : size_(size), has_colours_(has_colours), frame_(size) {}
+
+void VirtualBackend::Stamp(Event& event) {
+  if (auto* key = std::get_if<KeyEvent>(&event))
+    key->time_ms = now_ms_;
+  if (auto* mouse = std::get_if<MouseEvent>(&event))
+    mouse->time_ms = now_ms_;
+}
+
+void VirtualBackend::Push(Event event) {
+  Stamp(event);
+  script_.push_back(std::move(event));
+  now_ms_ += gap_ms_;
+}
+
+void VirtualBackend::Key(toolkit::Key key, bool shift, bool ctrl, bool alt) {
+  KeyEvent event;
+  event.key = key;
+  event.shift = shift;
+  event.ctrl = ctrl;
+  event.alt = alt;
+  Push(event);
+}
+
+void VirtualBackend::Char(char32_t ch, bool alt) {
+  KeyEvent event;
+  event.key = toolkit::Key::Char;
+  event.ch = ch;
+  event.alt = alt;
+  Push(event);
+}
+
+void VirtualBackend::Type(std::string_view utf8) {
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto b0 = static_cast<unsigned char>(utf8[i]);
+    int length = b0 < 0x80 ? 1 : (b0 & 0xE0) == 0xC0 ? 2 : (b0 & 0xF0) == 0xE0 ? 3 : 4;
+    char32_t cp = length == 1   ? b0
+                  : length == 2 ? (b0 & 0x1F)
+                  : length == 3 ? (b0 & 0x0F)
+                                : (b0 & 0x07);
+    for (int k = 1; k < length && i + k < utf8.size(); ++k) {
+      cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    }
+    Char(cp);
+    i += length;
+  }
+}
+
+void VirtualBackend::Mouse(MouseAction action, int row, int col, MouseButton button) {
+  MouseEvent event;
+  event.action = action;
+  event.button = button;
+  event.row = row;
+  event.col = col;
+  Push(event);
+}
+
+void VirtualBackend::Click(int row, int col) {
+  const std::int64_t gap = gap_ms_;
+  gap_ms_ = 10;
+  Mouse(MouseAction::Press, row, col);
+  gap_ms_ = gap;
+  Mouse(MouseAction::Release, row, col);
+}
+
+void VirtualBackend::DoubleClick(int row, int col) {
+  const std::int64_t gap = gap_ms_;
+  gap_ms_ = 50;
+  Mouse(MouseAction::Press, row, col);
+  Mouse(MouseAction::Release, row, col);
+  Mouse(MouseAction::Press, row, col);
+  gap_ms_ = gap;
+  Mouse(MouseAction::Release, row, col);
+}
+
+void VirtualBackend::Drag(int from_row, int from_col, int to_row, int to_col) {
+  const std::int64_t gap = gap_ms_;
+  gap_ms_ = 20;
+  Mouse(MouseAction::Press, from_row, from_col);
+  Mouse(MouseAction::Drag, (from_row + to_row) / 2, (from_col + to_col) / 2);
+  Mouse(MouseAction::Drag, to_row, to_col);
+  gap_ms_ = gap;
+  Mouse(MouseAction::Release, to_row, to_col);
+}
+
+void VirtualBackend::Resize(Size size) {
+  script_.push_back(Event{ResizeEvent{size}});
+}
+
+void VirtualBackend::Then(std::function<void()> check) {
+  script_.push_back(std::move(check));
+}
+
+std::optional<Event> VirtualBackend::WaitEvent(int /*timeout_ms*/) {
+  while (!script_.empty()) {
+    Step step = std::move(script_.front());
+    script_.pop_front();
+    if (auto* check = std::get_if<std::function<void()>>(&step)) {
+      (*check)();
+      continue;
+    }
+    Event event = std::get<Event>(std::move(step));
+    if (const auto* resize = std::get_if<ResizeEvent>(&event)) {
+      size_ = resize->size;
+      frame_ = CellBuffer(size_);
+    }
+    return event;
+  }
+  return std::nullopt;
+}
+
+void VirtualBackend::Present(const CellBuffer& frame) {
+  frame_ = frame;
+  ++presents_;
+}
+
+std::string VirtualBackend::Text(int row, int col, int cells) const {
+  std::string out;
+  for (int c = col; c < col + cells && c < frame_.size().cols; ++c) {
+    if (!frame_.Contains(row, c))
+      break;
+    const Cell& cell = frame_.at(row, c);
+    if (cell.continuation)
+      continue;
+    AppendUtf8(out, cell.glyph);
+  }
+  return out;
+}
+
+std::string VirtualBackend::Row(int row) const {
+  return Text(row, 0, frame_.size().cols);
+}
+
+std::vector<std::string> VirtualBackend::Rows() const {
+  std::vector<std::string> rows;
+  for (int r = 0; r < frame_.size().rows; ++r)
+    rows.push_back(Row(r));
+  return rows;
+}
+
+std::string VirtualBackend::Dump() const {
+  std::ostringstream out;
+  for (int r = 0; r < frame_.size().rows; ++r)
+    out << Row(r) << '\n';
+  return out.str();
+}
+
+std::optional<std::pair<int, int>> VirtualBackend::Find(std::string_view utf8) const {
+  for (int r = 0; r < frame_.size().rows; ++r) {
+    // Walk the row cell by cell so the column counts cells, not bytes.
+    std::string row;
+    std::vector<int> column_of_byte;
+    for (int c = 0; c < frame_.size().cols; ++c) {
+      const Cell& cell = frame_.at(r, c);
+      if (cell.continuation)
+        continue;
+      const std::size_t before = row.size();
+      AppendUtf8(row, cell.glyph);
+      column_of_byte.resize(row.size(), c);
+      (void)before;
+    }
+    const std::size_t at = row.find(utf8);
+    if (at != std::string::npos)
+      return std::make_pair(r, column_of_byte[at]);
+  }
+  return std::nullopt;
+}
+
+}  // namespace toolkit

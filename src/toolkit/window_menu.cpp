@@ -1,0 +1,147 @@
+// The window menu of a window with a control box, and the window keys
+// Ctrl+F4 to Ctrl+F10: restore, move, size, minimize, maximize, close,
+// next window. What does not apply is shown disabled and does nothing.
+#include <array>
+
+#include "toolkit/application_state.h"
+
+namespace toolkit {
+
+namespace {
+
+struct WindowMenuEntry {
+  const char* caption;
+  const char* keys;
+  WindowCommand command;
+};
+
+constexpr std::array<WindowMenuEntry, 7> kEntries = {{
+    {"&Restore", "Ctrl+F5", WindowCommand::Restore},
+    {"&Move", "Ctrl+F7", WindowCommand::Move},
+    {"&Size", "Ctrl+F8", WindowCommand::Size},
+    {"Mi&nimize", "Ctrl+F9", WindowCommand::Minimize},
+    {"Ma&ximize", "Ctrl+F10", WindowCommand::Maximize},
+    {"&Close", "Ctrl+F4", WindowCommand::Close},
+    {"Next &Window", "Ctrl+F6", WindowCommand::NextWindow},
+}};
+
+int VisibleWindows(Application& app) {
+  int count = 0;
+  for (Form* form : app.Windows())
+    count += form->Visible() ? 1 : 0;
+  return count;
+}
+
+}  // namespace
+
+bool CommandApplies(Application& app, const Form& form, WindowCommand command) {
+  const WindowState state = form.State();
+  switch (command) {
+    case WindowCommand::Restore:
+      return state != WindowState::Normal;
+    case WindowCommand::Move:
+      return state == WindowState::Normal;
+    case WindowCommand::Size:
+      return form.Sizable() && state == WindowState::Normal;
+    case WindowCommand::Minimize:
+      return form.MinButton() && state != WindowState::Minimized;
+    case WindowCommand::Maximize:
+      return form.MaxButton() && state != WindowState::Maximized;
+    case WindowCommand::Close:
+      return true;
+    case WindowCommand::NextWindow:
+      return app.ModalWindow() == nullptr && VisibleWindows(app) > 1;
+  }
+  return false;
+}
+
+void RunWindowCommand(Application& app, Form& form, WindowCommand command) {
+  if (!CommandApplies(app, form, command))
+    return;
+  switch (command) {
+    case WindowCommand::Restore:
+      form.SetState(WindowState::Normal);
+      break;
+    case WindowCommand::Move:
+      StartKeyboardMoveSize(app, form, false);
+      break;
+    case WindowCommand::Size:
+      StartKeyboardMoveSize(app, form, true);
+      break;
+    case WindowCommand::Minimize:
+      form.SetState(WindowState::Minimized);
+      break;
+    case WindowCommand::Maximize:
+      form.SetState(WindowState::Maximized);
+      break;
+    case WindowCommand::Close:
+      form.Close();
+      break;
+    case WindowCommand::NextWindow:
+      // The window at the back comes to the front.
+      for (Form* other : app.Windows()) {
+        if (other != &form && other->Visible()) {
+          app.Activate(*other);
+          break;
+        }
+      }
+      break;
+  }
+  app.Invalidate();
+}
+
+std::optional<WindowCommand> WindowKeyCommand(const KeyEvent& key) {
+  if (!key.ctrl || key.alt)
+    return std::nullopt;
+  switch (key.key) {
+    case Key::F4:
+      return WindowCommand::Close;
+    case Key::F5:
+      return WindowCommand::Restore;
+    case Key::F6:
+      return WindowCommand::NextWindow;
+    case Key::F7:
+      return WindowCommand::Move;
+    case Key::F8:
+      return WindowCommand::Size;
+    case Key::F9:
+      return WindowCommand::Minimize;
+    case Key::F10:
+      return WindowCommand::Maximize;
+    default:
+      return std::nullopt;
+  }
+}
+
+void OpenWindowMenu(Application& app, Form& form) {
+  CloseMenu(app);
+  if (!form.ControlBox())
+    return;
+  std::vector<PopupEntry> entries;
+  for (const WindowMenuEntry& e : kEntries) {
+    entries.push_back(PopupEntry{e.caption, e.keys, CommandApplies(app, form, e.command)});
+  }
+  const Rect bounds = form.Bounds();
+  int row = bounds.top + 1;
+  const int height = static_cast<int>(entries.size()) + 2;
+  // An icon on the bottom row opens its menu upwards.
+  if (row + height > app.ScreenSize().rows)
+    row = std::max(0, bounds.top - height);
+  OpenMenu& menu = app.state().menu;
+  menu.kind = OpenMenu::Kind::WindowMenu;
+  menu.form = &form;
+  menu.title = -1;
+  menu.popup.Open(row, bounds.left, std::move(entries));
+  app.Invalidate();
+}
+
+void ChooseWindowMenuEntry(Application& app, int entry) {
+  Form* form = app.state().menu.form;
+  if (!form || entry < 0 || entry >= static_cast<int>(kEntries.size()))
+    return;
+  CloseMenu(app);
+  app.PaintNow();
+  RunWindowCommand(app, *form, kEntries[entry].command);
+}
+
+}  // namespace toolkit
