@@ -1,0 +1,343 @@
+"""The windowed mode end to end: the real velmora in a temporary program
+directory, in tmux at 80 x 25, driven by keys and raw SGR mouse reports,
+read back with capture-pane.
+
+Environment: VELMORA_BINARY (the built program), VELMORA_SAMPLES (the
+shipped collections).
+"""
+
+import glob
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "terminal"))
+from tmux_session import TmuxSession, tmux_available  # noqa: E402
+
+BINARY = os.environ.get("VELMORA_BINARY", "")
+SAMPLES = os.environ.get("VELMORA_SAMPLES", "")
+
+# Where the layouts put things (screen rows and columns from 0).
+QUOTE_TOP, QUOTE_LEFT = 3, 4            # frmQuote, 17 x 74
+TEXT_ROWS = range(7, 15)                # inside Text1's border
+TEXT_COLS = slice(7, 73)
+BUTTON_ROW = 17                         # middle row of both buttons
+ANOTHER_COL, ENOUGH_COL = 24, 53
+DIALOG_TOP, DIALOG_LEFT = 3, 15         # frmNewFile, frmConvert, frmAbout
+NEWFILE_NAME = (6, 36)                  # txtNewFileName's text
+NEWFILE_OK = (11, 26)
+NEWFILE_LIST_TOP = 8                    # FileList's top border row
+CONVERT_NAME = (6, 19)                  # txtFileName's text
+CONVERT_BUTTON = (7, 42)
+CONVERT_LIST_TOP = 8                    # filConvert's top border row
+ABOUT_OK = (15, 34)
+
+NO_QUOTE_FILE = "No Quote File! Choose 'File' then 'New Quote File' to continue."
+SANE_STTY_FLAGS = ["icanon", "echo", "isig", "icrnl", "opost", "onlcr", "ixon"]
+
+
+def sgr_click(row, col):
+    """A left click as the terminal reports it in SGR form (1-based)."""
+    return "\x1b[<0;%d;%dM\x1b[<0;%d;%dm" % (col + 1, row + 1, col + 1, row + 1)
+
+
+def read_lines(path):
+    with open(path, "rb") as f:
+        return f.read().decode("utf-8").split("\r\n")
+
+
+class ProgramDirectory:
+    """A fresh directory holding velmora and the shipped collections."""
+
+    def __init__(self):
+        self.path = tempfile.mkdtemp(prefix="velmora-windows-")
+        shutil.copy2(BINARY, os.path.join(self.path, "velmora"))
+        for sample in glob.glob(os.path.join(SAMPLES, "*.DAT")):
+            shutil.copy2(sample, self.path)
+
+    def file(self, name):
+        return os.path.join(self.path, name)
+
+    def write(self, name, data):
+        with open(self.file(name), "wb") as f:
+            f.write(data)
+
+    def read(self, name):
+        with open(self.file(name), "rb") as f:
+            return f.read()
+
+    def collection(self, name):
+        """(title, quotations) of a text collection in the directory."""
+        lines = read_lines(self.file(name))
+        return lines[0], [line for line in lines[1:] if line]
+
+    def remove(self):
+        shutil.rmtree(self.path, ignore_errors=True)
+
+
+@unittest.skipUnless(tmux_available(), "tmux is not installed")
+class WindowsEndToEnd(unittest.TestCase):
+    def setUp(self):
+        self.assertTrue(os.path.exists(BINARY), "VELMORA_BINARY names no program: %r" % BINARY)
+        self.program = ProgramDirectory()
+        self.addCleanup(self.program.remove)
+        self.program.write("QUOTE.FIL", b"DEFAULT.DAT\r\n")
+        self.tmux = TmuxSession(rows=25, cols=80)
+        self.tmux.start()
+        self.addCleanup(self.tmux.close)
+
+    # ---- running and reading ----
+    def start(self, argv=None):
+        # Started from another directory: the program finds its files beside
+        # itself, not in the current directory.
+        command = argv or [self.program.file("velmora")]
+        self.tmux.run_in_shell(["sh", "-c", 'cd / && exec "$@"', "sh", *command])
+        self.wait_for_main_window()
+
+    def rows(self):
+        return [row.ljust(80) for row in self.tmux.screen()]
+
+    def wait_for(self, condition, what):
+        self.tmux.wait_for(condition, what=what)
+
+    def wait_for_text(self, text, row=None):
+        if row is None:
+            self.wait_for(lambda: text in self.tmux.screen_text(), repr(text))
+        else:
+            self.wait_for(lambda: text in self.rows()[row], "%r on row %d" % (text, row))
+
+    def wait_for_main_window(self):
+        self.wait_for(lambda: self.rows()[QUOTE_TOP][QUOTE_LEFT] == "┌"
+                      and "Another One..." in self.rows()[BUTTON_ROW], "the main window")
+
+    def shown_quotation_words(self):
+        rows = self.rows()
+        return " ".join(rows[r][TEXT_COLS] for r in TEXT_ROWS).split()
+
+    def assert_shows_a_quotation_of(self, name):
+        title, quotations = self.program.collection(name)
+        self.wait_for_text(title, QUOTE_TOP)
+        words = self.shown_quotation_words()
+        self.assertGreaterEqual(len(words), 3, self.tmux.screen_text())
+        self.assertTrue(any(q.split()[: len(words)] == words for q in quotations),
+                        "no quotation of %s begins with %r" % (name, " ".join(words)))
+
+    def column_of(self, row, text):
+        return self.rows()[row].find(text)
+
+    def click(self, row, col):
+        self.tmux.send_text(sgr_click(row, col))
+
+    def click_text(self, text, rows):
+        for row in rows:
+            col = self.column_of(row, text)
+            if col >= 0:
+                self.click(row, col + len(text) // 2)
+                return
+        self.fail("%r is not on the screen:\n%s" % (text, self.tmux.screen_text()))
+
+    def click_menu(self, title, item):
+        self.click_text(title, [QUOTE_TOP + 1])
+        self.wait_for_text(item)
+        self.click_text(item, range(QUOTE_TOP + 2, 25))
+
+    def assert_ended_sanely(self, expected_code):
+        code = self.tmux.wait_for_exit()
+        self.assertEqual(code, expected_code)
+        stty = self.tmux.stty_after().split()
+        for flag in SANE_STTY_FLAGS:
+            self.assertIn(flag, stty, "the terminal was left with -%s" % flag)
+        flags = self.tmux.pane_flags()
+        self.assertEqual(flags["alternate_on"], "0", flags)
+        self.assertEqual(flags["mouse_any_flag"], "0", flags)
+        self.assertEqual(flags["mouse_button_flag"], "0", flags)
+        self.assertEqual(flags["mouse_sgr_flag"], "0", flags)
+        self.assertEqual(flags["cursor_flag"], "1", flags)
+
+    # ---- the tests ----
+    def test_main_window_shows_a_quotation_and_its_title(self):
+        self.start()
+        rows = self.rows()
+        self.assertEqual(rows[QUOTE_TOP][QUOTE_LEFT], "┌")
+        self.assertEqual(rows[QUOTE_TOP][QUOTE_LEFT + 73], "┐")
+        self.assertEqual(rows[QUOTE_TOP + 16][QUOTE_LEFT], "└")
+        self.assertEqual(rows[QUOTE_TOP + 16][QUOTE_LEFT + 73], "┘")
+        self.assertIn("File", rows[QUOTE_TOP + 1])
+        self.assertIn("Help", rows[QUOTE_TOP + 1])
+        self.assert_shows_a_quotation_of("DEFAULT.DAT")
+        self.tmux.send_keys("M-f", "x")
+        self.assert_ended_sanely(0)
+
+    def test_another_one_by_keyboard_and_by_mouse(self):
+        self.program.write("ONE.DAT", b"Just One\r\nThe first of them.\r\n")
+        self.program.write("QUOTE.FIL", b"ONE.DAT\r\n")
+        self.start()
+        self.wait_for_text("The first of them.", 7)
+        self.program.write("ONE.DAT", b"Just One\r\nThe second of them.\r\n")
+        self.tmux.send_keys("Enter")  # the focus starts on "Another One..."
+        self.wait_for_text("The second of them.", 7)
+        self.program.write("ONE.DAT", b"Just Two\r\nThe third of them.\r\n")
+        self.click(BUTTON_ROW, ANOTHER_COL)
+        self.wait_for_text("The third of them.", 7)
+        self.wait_for_text("Just Two", QUOTE_TOP)
+        self.click(BUTTON_ROW, ENOUGH_COL)
+        self.assert_ended_sanely(0)
+
+    def test_no_pointer_file_shows_the_message(self):
+        os.remove(self.program.file("QUOTE.FIL"))
+        self.start()
+        self.wait_for_text(NO_QUOTE_FILE, 7)
+        self.assertEqual(self.rows()[QUOTE_TOP][QUOTE_LEFT + 1:QUOTE_LEFT + 73].strip("─ "), "")
+        self.tmux.send_keys("Tab", "Enter")  # That's Enough
+        self.assert_ended_sanely(0)
+
+    def choose_by_keyboard(self, name):
+        self.tmux.send_keys("M-f", "n")
+        self.wait_for_text("Choose Quote File", DIALOG_TOP)
+        row, col = NEWFILE_NAME
+        for _ in range(20):  # the focus starts in the list
+            self.tmux.send_keys("Down")
+            try:
+                self.wait_for(lambda: self.rows()[row][col:col + 16].strip() != "", "a selection")
+            except AssertionError:
+                continue
+            if self.rows()[row][col:col + 16].strip() == name:
+                break
+        self.assertEqual(self.rows()[row][col:col + 16].strip(), name, self.tmux.screen_text())
+        self.tmux.send_keys("Tab", "Enter")  # OK
+
+    def test_new_quote_file_round_trip_by_keyboard(self):
+        self.start()
+        self.choose_by_keyboard("PROVERBS.DAT")
+        self.wait_for_main_window()
+        self.assert_shows_a_quotation_of("PROVERBS.DAT")
+        self.assertEqual(self.program.read("QUOTE.FIL"), b"PROVERBS.DAT\r\n")
+        # Cancel changes nothing.
+        self.tmux.send_keys("M-f", "n")
+        self.wait_for_text("Choose Quote File", DIALOG_TOP)
+        self.tmux.send_keys("Down", "Tab", "Tab", "Enter")  # Cancel
+        self.wait_for_main_window()
+        self.assert_shows_a_quotation_of("PROVERBS.DAT")
+        self.assertEqual(self.program.read("QUOTE.FIL"), b"PROVERBS.DAT\r\n")
+        self.tmux.send_keys("M-f", "x")
+        self.assert_ended_sanely(0)
+
+    def test_new_quote_file_round_trip_by_mouse(self):
+        self.start()
+        self.click_menu("File", "New Quote File")
+        self.wait_for_text("Choose Quote File", DIALOG_TOP)
+        self.assertNotIn("Another One...", self.tmux.screen_text())  # the main window is gone
+        self.click_text("POETS.DAT", range(NEWFILE_LIST_TOP + 1, NEWFILE_LIST_TOP + 9))
+        row, col = NEWFILE_NAME
+        self.wait_for(lambda: self.rows()[row][col:col + 16].strip() == "POETS.DAT",
+                      "the name in the box")
+        self.click(*NEWFILE_OK)
+        self.wait_for_main_window()
+        self.assert_shows_a_quotation_of("POETS.DAT")
+        self.assertEqual(self.program.read("QUOTE.FIL"), b"POETS.DAT\r\n")
+        self.click_menu("File", "Exit")
+        self.assert_ended_sanely(0)
+
+    def test_convert_a_shipped_collection_then_read_it_with_f(self):
+        self.start()
+        self.click_menu("File", "Convert")
+        self.wait_for_text("Convert to Binary", DIALOG_TOP)
+        self.click_text("PROVERBS.DAT", range(CONVERT_LIST_TOP + 1, CONVERT_LIST_TOP + 7))
+        row, col = CONVERT_NAME
+        self.wait_for(lambda: self.rows()[row][col:col + 14].strip() == "PROVERBS.DAT",
+                      "the name in the box")
+        self.click(*CONVERT_BUTTON)
+        self.wait_for(lambda: "Convert to Binary" not in self.tmux.screen_text(),
+                      "the Convert window to close")
+        self.assertTrue(os.path.exists(self.program.file("PROVERBS.BIN")))
+        # The main window still shows the default collection; the new file is
+        # in the New quote file window's list.
+        self.assert_shows_a_quotation_of("DEFAULT.DAT")
+        self.tmux.send_keys("M-f", "n")
+        self.wait_for_text("PROVERBS.BIN")
+        self.tmux.send_keys("C-F4")  # Close acts as Cancel
+        self.wait_for_main_window()
+        self.tmux.send_keys("M-f", "x")
+        self.assert_ended_sanely(0)
+
+        # The file-output mode reads the binary collection.
+        self.program.write("QUOTE.FIL", b"PROVERBS.BIN\r\n")
+        result = subprocess.run([self.program.file("velmora"), "/F"], cwd="/",
+                                stdin=subprocess.DEVNULL, capture_output=True)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        out = self.program.read("quote.out")
+        self.assertTrue(out.endswith(b"\r\n"))
+        _, quotations = self.program.collection("PROVERBS.DAT")
+        self.assertIn(out[:-2].decode("utf-8"), quotations)
+
+    def test_convert_by_keyboard_typed_name(self):
+        self.start()
+        self.tmux.send_keys("M-f", "c")
+        self.wait_for_text("Convert to Binary", DIALOG_TOP)
+        self.tmux.send_keys("Tab")  # to the name box
+        self.tmux.send_text("poets.dat")
+        self.tmux.send_keys("Tab", "Tab", "Enter")  # past Cancel to Convert
+        self.wait_for(lambda: "Convert to Binary" not in self.tmux.screen_text(),
+                      "the Convert window to close")
+        self.assertIn("poets.BIN", os.listdir(self.program.path))
+        self.tmux.send_keys("M-f", "x")
+        self.assert_ended_sanely(0)
+
+    def test_about_by_keyboard_and_by_mouse(self):
+        self.program.write("ONE.DAT", b"Just One\r\nThe only one.\r\n")
+        self.program.write("QUOTE.FIL", b"ONE.DAT\r\n")
+        self.start()
+        self.tmux.send_keys("M-h", "a")
+        self.wait_for_text("Version 1.20", 7)
+        self.assertEqual(self.column_of(7, "Version 1.20"), 27)
+        self.assertEqual(self.column_of(5, "Velmora for DOS"), 25)
+        self.assertEqual(self.rows()[DIALOG_TOP][DIALOG_LEFT], "╔")
+        self.tmux.send_keys("C-F4")  # no window menu: ignored
+        self.tmux.send_keys("Enter")  # OK
+        self.wait_for(lambda: "Version 1.20" not in self.tmux.screen_text(), "About to close")
+        self.wait_for_text("The only one.", 7)
+        self.click_menu("Help", "About")
+        self.wait_for_text("Version 1.20", 7)
+        self.click(*ABOUT_OK)
+        self.wait_for(lambda: "Version 1.20" not in self.tmux.screen_text(), "About to close")
+        self.wait_for_text("The only one.", 7)
+        self.tmux.send_keys("C-F4")  # Close on the main window ends the program
+        self.assert_ended_sanely(0)
+
+    def test_a_fatal_failure_gives_the_exact_report_and_a_sane_terminal(self):
+        self.program.write("QUOTE.FIL", b"")
+        errors = self.program.file("errors.txt")
+        self.tmux.run_in_shell(["sh", "-c", 'cd / && exec "$0" 2>"$1"',
+                                self.program.file("velmora"), errors])
+        self.assert_ended_sanely(255)
+        with open(errors, "rb") as f:
+            self.assertEqual(
+                f.read(), b"\r\nInput past end of file in module STARTUP  at address 0001:0102\r\n")
+
+    def test_a_fatal_failure_on_the_terminal_waits_for_a_key(self):
+        self.program.write("QUOTE.FIL", b"")
+        self.tmux.run_in_shell([self.program.file("velmora")])
+        self.wait_for_text("Press any key to return to system")
+        self.assertIn("Input past end of file in module STARTUP  at address 0001:0102",
+                      self.tmux.screen_text())
+        self.tmux.send_keys("q")
+        self.assert_ended_sanely(255)
+
+
+class WithoutATerminal(unittest.TestCase):
+    def test_the_windowed_mode_says_so_in_one_line(self):
+        program = ProgramDirectory()
+        self.addCleanup(program.remove)
+        result = subprocess.run([program.file("velmora")], stdin=subprocess.DEVNULL,
+                                capture_output=True, cwd="/")
+        self.assertEqual(result.returncode, 255)
+        self.assertEqual(result.stdout, b"")
+        self.assertEqual(result.stderr.count(b"\n"), 1, result.stderr)
+        self.assertTrue(result.stderr.endswith(b"\n"))
+
+
+if __name__ == "__main__":
+    unittest.main()

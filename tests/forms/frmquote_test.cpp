@@ -1,0 +1,265 @@
+// The main window: its layout at load, DisplayQuote's cases, Tab order, and
+// the ways the program ends.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "quotes/converter.h"
+#include "windows_fixture.h"
+
+namespace forms_test {
+namespace {
+
+using namespace cells;
+
+constexpr const char* kNoQuoteFile =
+    "No Quote File! Choose 'File' then 'New Quote File' to continue.";
+
+// Screen cells of the two buttons' middles: client (11, 11) and (11, 40),
+// 3 x 17 each.
+constexpr int kButtonRow = kQuoteClientTop + 11 + 1;
+constexpr int kAnotherCol = kQuoteClientLeft + 11 + 8;
+constexpr int kEnoughCol = kQuoteClientLeft + 40 + 8;
+
+class MainWindowTest : public WindowsTest {};
+
+TEST_F(MainWindowTest, LayoutAtLoad) {
+  WriteCollection("ONE.DAT", "Sayings of Old", {"The only quotation."});
+  WritePointerFile("ONE.DAT");
+  Start();
+
+  // The sizable single-line frame, 17 x 74 from (3, 4).
+  EXPECT_EQ(Glyph(kQuoteTop, kQuoteLeft), U'┌') << Dump();
+  EXPECT_EQ(Glyph(kQuoteTop, kQuoteRight), U'┐');
+  EXPECT_EQ(Glyph(kQuoteBottom, kQuoteLeft), U'└');
+  EXPECT_EQ(Glyph(kQuoteBottom, kQuoteRight), U'┘');
+  // The title in the caption row, inside the frame.
+  const int title = ColumnOf(kQuoteTop, "Sayings of Old");
+  EXPECT_GT(title, kQuoteLeft);
+  EXPECT_LT(title + 14, kQuoteRight);
+  // The menu bar below it: File, then Help.
+  const int file = ColumnOf(kQuoteTop + 1, "File");
+  const int help = ColumnOf(kQuoteTop + 1, "Help");
+  EXPECT_GT(file, kQuoteLeft);
+  EXPECT_GT(help, file);
+  // Text1: client (1, 1), 10 x 69, a single-line border; the quotation
+  // inside it.
+  EXPECT_EQ(Glyph(kQuoteClientTop + 1, kQuoteClientLeft + 1), U'┌');
+  EXPECT_EQ(Glyph(kQuoteClientTop + 10, kQuoteClientLeft + 69), U'┘');
+  EXPECT_EQ(At(kQuoteClientTop + 2, kQuoteClientLeft + 2, 19), "The only quotation.");
+  // The buttons' captions within their cells (client columns 11..27 and
+  // 40..56, middle row 12).
+  const int another = ColumnOf(kButtonRow, "Another One...");
+  EXPECT_GE(another, kQuoteClientLeft + 11);
+  EXPECT_LE(another + 14, kQuoteClientLeft + 11 + 17);
+  const int enough = ColumnOf(kButtonRow, "That's Enough");
+  EXPECT_GE(enough, kQuoteClientLeft + 40);
+  EXPECT_LE(enough + 13, kQuoteClientLeft + 40 + 17);
+  // Black on light grey.
+  const toolkit::Cell& inside = Screen().CellAt(kQuoteClientTop, kQuoteClientLeft + 30);
+  EXPECT_EQ(inside.bg, 7);
+  EXPECT_EQ(inside.fg, 0);
+}
+
+// What DisplayQuote shows at load for the files of the program directory.
+struct LoadCase {
+  const char* what;
+  std::function<void(WindowsTest&)> prepare;
+  std::string text;
+  std::string caption;
+};
+
+class DisplayQuoteAtLoad : public WindowsTest, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(DisplayQuoteAtLoad, ShowsTextAndCaption) {
+  GetParam().prepare(*this);
+  Start();
+  EXPECT_EQ(Text1(), GetParam().text);
+  EXPECT_EQ(MainCaption(), GetParam().caption);
+  // What Text1 holds is what the box shows (first line, inside its border).
+  const std::string first_line = GetParam().text.substr(0, 66);
+  EXPECT_EQ(At(kQuoteClientTop + 2, kQuoteClientLeft + 2, static_cast<int>(first_line.size())),
+            first_line)
+      << Dump();
+}
+
+const LoadCase kLoadCases[] = {
+    {"no pointer file, though DEFAULT.DAT exists",
+     [](WindowsTest& d) { d.WriteCollection("DEFAULT.DAT", "Default", {"Unused"}); }, kNoQuoteFile,
+     ""},
+    {"a text collection",
+     [](WindowsTest& d) {
+       d.WriteCollection("ONE.DAT", "Sayings of Old", {"Only this."});
+       d.WritePointerFile("ONE.DAT");
+     },
+     "Only this.", "Sayings of Old"},
+    {"a name in small letters",
+     [](WindowsTest& d) {
+       d.WriteCollection("lower.dat", "Lower", {"From the small name."});
+       d.WritePointerFile("lower.dat");
+     },
+     "From the small name.", "Lower"},
+    {"a missing collection falls back to DEFAULT.DAT",
+     [](WindowsTest& d) {
+       d.WriteCollection("DEFAULT.DAT", "The Default", {"Fallback."});
+       d.WritePointerFile("GONE.DAT");
+     },
+     "Fallback.", "The Default"},
+    {"a binary collection",
+     [](WindowsTest& d) {
+       d.WriteCollection("SRC.DAT", "Scrambled", {"Read back."});
+       quotes::ConvertToBinary(d.Dir() + "SRC.DAT", d.Dir() + "SRC.BIN");
+       d.WritePointerFile("SRC.BIN");
+     },
+     "Read back.", "Scrambled"},
+    {"a file of neither kind",
+     [](WindowsTest& d) {
+       d.WriteFile("NOTES.TXT", "Not a collection\r\nAt all\r\n");
+       d.WritePointerFile("NOTES.TXT");
+     },
+     "", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DisplayQuoteAtLoad, ::testing::ValuesIn(kLoadCases),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(MainWindowTest, AnotherOneAfterThePointerFileWasDeletedKeepsTheCaption) {
+  WriteCollection("ONE.DAT", "Sayings of Old", {"Only this."});
+  WritePointerFile("ONE.DAT");
+  Start();
+  RemoveFile("QUOTE.FIL");
+  Screen().Click(kButtonRow, kAnotherCol);
+  Run();
+  EXPECT_EQ(Text1(), kNoQuoteFile);
+  EXPECT_EQ(MainCaption(), "Sayings of Old");
+  EXPECT_GE(ColumnOf(kQuoteTop, "Sayings of Old"), 0) << Dump();
+}
+
+TEST_F(MainWindowTest, AnotherOneOnAFileOfNeitherKindEmptiesTheTextAndKeepsTheCaption) {
+  WriteCollection("ONE.DAT", "Sayings of Old", {"Only this."});
+  WritePointerFile("ONE.DAT");
+  WriteFile("NOTES.TXT", "Title\r\nLine\r\n");
+  Start();
+  WritePointerFile("NOTES.TXT");
+  Screen().Click(kButtonRow, kAnotherCol);
+  Run();
+  EXPECT_EQ(Text1(), "");
+  EXPECT_EQ(MainCaption(), "Sayings of Old");
+  EXPECT_EQ(ColumnOf(kQuoteClientTop + 2, "Only this."), -1) << Dump();
+}
+
+TEST_F(MainWindowTest, AnotherOneByKeyboardAndByMouseReadsTheCollectionAfresh) {
+  WriteCollection("ONE.DAT", "Sayings", {"First."});
+  WritePointerFile("ONE.DAT");
+  Start();
+  ASSERT_EQ(Text1(), "First.");
+  ASSERT_EQ(FocusName("frmQuote"), "cmdAnother");
+
+  WriteCollection("ONE.DAT", "Sayings", {"Second."});
+  Screen().Key(toolkit::Key::Enter);
+  Run();
+  EXPECT_EQ(Text1(), "Second.");
+
+  WriteCollection("ONE.DAT", "Sayings", {"Third."});
+  Screen().Char(U' ');
+  Run();
+  EXPECT_EQ(Text1(), "Third.");
+
+  WriteCollection("ONE.DAT", "Other Title", {"Fourth."});
+  Screen().Click(kButtonRow, kAnotherCol);
+  Run();
+  EXPECT_EQ(Text1(), "Fourth.");
+  EXPECT_EQ(MainCaption(), "Other Title");
+}
+
+TEST_F(MainWindowTest, TabMovesBetweenTheTwoButtonsOnly) {
+  WriteCollection("ONE.DAT", "Sayings", {"Only this."});
+  WritePointerFile("ONE.DAT");
+  Start();
+  std::vector<std::string> seen{FocusName("frmQuote")};
+  for (int i = 0; i < 3; ++i) {
+    Screen().Key(toolkit::Key::Tab);
+    Run();
+    seen.push_back(FocusName("frmQuote"));
+  }
+  Screen().Key(toolkit::Key::BackTab);
+  Run();
+  seen.push_back(FocusName("frmQuote"));
+  EXPECT_EQ(seen, (std::vector<std::string>{"cmdAnother", "cmdEnough", "cmdAnother", "cmdEnough",
+                                            "cmdAnother"}));
+}
+
+TEST_F(MainWindowTest, BothFileListsPointAtTheProgramDirectoryAndTheirWindowsStayHidden) {
+  WriteCollection("ONE.DAT", "Sayings", {"Only this."});
+  WriteFile("TWO.BIN", "");
+  WritePointerFile("ONE.DAT");
+  Start();
+  ASSERT_TRUE(Loaded("frmNewFile"));
+  ASSERT_TRUE(Loaded("frmConvert"));
+  EXPECT_FALSE(Shown("frmNewFile"));
+  EXPECT_FALSE(Shown("frmConvert"));
+  EXPECT_EQ(Window("frmNewFile").Get<toolkit::FileListBox>("FileList").Path(), Dir());
+  EXPECT_EQ(Window("frmConvert").Get<toolkit::FileListBox>("filConvert").Path(), Dir());
+  EXPECT_EQ(Window("frmNewFile").Get<toolkit::FileListBox>("FileList").Items(),
+            (std::vector<std::string>{"ONE.DAT", "TWO.BIN"}));
+  EXPECT_EQ(Window("frmConvert").Get<toolkit::FileListBox>("filConvert").Items(),
+            (std::vector<std::string>{"ONE.DAT"}));
+}
+
+// Every way the user ends the program from the main window.
+struct EndCase {
+  const char* what;
+  std::function<void(WindowsTest&, toolkit::VirtualBackend&)> act;
+};
+
+class EndingTheProgram : public WindowsTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(EndingTheProgram, EndsTheEventLoop) {
+  WriteCollection("ONE.DAT", "Sayings", {"Only this."});
+  WritePointerFile("ONE.DAT");
+  Start();
+  GetParam().act(*this, Screen());
+  EXPECT_FALSE(Run()) << GetParam().what << "\n" << Dump();
+  EXPECT_TRUE(App().Ended()) << GetParam().what;
+}
+
+const EndCase kEndCases[] = {
+    {"click on That's Enough",
+     [](WindowsTest&, toolkit::VirtualBackend& s) { s.Click(kButtonRow, kEnoughCol); }},
+    {"Tab to That's Enough, Enter",
+     [](WindowsTest&, toolkit::VirtualBackend& s) {
+       s.Key(toolkit::Key::Tab);
+       s.Key(toolkit::Key::Enter);
+     }},
+    {"Alt+F, X", [](WindowsTest&, toolkit::VirtualBackend& s) { s.Alt(U'f'), s.Char(U'x'); }},
+    {"F10, Down to Exit, Enter",
+     [](WindowsTest&, toolkit::VirtualBackend& s) {
+       s.Key(toolkit::Key::F10);
+       s.Key(toolkit::Key::Enter);  // opens File
+       s.Key(toolkit::Key::Up);     // wraps to its last item, Exit
+       s.Key(toolkit::Key::Enter);
+     }},
+    {"Ctrl+F4 (Close)",
+     [](WindowsTest&, toolkit::VirtualBackend& s) {
+       s.Key(toolkit::Key::F4, false, /*ctrl=*/true);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, EndingTheProgram, ::testing::ValuesIn(kEndCases),
+                         [](const auto& info) { return "Way" + std::to_string(info.index); });
+
+TEST_F(MainWindowTest, FileExitByMouse) {
+  WriteCollection("ONE.DAT", "Sayings", {"Only this."});
+  WritePointerFile("ONE.DAT");
+  Start();
+  ClickText("File", kQuoteTop + 1, kQuoteTop + 1);
+  Run();
+  ClickText("Exit", kQuoteTop + 2, 24);
+  EXPECT_FALSE(Run()) << Dump();
+}
+
+}  // namespace
+}  // namespace forms_test
