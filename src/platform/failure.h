@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace platform {
 
@@ -45,6 +46,11 @@ inline constexpr const char* kBadRecordNumber = "Bad record number";
 inline constexpr const char* kIllegalFunctionCall = "Illegal function call";
 inline constexpr const char* kOverflow = "Overflow";
 inline constexpr const char* kFileAlreadyOpen = "File already open";
+// Conditions the DOS messages above do not cover.
+inline constexpr const char* kDeviceIoError = "Device I/O error";
+inline constexpr const char* kTooManyFiles = "Too many files";
+inline constexpr const char* kFileTooLarge = "File too large";
+inline constexpr const char* kOutOfMemory = "Out of memory";
 }  // namespace msg
 
 // The module name as the report spells it, padded with blanks to eight.

@@ -1,0 +1,112 @@
+#include "platform/binary_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/names.h"
+#include "platform/os_error.h"
+
+namespace platform {
+namespace {
+
+// Reads up to `count` bytes at `offset`; returns how many the file held there.
+std::size_t ReadAt(int fd, char* destination, std::size_t count, std::int64_t offset,
+                   const std::string& path, Site site) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t got =
+        ::pread(fd, destination + done, count - done, static_cast<off_t>(offset + done));
+    if (got < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      ThrowForErrno(errno, path, site);
+    }
+    if (got == 0) {
+      break;
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+}  // namespace
+
+BinaryFile::BinaryFile(const std::string& path, Site site) : path_(path) {
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0 && errno == ENOENT) {
+    if (auto found = FindIgnoringCase(path)) {
+      path_ = *found;
+      fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    } else {
+      errno = ENOENT;
+    }
+  }
+  if (fd_ < 0) {
+    ThrowForErrno(errno, path_, site);
+  }
+}
+
+BinaryFile::~BinaryFile() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+  }
+}
+
+void BinaryFile::Seek(std::int64_t position, Site site) {
+  if (position <= 0) {
+    throw Failure(msg::kBadRecordNumber, site);
+  }
+  position_ = position;
+}
+
+void BinaryFile::ReadBytes(char* destination, std::size_t count, Site site) {
+  const std::int64_t offset = position_ - 1;
+  position_ += static_cast<std::int64_t>(count);
+  if (count == 0) {
+    return;
+  }
+  const bool inBlock = blockOffset_ >= 0 && offset >= blockOffset_ &&
+                       offset + static_cast<std::int64_t>(count) <=
+                           blockOffset_ + static_cast<std::int64_t>(kBlockSize);
+  if (!inBlock && count <= kBlockSize) {
+    blockSize_ = ReadAt(fd_, block_, kBlockSize, offset, path_, site);
+    blockOffset_ = offset;
+  }
+  if (count <= kBlockSize) {
+    const std::size_t start = static_cast<std::size_t>(offset - blockOffset_);
+    const std::size_t fromFile =
+        start >= blockSize_ ? 0 : (blockSize_ - start < count ? blockSize_ - start : count);
+    std::memcpy(destination, block_ + start, fromFile);
+    std::memset(destination + fromFile, 0, count - fromFile);
+    return;
+  }
+  const std::size_t fromFile = ReadAt(fd_, destination, count, offset, path_, site);
+  std::memset(destination + fromFile, 0, count - fromFile);
+}
+
+std::string BinaryFile::ReadString(std::size_t count, Site site) {
+  std::string bytes(count, ' ');
+  ReadBytes(bytes.data(), count, site);
+  return bytes;
+}
+
+std::int16_t BinaryFile::ReadInt16(Site site) {
+  unsigned char bytes[2];
+  ReadBytes(reinterpret_cast<char*>(bytes), sizeof bytes, site);
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8)));
+}
+
+std::int32_t BinaryFile::ReadInt32(Site site) {
+  unsigned char bytes[4];
+  ReadBytes(reinterpret_cast<char*>(bytes), sizeof bytes, site);
+  const std::uint32_t value =
+      static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
+      (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
+  return static_cast<std::int32_t>(value);
+}
+
+}  // namespace platform

@@ -1,0 +1,95 @@
+#include "platform/directory_listing.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/names.h"
+#include "platform/os_error.h"
+
+namespace platform {
+namespace {
+
+bool IsRegularFile(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool IsListedEntry(const std::string& directoryWithSlash, const dirent& entry) {
+  if (entry.d_name[0] == '.') {
+    return false;  // hidden
+  }
+  if (entry.d_type == DT_REG) {
+    return true;
+  }
+  if (entry.d_type == DT_LNK || entry.d_type == DT_UNKNOWN) {
+    return IsRegularFile(directoryWithSlash + entry.d_name);
+  }
+  return false;
+}
+
+std::string WithTrailingSlash(const std::string& directory) {
+  if (directory.empty() || directory.back() == '/') {
+    return directory;
+  }
+  return directory + '/';
+}
+
+}  // namespace
+
+std::vector<std::string> ListFiles(const std::string& directory, std::string_view patterns,
+                                   Site site) {
+  const std::string resolved =
+      directory.empty() ? directory : FindIgnoringCase(directory).value_or(directory);
+  DIR* dir = ::opendir(resolved.empty() ? "." : resolved.c_str());
+  if (dir == nullptr) {
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) {
+      throw Failure(msg::kPathNotFound, site);
+    }
+    ThrowForErrno(error, resolved, site);
+  }
+  const std::string prefix = WithTrailingSlash(resolved);
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (MatchesAnyPattern(entry->d_name, patterns) && IsListedEntry(prefix, *entry)) {
+      names.emplace_back(entry->d_name);
+    }
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end(),
+            [](const std::string& a, const std::string& b) { return ListingOrderLess(a, b); });
+  return names;
+}
+
+std::optional<std::string> FirstListedFile(const std::string& path) {
+  if (path.empty() || path.back() == '/') {
+    const std::string directory = path.empty() ? path : FindIgnoringCase(path).value_or(path);
+    DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
+    if (dir == nullptr) {
+      return std::nullopt;
+    }
+    std::optional<std::string> first;
+    while (const dirent* entry = ::readdir(dir)) {
+      if (IsListedEntry(directory, *entry) && (!first || ListingOrderLess(entry->d_name, *first))) {
+        first = std::string(entry->d_name);
+      }
+    }
+    ::closedir(dir);
+    return first;
+  }
+  const auto found = FindIgnoringCase(path);
+  if (!found || !IsRegularFile(*found)) {
+    return std::nullopt;
+  }
+  const std::size_t slash = found->find_last_of('/');
+  std::string name = slash == std::string::npos ? *found : found->substr(slash + 1);
+  if (name.empty() || name[0] == '.') {
+    return std::nullopt;
+  }
+  return name;
+}
+
+}  // namespace platform

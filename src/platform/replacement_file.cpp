@@ -1,0 +1,127 @@
+#include "platform/replacement_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/names.h"
+#include "platform/os_error.h"
+
+namespace platform {
+namespace {
+
+constexpr std::size_t kBufferSize = 64 * 1024;
+
+mode_t ModeForNewFile() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+std::string DirectoryPrefixOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+bool IsReadOnlyFile(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) {
+    return false;
+  }
+  return ::access(path.c_str(), W_OK) != 0 || (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+ReplacementFile::ReplacementFile(const std::string& targetPath, Site site)
+    : target_(PathForCreation(targetPath)), site_(site) {
+  struct stat info;
+  if (::stat(target_.c_str(), &info) == 0) {
+    if (!S_ISREG(info.st_mode) || IsReadOnlyFile(target_)) {
+      throw Failure(msg::kAccessError, site_);
+    }
+    mode_ = info.st_mode & 07777;
+  } else {
+    mode_ = ModeForNewFile();
+  }
+  temporary_ = DirectoryPrefixOf(target_) + ".velmora-XXXXXX";
+  fd_ = ::mkstemp(temporary_.data());
+  if (fd_ < 0) {
+    const int error = errno;
+    temporary_.clear();
+    ThrowForErrno(error, target_, site_);
+  }
+  buffer_ = std::make_unique<char[]>(kBufferSize);
+}
+
+ReplacementFile::~ReplacementFile() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+  }
+  if (!committed_ && !temporary_.empty()) {
+    ::unlink(temporary_.c_str());
+  }
+}
+
+void ReplacementFile::Write(const void* data, std::size_t size) {
+  const char* bytes = static_cast<const char*>(data);
+  if (buffered_ + size > kBufferSize) {
+    Flush();
+    if (size >= kBufferSize) {
+      buffered_ = 0;
+      while (size > 0) {
+        const ssize_t written = ::write(fd_, bytes, size);
+        if (written < 0) {
+          if (errno == EINTR) {
+            continue;
+          }
+          ThrowForErrno(errno, target_, site_);
+        }
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+      }
+      return;
+    }
+  }
+  std::memcpy(buffer_.get() + buffered_, bytes, size);
+  buffered_ += size;
+}
+
+void ReplacementFile::Flush() {
+  const char* bytes = buffer_.get();
+  std::size_t left = buffered_;
+  while (left > 0) {
+    const ssize_t written = ::write(fd_, bytes, left);
+    if (written < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      ThrowForErrno(errno, target_, site_);
+    }
+    bytes += written;
+    left -= static_cast<std::size_t>(written);
+  }
+  buffered_ = 0;
+}
+
+void ReplacementFile::Commit() {
+  Flush();
+  if (::fchmod(fd_, mode_) != 0) {
+    ThrowForErrno(errno, target_, site_);
+  }
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) {
+    ThrowForErrno(errno, target_, site_);
+  }
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    ThrowForErrno(errno, target_, site_);
+  }
+  committed_ = true;
+}
+
+}  // namespace platform

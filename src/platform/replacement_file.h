@@ -1,0 +1,55 @@
+// A file written beside the one it replaces and renamed over it at the end,
+// so that a failure half-way leaves the old file whole and a reader never
+// sees a half-written one.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/failure.h"
+
+namespace platform {
+
+class ReplacementFile {
+ public:
+  // Names the target without regard to case (an existing entry that matches is
+  // the one replaced). An existing target that the user cannot write, or that
+  // is not a plain file, fails with "Path/File access error" before anything is
+  // written.
+  ReplacementFile(const std::string& targetPath, Site site);
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+  // Removes the temporary file unless Commit() succeeded.
+  ~ReplacementFile();
+
+  void Write(const void* data, std::size_t size);
+  void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
+
+  // Writes out what is buffered and puts the new file in the target's place.
+  void Commit();
+
+  const std::string& target() const { return target_; }
+
+ private:
+  void Flush();
+
+  std::string target_;
+  std::string temporary_;
+  Site site_;
+  int fd_ = -1;
+  mode_t mode_ = 0;
+  bool committed_ = false;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t buffered_ = 0;
+};
+
+// True when the user may not write the existing file at `path`: the system
+// refuses it, or the file carries no write permission at all (which also
+// holds for root, who could otherwise write anything).
+bool IsReadOnlyFile(const std::string& path);
+
+}  // namespace platform

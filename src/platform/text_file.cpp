@@ -1,0 +1,182 @@
+#include "platform/text_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/names.h"
+#include "platform/os_error.h"
+#include "platform/replacement_file.h"
+
+namespace platform {
+namespace {
+
+constexpr std::size_t kBufferSize = 128 * 1024;
+constexpr char kEndOfFileMark = 26;
+
+int OpenForReading(const std::string& path, std::string& opened) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0 || errno != ENOENT) {
+    opened = path;
+    return fd;
+  }
+  const int error = errno;
+  if (auto found = FindIgnoringCase(path)) {
+    opened = *found;
+    return ::open(found->c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  opened = path;
+  errno = error;
+  return -1;
+}
+
+}  // namespace
+
+TextReader::TextReader(const std::string& path, Site site) {
+  fd_ = OpenForReading(path, path_);
+  if (fd_ < 0) {
+    ThrowForErrno(errno, path_, site);
+  }
+  buffer_ = std::make_unique<char[]>(kBufferSize);
+}
+
+TextReader::~TextReader() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+  }
+}
+
+bool TextReader::Fill(Site site) {
+  position_ = end_ = 0;
+  if (noMoreData_) {
+    return false;
+  }
+  ssize_t got;
+  do {
+    got = ::read(fd_, buffer_.get(), kBufferSize);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) {
+    ThrowForErrno(errno, path_, site);
+  }
+  if (got == 0) {
+    noMoreData_ = true;
+    return false;
+  }
+  end_ = static_cast<std::size_t>(got);
+  if (const void* mark = std::memchr(buffer_.get(), kEndOfFileMark, end_)) {
+    end_ = static_cast<std::size_t>(static_cast<const char*>(mark) - buffer_.get());
+    noMoreData_ = true;
+  }
+  bufferHasNul_ = std::memchr(buffer_.get(), '\0', end_) != nullptr;
+  return end_ > 0;
+}
+
+bool TextReader::AtEnd(Site site) {
+  while (true) {
+    while (position_ < end_) {
+      if (buffer_[position_] != '\0') {
+        return false;
+      }
+      ++position_;
+    }
+    if (!Fill(site)) {
+      return true;
+    }
+  }
+}
+
+void TextReader::PassLineFeedAfterLineEnd(Site site) {
+  while (true) {
+    if (position_ == end_ && !Fill(site)) {
+      return;
+    }
+    const char byte = buffer_[position_];
+    if (byte == '\0') {
+      ++position_;
+      continue;
+    }
+    if (byte == '\n') {
+      ++position_;
+    }
+    return;
+  }
+}
+
+template <bool kKeep>
+std::size_t TextReader::ScanLine(Site site) {
+  if (AtEnd(site)) {
+    throw Failure(msg::kInputPastEnd, site);
+  }
+  if constexpr (kKeep) {
+    line_.clear();
+  }
+  std::size_t length = 0;
+  char last = '\0';  // the last byte kept in this line; NUL means none yet
+  while (true) {
+    if (position_ == end_ && !Fill(site)) {
+      return length;  // the last line needs no line end
+    }
+    const char* start = buffer_.get() + position_;
+    const std::size_t available = end_ - position_;
+    const char* carriageReturn = static_cast<const char*>(std::memchr(start, '\r', available));
+    const std::size_t segment =
+        carriageReturn ? static_cast<std::size_t>(carriageReturn - start) : available;
+    if (segment > 0) {
+      if (!bufferHasNul_) {
+        if constexpr (kKeep) {
+          line_.append(start, segment);
+        }
+        length += segment;
+        last = start[segment - 1];
+      } else {
+        for (std::size_t i = 0; i < segment; ++i) {
+          if (start[i] != '\0') {
+            if constexpr (kKeep) {
+              line_.push_back(start[i]);
+            }
+            ++length;
+            last = start[i];
+          }
+        }
+      }
+    }
+    position_ += segment;
+    if (carriageReturn == nullptr) {
+      continue;
+    }
+    ++position_;
+    if (last == '\n') {
+      // A carriage return directly after a line feed that is data is data.
+      if constexpr (kKeep) {
+        line_.push_back('\r');
+      }
+      ++length;
+      last = '\r';
+      continue;
+    }
+    PassLineFeedAfterLineEnd(site);
+    return length;
+  }
+}
+
+const std::string& TextReader::ReadLine(Site site) {
+  ScanLine<true>(site);
+  return line_;
+}
+
+std::size_t TextReader::SkipLine(Site site) {
+  return ScanLine<false>(site);
+}
+
+void ReplaceTextFile(const std::string& path, const std::vector<std::string>& lines, Site site) {
+  ReplacementFile file(path, site);
+  for (const std::string& line : lines) {
+    file.Write(line);
+    file.Write("\r\n", 2);
+  }
+  file.Commit();
+}
+
+}  // namespace platform

@@ -1,0 +1,62 @@
+// Text files by the program's line rules:
+// - a line ends at a carriage return; a line feed right after it belongs to
+//   the line end;
+// - any other line feed is data, and a carriage return directly after such a
+//   line feed is data as well;
+// - NUL bytes are dropped (as if they were not there);
+// - the data ends at the physical end of the file or at an end-of-file mark
+//   (byte 26); the last line needs no line end.
+// Writing a line: its bytes followed by carriage return and line feed.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/failure.h"
+
+namespace platform {
+
+// Reads a text file line by line through a buffer of fixed size: one line is
+// held at a time, whatever the file's size.
+class TextReader {
+ public:
+  // Opens `path` (matched without regard to case) or fails at `site`.
+  TextReader(const std::string& path, Site site);
+  TextReader(const TextReader&) = delete;
+  TextReader& operator=(const TextReader&) = delete;
+  ~TextReader();
+
+  // True when no data is left: the next read would fail.
+  bool AtEnd(Site site);
+
+  // The next line, without its line end; valid until the next call. Fails
+  // with "Input past end of file" when no data is left.
+  const std::string& ReadLine(Site site);
+
+  // Passes over the next line without keeping it and returns its length in
+  // bytes. Fails like ReadLine.
+  std::size_t SkipLine(Site site);
+
+ private:
+  template <bool kKeep>
+  std::size_t ScanLine(Site site);
+  bool Fill(Site site);
+  void PassLineFeedAfterLineEnd(Site site);
+
+  std::string path_;
+  int fd_ = -1;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t position_ = 0;
+  std::size_t end_ = 0;
+  bool noMoreData_ = false;    // physical end or end-of-file mark reached
+  bool bufferHasNul_ = false;  // the slow path for dropping NULs is needed
+  std::string line_;
+};
+
+// Replaces the text file at `path` with `lines`, each ended by CR LF, through a
+// temporary file beside it (see ReplacementFile).
+void ReplaceTextFile(const std::string& path, const std::vector<std::string>& lines, Site site);
+
+}  // namespace platform

@@ -1,0 +1,149 @@
+#include "quotes/converter.h"
+
+#include <sys/stat.h>
+
+#include <optional>
+
+#include "platform/failure.h"
+#include "platform/names.h"
+#include "platform/replacement_file.h"
+#include "platform/text_file.h"
+#include "quotes/binary_quote_file.h"
+#include "quotes/line_scrambler.h"
+
+namespace quotes {
+namespace {
+
+using platform::Failure;
+using platform::Module;
+using platform::Site;
+
+constexpr Site kOpenForCount{Module::Startup, 0x0501};
+constexpr Site kCountLines{Module::Startup, 0x0502};
+constexpr Site kCheckTarget{Module::Startup, 0x0503};
+constexpr Site kCheckSize{Module::Startup, 0x0504};
+constexpr Site kOpenForIndex{Module::Startup, 0x0505};
+constexpr Site kCreateOutput{Module::Startup, 0x0506};
+constexpr Site kIndexPass{Module::Startup, 0x0507};
+constexpr Site kOpenForData{Module::Startup, 0x0508};
+constexpr Site kDataPass{Module::Startup, 0x0509};
+
+void PutInt16(platform::ReplacementFile& out, std::int16_t value) {
+  const auto bits = static_cast<std::uint16_t>(value);
+  const char bytes[2] = {static_cast<char>(bits & 0xFF), static_cast<char>(bits >> 8)};
+  out.Write(bytes, sizeof bytes);
+}
+
+void PutInt32(platform::ReplacementFile& out, std::int32_t value) {
+  const auto bits = static_cast<std::uint32_t>(value);
+  const char bytes[4] = {static_cast<char>(bits & 0xFF), static_cast<char>((bits >> 8) & 0xFF),
+                         static_cast<char>((bits >> 16) & 0xFF),
+                         static_cast<char>((bits >> 24) & 0xFF)};
+  out.Write(bytes, sizeof bytes);
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  if (platform::EqualIgnoringCase(a, b)) {
+    return true;
+  }
+  struct stat first;
+  struct stat second;
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// Shows each percentage once, only when it rises above the last one shown.
+class PercentageShower {
+ public:
+  PercentageShower(const ConvertProgress& progress, std::int64_t lines)
+      : progress_(progress), halfSteps_(2 * lines) {}
+  void Step(std::int64_t done) {
+    const std::int64_t percentage = 100 * done / halfSteps_;
+    if (percentage > lastShown_) {
+      lastShown_ = percentage;
+      if (progress_.percent_shown) {
+        progress_.percent_shown(static_cast<int>(percentage));
+      }
+    }
+  }
+
+ private:
+  const ConvertProgress& progress_;
+  std::int64_t halfSteps_;
+  std::int64_t lastShown_ = 0;
+};
+
+}  // namespace
+
+bool FitsBinaryFormat(std::int64_t lines, std::int64_t longestLine, std::int64_t totalBytes) {
+  if (lines > kMaxLines || longestLine > kMaxLineLength) {
+    return false;
+  }
+  // The first byte after the index; a last line of length 0 stands there
+  // when the data is empty, so it must fit as well.
+  const std::int64_t firstDataPosition = IndexEntryPosition(lines + 1);
+  const std::int64_t lastPosition =
+      totalBytes > 0 ? firstDataPosition + totalBytes - 1 : firstDataPosition;
+  return lastPosition <= kMaxPosition;
+}
+
+void ConvertToBinary(const std::string& textPath, const std::string& binaryPath,
+                     const ConvertProgress& progress) {
+  // Count pass, which also measures what the format must hold.
+  std::int64_t lines = 0;
+  std::int64_t longestLine = 0;
+  std::int64_t totalBytes = 0;
+  {
+    platform::TextReader text(textPath, kOpenForCount);
+    if (SameFile(textPath, binaryPath)) {
+      throw Failure(platform::msg::kFileAlreadyOpen, kCheckTarget);
+    }
+    while (!text.AtEnd(kCountLines)) {
+      const auto length = static_cast<std::int64_t>(text.SkipLine(kCountLines));
+      ++lines;
+      totalBytes += length;
+      if (length > longestLine) {
+        longestLine = length;
+      }
+      if (!FitsBinaryFormat(lines, longestLine, totalBytes)) {
+        throw Failure(platform::msg::kOverflow, kCheckSize);
+      }
+    }
+  }
+
+  // Index pass.
+  std::optional<platform::TextReader> text(std::in_place, textPath, kOpenForIndex);
+  platform::ReplacementFile out(binaryPath, kCreateOutput);
+  if (progress.writing_started) {
+    progress.writing_started();
+  }
+  PercentageShower shower(progress, lines);
+  out.Write(kBinaryHeaderText);
+  PutInt16(out, static_cast<std::int16_t>(lines));
+  std::int64_t position = IndexEntryPosition(lines + 1);
+  for (std::int64_t i = 1; i <= lines; ++i) {
+    PutInt32(out, static_cast<std::int32_t>(position));
+    const auto length = static_cast<std::int64_t>(text->SkipLine(kIndexPass));
+    PutInt16(out, static_cast<std::int16_t>(length));
+    position += length;
+    shower.Step(i);
+  }
+
+  // Data pass.
+  text.reset();
+  text.emplace(textPath, kOpenForData);
+  std::string scrambled;
+  for (std::int64_t i = 1; i <= lines; ++i) {
+    scrambled = text->ReadLine(kDataPass);
+    EncodeLine(scrambled, kStartValue);
+    out.Write(scrambled);
+    shower.Step(lines + i);
+  }
+  text.reset();
+  out.Commit();
+  if (progress.finished) {
+    progress.finished();
+  }
+}
+
+}  // namespace quotes

@@ -1,0 +1,67 @@
+#include "quotes/quote_source.h"
+
+#include "platform/directory_listing.h"
+#include "platform/names.h"
+#include "platform/text_file.h"
+#include "quotes/binary_quote_file.h"
+#include "quotes/text_quote_file.h"
+
+namespace quotes {
+namespace {
+
+using platform::Module;
+using platform::Site;
+
+constexpr Site kOpenPointerFile{Module::Startup, 0x0101};
+constexpr Site kReadPointerFile{Module::Startup, 0x0102};
+
+}  // namespace
+
+QuoteFileKind KindOfQuoteFile(std::string_view name) {
+  const std::string_view ending = name.size() > 3 ? name.substr(name.size() - 3) : name;
+  if (platform::EqualIgnoringCase(ending, "DAT")) {
+    return QuoteFileKind::Text;
+  }
+  if (platform::EqualIgnoringCase(ending, "BIN")) {
+    return QuoteFileKind::Binary;
+  }
+  return QuoteFileKind::None;
+}
+
+QuoteLookup ResolveQuoteSource(const std::string& directory, bool showTitle) {
+  return ResolveQuoteSource(directory, showTitle, platform::DefaultUniformSource());
+}
+
+QuoteLookup ResolveQuoteSource(const std::string& directory, bool showTitle,
+                               platform::UniformSource& source) {
+  QuoteLookup lookup;
+  if (!platform::FirstListedFile(directory + kPointerFileName)) {
+    return lookup;
+  }
+  lookup.pointerFileFound = true;
+  std::string name;
+  {
+    // Closed before any quote file is opened.
+    platform::TextReader pointerFile(directory + kPointerFileName, kOpenPointerFile);
+    name = pointerFile.ReadLine(kReadPointerFile);
+  }
+  if (!platform::FirstListedFile(directory + name)) {
+    name = kDefaultQuoteFileName;
+  }
+  QuotePick pick;
+  switch (KindOfQuoteFile(name)) {
+    case QuoteFileKind::Text:
+      pick = ReadDatQuote(directory, name, showTitle, source);
+      break;
+    case QuoteFileKind::Binary:
+      pick = ReadBinQuote(directory, name, showTitle, source);
+      break;
+    case QuoteFileKind::None:
+      return lookup;
+  }
+  lookup.quote = std::move(pick.quote);
+  lookup.title = std::move(pick.title);
+  return lookup;
+}
+
+}  // namespace quotes

@@ -1,0 +1,38 @@
+// The one road to a quotation, in both run modes: the pointer file QUOTE.FIL
+// names the active quote file, DEFAULT.DAT stands in when that file is
+// missing, and the end of the name chooses the reader.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/random_pick.h"
+
+namespace quotes {
+
+inline constexpr const char* kPointerFileName = "QUOTE.FIL";
+inline constexpr const char* kDefaultQuoteFileName = "DEFAULT.DAT";
+inline constexpr const char* kNoQuoteFileMessage =
+    "No Quote File! Choose 'File' then 'New Quote File' to continue.";
+
+struct QuoteLookup {
+  bool pointerFileFound = false;
+  std::string quote;
+  // Set only when a reader ran with showTitle true.
+  std::optional<std::string> title;
+};
+
+enum class QuoteFileKind { Text, Binary, None };
+
+// The kind of a quote file by the last three characters of its name, small
+// letters taken as capitals; a shorter name is compared whole.
+QuoteFileKind KindOfQuoteFile(std::string_view name);
+
+// `directory` is the program directory, ending with its separator or empty;
+// every file name is appended to it directly.
+QuoteLookup ResolveQuoteSource(const std::string& directory, bool showTitle);
+QuoteLookup ResolveQuoteSource(const std::string& directory, bool showTitle,
+                               platform::UniformSource& source);
+
+}  // namespace quotes

@@ -1,0 +1,47 @@
+#include "quotes/text_quote_file.h"
+
+#include <cstdint>
+
+#include "platform/text_file.h"
+
+namespace quotes {
+namespace {
+
+using platform::Module;
+using platform::Site;
+
+constexpr Site kOpenForCount{Module::Startup, 0x0201};
+constexpr Site kReadTitle{Module::Startup, 0x0202};
+constexpr Site kCountQuotations{Module::Startup, 0x0203};
+constexpr Site kOpenForPick{Module::Startup, 0x0204};
+constexpr Site kReadUpToPick{Module::Startup, 0x0205};
+
+}  // namespace
+
+QuotePick ReadDatQuote(const std::string& directory, const std::string& fileName, bool showTitle,
+                       platform::UniformSource& source) {
+  const std::string path = directory + fileName;
+  QuotePick pick;
+  std::uint64_t count = 0;
+  {
+    platform::TextReader file(path, kOpenForCount);
+    const std::string& title = file.ReadLine(kReadTitle);
+    if (showTitle) {
+      pick.title = title;
+    }
+    // The first line after the title is read without a test for the end.
+    do {
+      ++count;
+      file.SkipLine(kCountQuotations);
+    } while (!file.AtEnd(kCountQuotations));
+  }
+  const std::uint64_t chosenLine = platform::ScaleToCount(source.Draw(), count) + 2;
+  platform::TextReader file(path, kOpenForPick);
+  for (std::uint64_t line = 1; line < chosenLine; ++line) {
+    file.SkipLine(kReadUpToPick);
+  }
+  pick.quote = file.ReadLine(kReadUpToPick);
+  return pick;
+}
+
+}  // namespace quotes

@@ -1,0 +1,17 @@
+// The text quote file (DAT): a title line, then one quotation per line.
+#pragma once
+
+#include <string>
+
+#include "platform/random_pick.h"
+#include "quotes/quote_pick.h"
+
+namespace quotes {
+
+// Picks one quotation of directory + fileName at random; the title is never
+// picked. With showTitle the title comes back beside it. The file is read
+// twice, once to count and once up to the pick, holding one line at a time.
+QuotePick ReadDatQuote(const std::string& directory, const std::string& fileName, bool showTitle,
+                       platform::UniformSource& source = platform::DefaultUniformSource());
+
+}  // namespace quotes

@@ -1,0 +1,25 @@
+#include "startup/file_output.h"
+
+#include "platform/text_file.h"
+#include "quotes/quote_source.h"
+#include "startup/path_helpers.h"
+
+namespace startup {
+namespace {
+
+constexpr platform::Site kWriteQuoteOut{platform::Module::Startup, 0x0011};
+
+}  // namespace
+
+void WriteQuoteFile() {
+  WriteQuoteFile(ProgramDirectory(), platform::DefaultUniformSource());
+}
+
+void WriteQuoteFile(const std::string& directory, platform::UniformSource& source) {
+  quotes::QuoteLookup lookup = quotes::ResolveQuoteSource(directory, false, source);
+  std::string text =
+      lookup.pointerFileFound ? std::move(lookup.quote) : std::string(quotes::kNoQuoteFileMessage);
+  platform::ReplaceTextFile(directory + kQuoteOutName, {std::move(text)}, kWriteQuoteOut);
+}
+
+}  // namespace startup

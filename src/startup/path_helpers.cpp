@@ -1,0 +1,32 @@
+#include "startup/path_helpers.h"
+
+#include "platform/executable_path.h"
+
+namespace startup {
+
+std::string ProgramPath() {
+  return platform::ExecutablePath();
+}
+
+std::string ProgramDirectory() {
+  return DirectoryPart(ProgramPath());
+}
+
+std::string DirectoryPart(std::string_view path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string_view::npos) {
+    return std::string();
+  }
+  return std::string(path.substr(0, slash + 1));
+}
+
+std::string JoinPath(std::string_view directory, std::string_view fileName) {
+  std::string joined(directory);
+  if (joined.empty() || joined.back() != '/') {
+    joined += '/';
+  }
+  joined.append(fileName);
+  return joined;
+}
+
+}  // namespace startup

@@ -1,0 +1,230 @@
+// The file-output mode as a user meets it: the real program copied into a
+// program directory of its own, started from another current directory.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/names.h"
+#include "tests/e2e/fileoutput/program_run.h"
+
+namespace {
+
+using testing_support::CrLfLines;
+using testing_support::ProgramDirectory;
+using testing_support::ReadBytes;
+using testing_support::WriteBytes;
+
+const std::string kNoQuoteFile =
+    "No Quote File! Choose 'File' then 'New Quote File' to continue.\r\n";
+const std::string kDefault = CrLfLines({"Default Collection", "the default quotation"});
+
+struct SwitchCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  bool fileOutput;
+};
+
+class Switches : public ::testing::TestWithParam<SwitchCase> {};
+
+TEST_P(Switches, ChooseTheRunMode) {
+  ProgramDirectory dir;
+  WriteBytes(dir / "DEFAULT.DAT", kDefault);
+  WriteBytes(dir / "QUOTE.FIL", "DEFAULT.DAT\r\n");
+  const auto result = dir.Run(GetParam().arguments);
+  ASSERT_TRUE(result.exited) << "the program did not end by itself";
+  if (GetParam().fileOutput) {
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(ReadBytes(dir / "quote.out"), "the default quotation\r\n");
+  } else {
+    // The windowed mode, here without a terminal, never writes quote.out.
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_FALSE(testing_support::Exists(dir / "quote.out"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Switches,
+                         ::testing::Values(SwitchCase{"Capital", {"/F"}, true},
+                                           SwitchCase{"Small", {"/f"}, true},
+                                           SwitchCase{"LeadingBlanks", {"  /f"}, true},
+                                           SwitchCase{"FollowedByLetters", {"/Fxyz"}, true},
+                                           SwitchCase{"FollowedByArguments", {"/F", "more"}, true},
+                                           SwitchCase{"MinusSign", {"-F"}, false},
+                                           SwitchCase{"BlankBetween", {"/", "F"}, false},
+                                           SwitchCase{"LetterAlone", {"F"}, false},
+                                           SwitchCase{"TabBefore", {"\t/F"}, false},
+                                           SwitchCase{"EmptyCommandLine", {}, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A program directory laid out before the run, and what the run leaves.
+struct LookupCase {
+  const char* name;
+  std::map<std::string, std::string> files;
+  int exitCode;
+  std::string standardError;
+  std::string quoteOut;  // the whole quote.out after the run
+};
+
+class FileOutput : public ::testing::TestWithParam<LookupCase> {};
+
+TEST_P(FileOutput, WritesQuoteOutBesideTheProgram) {
+  const LookupCase& c = GetParam();
+  ProgramDirectory dir;
+  for (const auto& [name, bytes] : c.files) {
+    WriteBytes(dir / name, bytes);
+  }
+  const auto result = dir.Run({"/F"});
+  ASSERT_TRUE(result.exited);
+  EXPECT_EQ(result.exitCode, c.exitCode);
+  EXPECT_EQ(result.standardError, c.standardError);
+  // Whatever the case of quote.out's name on disk, it is the one file.
+  std::vector<std::string> expectedEntries{"velmora"};
+  for (const auto& [name, bytes] : c.files) {
+    expectedEntries.push_back(name);
+  }
+  bool hadQuoteOut = false;
+  for (const auto& [name, bytes] : c.files) {
+    hadQuoteOut = hadQuoteOut || platform::EqualIgnoringCase(name, "quote.out");
+  }
+  if (!hadQuoteOut && c.exitCode == 0) {
+    expectedEntries.push_back("quote.out");
+  }
+  std::sort(expectedEntries.begin(), expectedEntries.end());
+  EXPECT_EQ(testing_support::EntriesOf(dir.path()), expectedEntries);
+  std::string quoteOutName = "quote.out";
+  for (const auto& entry : expectedEntries) {
+    if (platform::EqualIgnoringCase(entry, "quote.out")) {
+      quoteOutName = entry;
+    }
+  }
+  if (!c.quoteOut.empty() || c.exitCode == 0) {
+    EXPECT_EQ(ReadBytes(dir / quoteOutName), c.quoteOut);
+  }
+  EXPECT_TRUE(dir.leftInCurrentDirectory().empty());
+}
+
+const std::string kOther = CrLfLines({"Other Collection", "the other quotation"});
+const std::string kFailureFileNotFound =
+    "\r\nFile not found in module STARTUP  at address 0001:0201\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FileOutput,
+    ::testing::Values(
+        LookupCase{"NoPointerFile", {{"DEFAULT.DAT", kDefault}}, 0, "", kNoQuoteFile},
+        LookupCase{"NoPointerFileNorDefault", {}, 0, "", kNoQuoteFile},
+        LookupCase{
+            "NamedCollection",
+            {{"DEFAULT.DAT", kDefault}, {"OTHER.DAT", kOther}, {"QUOTE.FIL", "OTHER.DAT\r\n"}},
+            0,
+            "",
+            "the other quotation\r\n"},
+        LookupCase{
+            "LowerCaseCollectionName",
+            {{"DEFAULT.DAT", kDefault}, {"OTHER.DAT", kOther}, {"QUOTE.FIL", "other.dat\r\n"}},
+            0,
+            "",
+            "the other quotation\r\n"},
+        LookupCase{
+            "PointerFileInOtherLetters",
+            {{"DEFAULT.DAT", kDefault}, {"OTHER.DAT", kOther}, {"quote.fil", "OTHER.DAT\r\n"}},
+            0,
+            "",
+            "the other quotation\r\n"},
+        LookupCase{"PointerFileWithSeveralLines",
+                   {{"DEFAULT.DAT", kDefault},
+                    {"OTHER.DAT", kOther},
+                    {"QUOTE.FIL", "OTHER.DAT\r\nDEFAULT.DAT\r\nmore\r\n"}},
+                   0,
+                   "",
+                   "the other quotation\r\n"},
+        LookupCase{
+            "NameOfNeitherKind",
+            {{"DEFAULT.DAT", kDefault}, {"NOTES.TXT", kOther}, {"QUOTE.FIL", "NOTES.TXT\r\n"}},
+            0,
+            "",
+            "\r\n"},
+        LookupCase{"MissingCollectionFallsBackToDefault",
+                   {{"DEFAULT.DAT", kDefault}, {"QUOTE.FIL", "GONE.DAT\r\n"}},
+                   0,
+                   "",
+                   "the default quotation\r\n"},
+        LookupCase{"MissingCollectionAndDefault",
+                   {{"QUOTE.FIL", "GONE.DAT\r\n"}, {"quote.out", "earlier\r\n"}},
+                   255,
+                   kFailureFileNotFound,
+                   "earlier\r\n"},
+        LookupCase{"EmptyPointerFile",
+                   {{"DEFAULT.DAT", kDefault}, {"QUOTE.FIL", ""}, {"quote.out", "earlier\r\n"}},
+                   255,
+                   "\r\nInput past end of file in module STARTUP  at address 0001:0102\r\n",
+                   "earlier\r\n"},
+        LookupCase{"TitleOnlyCollection",
+                   {{"DEFAULT.DAT", "Only a title\r\n"}, {"QUOTE.FIL", "DEFAULT.DAT\r\n"}},
+                   255,
+                   "\r\nInput past end of file in module STARTUP  at address 0001:0203\r\n",
+                   ""},
+        LookupCase{"QuoteOutInOtherLettersIsReplaced",
+                   {{"DEFAULT.DAT", kDefault},
+                    {"QUOTE.FIL", "DEFAULT.DAT\r\n"},
+                    {"Quote.Out", "a much longer earlier quotation\r\n"}},
+                   0,
+                   "",
+                   "the default quotation\r\n"},
+        LookupCase{"TheTitleIsWrittenNowhere",
+                   {{"DEFAULT.DAT", "TITLE\r\nquote\r\n"}, {"QUOTE.FIL", "default.dat\r\n"}},
+                   0,
+                   "",
+                   "quote\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FileOutputMode, ReadsABinaryCollection) {
+  ProgramDirectory dir;
+  // "T", "ab" scrambled from the start value 90, behind the header and index.
+  std::string bytes = "Quote Binary File 1.20";
+  const unsigned char rest[] = {2, 0, 37, 0, 0, 0, 1, 0, 38, 0, 0, 0, 2, 0, 0xAE, 0xBB, 0xC3};
+  bytes.append(reinterpret_cast<const char*>(rest), sizeof rest);
+  WriteBytes(dir / "Q.BIN", bytes);
+  WriteBytes(dir / "QUOTE.FIL", "q.bin\r\n");
+  const auto result = dir.Run({"/F"});
+  EXPECT_EQ(result.exitCode, 0) << result.standardError;
+  EXPECT_EQ(ReadBytes(dir / "quote.out"), "ab\r\n");
+}
+
+TEST(FileOutputMode, AReadOnlyQuoteOutFailsAndStaysAsItWas) {
+  ProgramDirectory dir;
+  WriteBytes(dir / "DEFAULT.DAT", kDefault);
+  WriteBytes(dir / "QUOTE.FIL", "DEFAULT.DAT\r\n");
+  WriteBytes(dir / "quote.out", "earlier\r\n");
+  ::chmod((dir / "quote.out").c_str(), 0444);
+  const auto result = dir.Run({"/F"});
+  EXPECT_EQ(result.exitCode, 255);
+  EXPECT_EQ(result.standardError,
+            "\r\nPath/File access error in module STARTUP  at address 0001:0011\r\n");
+  EXPECT_EQ(ReadBytes(dir / "quote.out"), "earlier\r\n");
+  EXPECT_EQ(testing_support::EntriesOf(dir.path()),
+            (std::vector<std::string>{"DEFAULT.DAT", "QUOTE.FIL", "quote.out", "velmora"}));
+}
+
+TEST(FileOutputMode, EveryRunPicksAfreshFromTheClock) {
+  ProgramDirectory dir;
+  WriteBytes(dir / "DEFAULT.DAT", CrLfLines({"Title", "one", "two", "three"}));
+  WriteBytes(dir / "QUOTE.FIL", "DEFAULT.DAT\r\n");
+  std::map<std::string, int> counts;
+  constexpr int kRuns = 300;
+  for (int i = 0; i < kRuns; ++i) {
+    const auto result = dir.Run({"/F"});
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+    ++counts[ReadBytes(dir / "quote.out")];
+  }
+  ASSERT_EQ(counts.size(), 3u) << "the title or a stray line was written";
+  for (const char* quote : {"one\r\n", "two\r\n", "three\r\n"}) {
+    // 100 expected of each; six standard deviations (8.2 each) either side.
+    EXPECT_NEAR(counts[quote], kRuns / 3, 50) << quote;
+  }
+}
+
+}  // namespace

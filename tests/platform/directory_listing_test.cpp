@@ -1,0 +1,79 @@
+#include "platform/directory_listing.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/platform/scratch_directory.h"
+
+namespace {
+
+using platform::Failure;
+using platform::Module;
+using platform::Site;
+using testing_support::ScratchDirectory;
+using Names = std::vector<std::string>;
+
+constexpr Site kSite{Module::NewFile, 0x7201};
+
+// A directory with every kind of entry a listing must tell apart.
+class Listing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"b.dat", "A.DAT", "c.BIN", "notes.txt", ".hidden.dat", "_u.dat"}) {
+      testing_support::WriteBytes(dir / name, "x");
+    }
+    ::mkdir((dir / "folder.dat").c_str(), 0755);
+    ::mkfifo((dir / "pipe.dat").c_str(), 0644);
+    ::symlink("b.dat", (dir / "link.dat").c_str());
+    ::symlink("folder.dat", (dir / "dirlink.dat").c_str());
+    ::symlink("missing", (dir / "dangling.dat").c_str());
+  }
+  ScratchDirectory dir;
+};
+
+TEST_F(Listing, RegularFilesMatchingThePatternsInOrder) {
+  EXPECT_EQ(platform::ListFiles(dir.path(), "*.BIN;*.DAT", kSite),
+            (Names{"A.DAT", "b.dat", "c.BIN", "link.dat", "_u.dat"}));
+  EXPECT_EQ(platform::ListFiles(dir.path(), "*.txt", kSite), (Names{"notes.txt"}));
+  EXPECT_EQ(platform::ListFiles(dir.path(), "*.none", kSite), Names{});
+}
+
+TEST_F(Listing, TheTrailingSeparatorIsOptional) {
+  std::string withoutSlash = dir.path();
+  withoutSlash.pop_back();
+  EXPECT_EQ(platform::ListFiles(withoutSlash, "*.bin", kSite), (Names{"c.BIN"}));
+}
+
+TEST_F(Listing, AMissingDirectoryIsPathNotFoundAtTheGivenSite) {
+  try {
+    platform::ListFiles(dir / "nowhere", "*", kSite);
+    FAIL() << "listed a missing directory";
+  } catch (const Failure& failure) {
+    EXPECT_STREQ(failure.what(), "Path not found");
+    EXPECT_EQ(failure.site().module, Module::NewFile);
+    EXPECT_EQ(failure.site().address, 0x7201);
+  }
+}
+
+TEST_F(Listing, FirstListedFileFindsAPlainFileByNameWithoutRegardToCase) {
+  EXPECT_EQ(platform::FirstListedFile(dir / "B.DAT"), "b.dat");
+  EXPECT_EQ(platform::FirstListedFile(dir / "link.dat"), "link.dat");
+  for (const char* notAFile :
+       {"folder.dat", "pipe.dat", "dirlink.dat", "dangling.dat", ".hidden.dat", "none.dat"}) {
+    EXPECT_EQ(platform::FirstListedFile(dir / notAFile), std::nullopt) << notAFile;
+  }
+  EXPECT_EQ(platform::FirstListedFile(dir / "nowhere/b.dat"), std::nullopt);
+}
+
+TEST_F(Listing, FirstListedFileOfADirectoryIsItsFirstFile) {
+  EXPECT_EQ(platform::FirstListedFile(dir.path()), "A.DAT");
+  ScratchDirectory empty;
+  ::mkdir((empty / "only-a-folder").c_str(), 0755);
+  EXPECT_EQ(platform::FirstListedFile(empty.path()), std::nullopt);
+}
+
+}  // namespace

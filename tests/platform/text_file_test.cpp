@@ -1,0 +1,265 @@
+#include "platform/text_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/platform/scratch_directory.h"
+
+namespace {
+
+using platform::Failure;
+using platform::Module;
+using platform::Site;
+using platform::TextReader;
+using testing_support::ScratchDirectory;
+
+constexpr Site kSite{Module::Startup, 0x7001};
+
+std::vector<std::string> ReadAllLines(const std::string& path) {
+  TextReader reader(path, kSite);
+  std::vector<std::string> lines;
+  while (!reader.AtEnd(kSite)) {
+    lines.push_back(reader.ReadLine(kSite));
+  }
+  return lines;
+}
+
+std::vector<std::size_t> SkipAllLines(const std::string& path) {
+  TextReader reader(path, kSite);
+  std::vector<std::size_t> lengths;
+  while (!reader.AtEnd(kSite)) {
+    lengths.push_back(reader.SkipLine(kSite));
+  }
+  return lengths;
+}
+
+struct LineCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+class LineRules : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(LineRules, GiveTheseLinesThenTheEnd) {
+  const LineCase& c = GetParam();
+  ScratchDirectory dir;
+  testing_support::WriteBytes(dir / "f.txt", c.bytes);
+
+  EXPECT_EQ(ReadAllLines(dir / "f.txt"), c.lines);
+
+  std::vector<std::size_t> expectedLengths;
+  for (const auto& line : c.lines) {
+    expectedLengths.push_back(line.size());
+  }
+  EXPECT_EQ(SkipAllLines(dir / "f.txt"), expectedLengths);
+
+  TextReader reader(dir / "f.txt", kSite);
+  for (std::size_t i = 0; i < c.lines.size(); ++i) {
+    reader.SkipLine(kSite);
+  }
+  try {
+    reader.ReadLine(kSite);
+    FAIL() << "a read past the data succeeded";
+  } catch (const Failure& failure) {
+    EXPECT_STREQ(failure.what(), "Input past end of file");
+    EXPECT_EQ(failure.site().address, kSite.address);
+  }
+}
+
+using S = std::string;
+INSTANTIATE_TEST_SUITE_P(
+    Table, LineRules,
+    ::testing::Values(LineCase{"Empty", S(""), {}},
+                      LineCase{"CrLfLines", S("a\r\nbc\r\n"), {"a", "bc"}},
+                      LineCase{"NoFinalLineEnd", S("a\r\nbc"), {"a", "bc"}},
+                      LineCase{"DoubledFinalLineEnd", S("a\r\nb\r\n\r\n"), {"a", "b", ""}},
+                      LineCase{"CrAloneEndsALine", S("a\rb\r"), {"a", "b"}},
+                      LineCase{"CrCrIsAnEmptyLine", S("a\r\rb"), {"a", "", "b"}},
+                      LineCase{"LfOnlyFileIsOneLine", S("t\nq1\nq2\n"), {"t\nq1\nq2\n"}},
+                      LineCase{"LfCrInsideALine", S("a\n\rb\r\nc"), {"a\n\rb", "c"}},
+                      LineCase{"LfCrLfStaysData", S("a\n\r\nb\r\n"), {"a\n\r\nb"}},
+                      LineCase{"LfCrCrEndsAfterTheDataCr", S("a\n\r\rb"), {"a\n\r", "b"}},
+                      LineCase{"LeadingLfIsData", S("\nx\r\n"), {"\nx"}},
+                      LineCase{"NulDropped", S("a\0b\r\n\0\r\n", 8), {"ab", ""}},
+                      LineCase{"NulBetweenCrAndLf", S("a\r\0\nb", 5), {"a", "b"}},
+                      LineCase{"NulBetweenLfAndCr", S("a\n\0\rb\r", 6), {"a\n\rb"}},
+                      LineCase{"TrailingNulsAreNoData", S("a\r\n\0\0", 5), {"a"}},
+                      LineCase{"EofMarkMidFile", S("t\r\nq\r\n\x1Alost\r\n"), {"t", "q"}},
+                      LineCase{"EofMarkMidLine", S("t\r\nq\x1Arest"), {"t", "q"}},
+                      LineCase{"EofMarkFirst",
+                               S("\x1A"
+                                 "t\r\n"),
+                               {}},
+                      LineCase{"EofMarkAfterCrSwallowsNothing", S("a\r\x1A\nb"), {"a"}},
+                      LineCase{"HighBytesKept", S("\xFF\x80\x01\r\n"), {"\xFF\x80\x01"}}),
+    [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+
+// The rules once more, byte by byte, as the reference for the buffered reader.
+std::vector<std::string> ReferenceLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::string line;
+  bool inLine = false;
+  bool afterLineEnd = false;
+  char last = '\0';
+  for (char byte : bytes) {
+    if (byte == '\x1A') {
+      break;
+    }
+    if (byte == '\0') {
+      continue;
+    }
+    if (afterLineEnd) {
+      afterLineEnd = false;
+      if (byte == '\n') {
+        continue;
+      }
+    }
+    if (byte == '\r' && last != '\n') {
+      lines.push_back(line);
+      line.clear();
+      inLine = false;
+      last = '\0';
+      afterLineEnd = true;
+      continue;
+    }
+    line += byte;
+    inLine = true;
+    last = byte;
+  }
+  if (inLine) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST(TextReader, AgreesWithTheRulesAcrossBufferBoundaries) {
+  std::mt19937 random(20261222);
+  const char alphabet[] = {'a', 'b', '\r', '\n', '\0', 'z'};
+  ScratchDirectory dir;
+  for (int round = 0; round < 12; ++round) {
+    // Long runs of data with rare special bytes, several hundred KiB, so that
+    // line ends, NULs and LF CR pairs fall on the reader's buffer edges.
+    std::string bytes;
+    const std::size_t size = 300000 + random() % 200000;
+    const unsigned rarity = 1 + round * 7;
+    while (bytes.size() < size) {
+      const unsigned pick = random() % (rarity + 5);
+      bytes += pick >= 6 ? 'q' : alphabet[pick];
+    }
+    if (round % 4 == 3) {
+      bytes[bytes.size() - 1000] = '\x1A';
+    }
+    testing_support::WriteBytes(dir / "big.txt", bytes);
+    const auto expected = ReferenceLines(bytes);
+    ASSERT_EQ(ReadAllLines(dir / "big.txt"), expected) << "round " << round;
+    std::vector<std::size_t> lengths;
+    for (const auto& line : expected) {
+      lengths.push_back(line.size());
+    }
+    ASSERT_EQ(SkipAllLines(dir / "big.txt"), lengths) << "round " << round;
+  }
+}
+
+TEST(TextReader, ALineLongerThanTheBufferIsWhole) {
+  ScratchDirectory dir;
+  const std::string longLine(1 << 20, 'x');
+  testing_support::WriteBytes(dir / "f.txt", "t\r\n" + longLine + "\r\nend");
+  EXPECT_EQ(ReadAllLines(dir / "f.txt"), (std::vector<std::string>{"t", longLine, "end"}));
+}
+
+TEST(TextReader, OpensANameWithoutRegardToCase) {
+  ScratchDirectory dir;
+  testing_support::WriteBytes(dir / "Default.Dat", "t\r\n");
+  EXPECT_EQ(ReadAllLines(dir / "DEFAULT.DAT"), (std::vector<std::string>{"t"}));
+}
+
+struct OpenFailureCase {
+  const char* name;
+  std::string path;  // inside the scratch directory
+  const char* message;
+};
+
+class TextReaderOpen : public ::testing::TestWithParam<OpenFailureCase> {};
+
+TEST_P(TextReaderOpen, FailsWithTheMessage) {
+  ScratchDirectory dir;
+  ::mkdir((dir / "sub").c_str(), 0755);
+  testing_support::WriteBytes(dir / "plain", "x");
+  try {
+    TextReader reader(dir / GetParam().path, kSite);
+    FAIL() << "opened";
+  } catch (const Failure& failure) {
+    EXPECT_STREQ(failure.what(), GetParam().message);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TextReaderOpen,
+    ::testing::Values(OpenFailureCase{"MissingFile", "missing.dat", "File not found"},
+                      OpenFailureCase{"MissingDirectory", "nodir/x.dat", "Path not found"},
+                      OpenFailureCase{"FileAsDirectory", "plain/x.dat", "Path not found"},
+                      OpenFailureCase{"TooLongName", std::string(300, 'n') + ".dat",
+                                      "Bad file name"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TextReader, ReadingADirectoryIsAnAccessError) {
+  ScratchDirectory dir;
+  ::mkdir((dir / "sub").c_str(), 0755);
+  try {
+    TextReader reader(dir / "sub", kSite);
+    reader.ReadLine(kSite);
+    FAIL() << "read a directory";
+  } catch (const Failure& failure) {
+    EXPECT_STREQ(failure.what(), "Path/File access error");
+  }
+}
+
+TEST(ReplaceTextFile, WritesEachLineWithCrLf) {
+  ScratchDirectory dir;
+  platform::ReplaceTextFile(dir / "out.txt", {"one", "", "three"}, kSite);
+  EXPECT_EQ(testing_support::ReadBytes(dir / "out.txt"), "one\r\n\r\nthree\r\n");
+  EXPECT_EQ(testing_support::EntriesOf(dir.path()), (std::vector<std::string>{"out.txt"}));
+}
+
+TEST(ReplaceTextFile, ReplacesTheEntryThatMatchesWithoutRegardToCase) {
+  ScratchDirectory dir;
+  testing_support::WriteBytes(dir / "Quote.Out", "a much longer earlier text\r\n");
+  ::chmod((dir / "Quote.Out").c_str(), 0640);
+  platform::ReplaceTextFile(dir / "quote.out", {"new"}, kSite);
+  EXPECT_EQ(testing_support::EntriesOf(dir.path()), (std::vector<std::string>{"Quote.Out"}));
+  EXPECT_EQ(testing_support::ReadBytes(dir / "Quote.Out"), "new\r\n");
+  struct stat info;
+  ASSERT_EQ(::stat((dir / "Quote.Out").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u) << "the replaced file keeps its permissions";
+}
+
+TEST(ReplaceTextFile, AReadOnlyFileFailsAndStaysAsItWas) {
+  ScratchDirectory dir;
+  testing_support::WriteBytes(dir / "quote.out", "old\r\n");
+  ::chmod((dir / "quote.out").c_str(), 0444);
+  try {
+    platform::ReplaceTextFile(dir / "quote.out", {"new"}, kSite);
+    FAIL() << "replaced a read-only file";
+  } catch (const Failure& failure) {
+    EXPECT_STREQ(failure.what(), "Path/File access error");
+  }
+  EXPECT_EQ(testing_support::ReadBytes(dir / "quote.out"), "old\r\n");
+  EXPECT_EQ(testing_support::EntriesOf(dir.path()), (std::vector<std::string>{"quote.out"}));
+}
+
+TEST(ReplaceTextFile, AMissingDirectoryIsPathNotFound) {
+  ScratchDirectory dir;
+  try {
+    platform::ReplaceTextFile(dir / "nodir/quote.out", {"new"}, kSite);
+    FAIL() << "wrote into a missing directory";
+  } catch (const Failure& failure) {
+    EXPECT_STREQ(failure.what(), "Path not found");
+  }
+}
+
+}  // namespace

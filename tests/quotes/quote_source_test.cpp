@@ -1,0 +1,174 @@
+#include "quotes/quote_source.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include "platform/failure.h"
+
+#include <string>
+
+#include "quotes/converter.h"
+#include "tests/platform/scratch_directory.h"
+#include "tests/quotes/quote_test_support.h"
+
+namespace {
+
+using platform::Failure;
+using quotes::QuoteFileKind;
+using quotes::ResolveQuoteSource;
+using testing_support::ScratchDirectory;
+using testing_support::ScriptedSource;
+using testing_support::WriteBytes;
+
+struct KindCase {
+  const char* name;
+  QuoteFileKind kind;
+};
+
+class Kinds : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(Kinds, FollowTheLastThreeCharacters) {
+  EXPECT_EQ(quotes::KindOfQuoteFile(GetParam().name), GetParam().kind) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Kinds,
+                         ::testing::Values(KindCase{"DEFAULT.DAT", QuoteFileKind::Text},
+                                           KindCase{"quotes.dat", QuoteFileKind::Text},
+                                           KindCase{"QUOTESDAT", QuoteFileKind::Text},
+                                           KindCase{"DAT", QuoteFileKind::Text},
+                                           KindCase{"Q.Bin", QuoteFileKind::Binary},
+                                           KindCase{"Q.TXT", QuoteFileKind::None},
+                                           KindCase{"AT", QuoteFileKind::None},
+                                           KindCase{"", QuoteFileKind::None},
+                                           KindCase{"Q.DAT ", QuoteFileKind::None}));
+
+// A program directory with a default collection and a second one.
+class Lookup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteBytes(dir / "DEFAULT.DAT", "Default Title\r\ndefault quote\r\n");
+    WriteBytes(dir / "OTHER.DAT", "Other Title\r\nother quote\r\n");
+  }
+  quotes::QuoteLookup Resolve(bool showTitle = false) {
+    return ResolveQuoteSource(dir.path(), showTitle, source);
+  }
+  void Point(const std::string& bytes) { WriteBytes(dir / "QUOTE.FIL", bytes); }
+
+  ScratchDirectory dir;
+  ScriptedSource source{{0.5}};
+};
+
+TEST_F(Lookup, WithoutAPointerFileNothingIsRead) {
+  const auto lookup = Resolve(true);
+  EXPECT_FALSE(lookup.pointerFileFound);
+  EXPECT_EQ(lookup.quote, "");
+  EXPECT_EQ(lookup.title, std::nullopt);
+  EXPECT_EQ(source.draws(), 0u);
+}
+
+TEST_F(Lookup, WithoutAPointerFileOrDefaultNothingFails) {
+  ScratchDirectory empty;
+  EXPECT_FALSE(ResolveQuoteSource(empty.path(), false, source).pointerFileFound);
+}
+
+TEST_F(Lookup, APointerFileThatIsADirectoryIsNoPointerFile) {
+  ::mkdir((dir / "QUOTE.FIL").c_str(), 0755);
+  EXPECT_FALSE(Resolve().pointerFileFound);
+}
+
+struct PointerCase {
+  const char* name;
+  std::string pointerFileName;
+  std::string content;
+  std::string quote;
+};
+
+class Pointers : public Lookup, public ::testing::WithParamInterface<PointerCase> {};
+
+TEST_P(Pointers, LeadToThisQuotation) {
+  WriteBytes(dir / GetParam().pointerFileName, GetParam().content);
+  const auto lookup = Resolve();
+  EXPECT_TRUE(lookup.pointerFileFound);
+  EXPECT_EQ(lookup.quote, GetParam().quote);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Pointers,
+    ::testing::Values(
+        PointerCase{"NamedFile", "QUOTE.FIL", "OTHER.DAT\r\n", "other quote"},
+        PointerCase{"LowerCaseName", "QUOTE.FIL", "other.dat\r\n", "other quote"},
+        PointerCase{"PointerFileInOtherLetters", "Quote.fil", "OTHER.DAT\r\n", "other quote"},
+        PointerCase{"OnlyTheFirstLineCounts", "QUOTE.FIL", "OTHER.DAT\r\nDEFAULT.DAT\r\n",
+                    "other quote"},
+        PointerCase{"NoLineEnd", "QUOTE.FIL", "OTHER.DAT", "other quote"},
+        PointerCase{"MissingFileFallsBackToDefault", "QUOTE.FIL", "GONE.DAT\r\n", "default quote"},
+        PointerCase{"HiddenFileFallsBackToDefault", "QUOTE.FIL", ".OTHER.DAT\r\n", "default quote"},
+        PointerCase{"MissingBinaryFallsBackToTheDefaultText", "QUOTE.FIL", "GONE.BIN\r\n",
+                    "default quote"},
+        PointerCase{"ExistingFileOfNeitherKind", "QUOTE.FIL", "QUOTE.FIL\r\n", ""},
+        // The bare program directory lists a file, so no fallback takes place.
+        PointerCase{"EmptyFirstLine", "QUOTE.FIL", "\r\nOTHER.DAT\r\n", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Lookup, ANameOfNeitherKindRunsNoReader) {
+  Point("QUOTE.FIL\r\n");
+  const auto lookup = Resolve(true);
+  EXPECT_EQ(lookup.title, std::nullopt);
+  EXPECT_EQ(source.draws(), 0u);
+}
+
+TEST_F(Lookup, TheTitleComesBackWhenAsked) {
+  Point("OTHER.DAT\r\n");
+  EXPECT_EQ(Resolve(true).title, "Other Title");
+  EXPECT_EQ(Resolve(false).title, std::nullopt);
+}
+
+TEST_F(Lookup, ReadsABinaryCollection) {
+  quotes::ConvertToBinary(dir / "OTHER.DAT", dir / "OTHER.BIN");
+  Point("other.bin\r\n");
+  const auto lookup = Resolve(true);
+  EXPECT_EQ(lookup.quote, "other quote");
+  EXPECT_EQ(lookup.title, "Other Title");
+}
+
+TEST_F(Lookup, AChangedPointerFileCountsAtTheNextLookup) {
+  Point("OTHER.DAT\r\n");
+  EXPECT_EQ(Resolve().quote, "other quote");
+  Point("DEFAULT.DAT\r\n");
+  EXPECT_EQ(Resolve().quote, "default quote");
+}
+
+struct LookupFailureCase {
+  const char* name;
+  std::string pointer;
+  bool removeDefault;
+  const char* message;
+};
+
+class LookupFails : public Lookup, public ::testing::WithParamInterface<LookupFailureCase> {};
+
+TEST_P(LookupFails, WithTheMessage) {
+  Point(GetParam().pointer);
+  if (GetParam().removeDefault) {
+    ::unlink((dir / "DEFAULT.DAT").c_str());
+  }
+  try {
+    Resolve();
+    FAIL() << "looked up a quotation";
+  } catch (const Failure& failure) {
+    EXPECT_STREQ(failure.what(), GetParam().message);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LookupFails,
+    ::testing::Values(LookupFailureCase{"EmptyPointerFile", "", false, "Input past end of file"},
+                      LookupFailureCase{"PointerFileStartsWithAnEndOfFileMark",
+                                        "\x1A"
+                                        "OTHER.DAT\r\n",
+                                        false, "Input past end of file"},
+                      LookupFailureCase{"NamedAndDefaultMissing", "GONE.DAT\r\n", true,
+                                        "File not found"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

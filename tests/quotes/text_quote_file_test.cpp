@@ -1,0 +1,172 @@
+#include "quotes/text_quote_file.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include "platform/failure.h"
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/platform/scratch_directory.h"
+#include "tests/quotes/quote_test_support.h"
+
+namespace {
+
+using platform::Failure;
+using testing_support::CrLfLines;
+using testing_support::ScratchDirectory;
+using testing_support::ScriptedSource;
+using testing_support::WriteBytes;
+
+std::map<std::string, int> PickCounts(const std::string& directory, const std::string& name,
+                                      int picks) {
+  ScriptedSource source(testing_support::EvenlySpreadDraws(picks));
+  std::map<std::string, int> counts;
+  for (int i = 0; i < picks; ++i) {
+    ++counts[quotes::ReadDatQuote(directory, name, false, source).quote];
+  }
+  return counts;
+}
+
+TEST(ReadDatQuote, ATitleAndOneQuotationAlwaysGivesThatQuotation) {
+  ScratchDirectory dir;
+  WriteBytes(dir / "ONE.DAT", "Title\r\nThe only one\r\n");
+  EXPECT_EQ(PickCounts(dir.path(), "ONE.DAT", 20),
+            (std::map<std::string, int>{{"The only one", 20}}));
+}
+
+TEST(ReadDatQuote, EveryQuotationEquallyOftenAndNeverTheTitle) {
+  ScratchDirectory dir;
+  WriteBytes(dir / "Q.DAT", CrLfLines({"Title", "q1", "q2", "", "q4", "q5"}));
+  // 100 draws spread evenly over [0, 1): 20 for each of the five candidates,
+  // the empty line among them.
+  EXPECT_EQ(PickCounts(dir.path(), "Q.DAT", 100),
+            (std::map<std::string, int>{{"q1", 20}, {"q2", 20}, {"", 20}, {"q4", 20}, {"q5", 20}}));
+}
+
+TEST(ReadDatQuote, TheEndsOfTheUnitIntervalPickTheFirstAndLastQuotation) {
+  ScratchDirectory dir;
+  WriteBytes(dir / "Q.DAT", CrLfLines({"Title", "first", "middle", "last"}));
+  ScriptedSource source({0.0, std::nextafter(1.0, 0.0)});
+  EXPECT_EQ(quotes::ReadDatQuote(dir.path(), "Q.DAT", false, source).quote, "first");
+  EXPECT_EQ(quotes::ReadDatQuote(dir.path(), "Q.DAT", false, source).quote, "last");
+}
+
+struct CandidateCase {
+  const char* name;
+  std::string text;
+  std::map<std::string, int> counts;  // over 60 evenly spread draws
+};
+
+class ReadDatQuoteCandidates : public ::testing::TestWithParam<CandidateCase> {};
+
+TEST_P(ReadDatQuoteCandidates, AreTheLinesAfterTheTitle) {
+  ScratchDirectory dir;
+  WriteBytes(dir / "Q.DAT", GetParam().text);
+  EXPECT_EQ(PickCounts(dir.path(), "Q.DAT", 60), GetParam().counts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadDatQuoteCandidates,
+    ::testing::Values(
+        CandidateCase{"FinalLineEndAddsNone", "T\r\na\r\nb\r\n", {{"a", 30}, {"b", 30}}},
+        CandidateCase{"NoFinalLineEnd", "T\r\na\r\nb", {{"a", 30}, {"b", 30}}},
+        CandidateCase{"DoubledFinalLineEndAddsAnEmptyOne",
+                      "T\r\na\r\nb\r\n\r\n",
+                      {{"a", 20}, {"b", 20}, {"", 20}}},
+        CandidateCase{"NothingAfterTheEndOfFileMark",
+                      "T\r\na\r\nb\r\n\x1A"
+                      "c\r\nd\r\n",
+                      {{"a", 30}, {"b", 30}}},
+        CandidateCase{
+            "LineFeedsStayInsideAQuotation", "T\r\na\nb\r\nc\r\n", {{"a\nb", 30}, {"c", 30}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReadDatQuote, GivesTheTitleOnlyWhenAskedAndOnEveryPick) {
+  ScratchDirectory dir;
+  WriteBytes(dir / "Q.DAT", "My Title\r\nq\r\n");
+  WriteBytes(dir / "E.DAT", "\r\nq\r\n");
+  ScriptedSource source({0.5});
+  EXPECT_EQ(quotes::ReadDatQuote(dir.path(), "Q.DAT", false, source).title, std::nullopt);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(quotes::ReadDatQuote(dir.path(), "Q.DAT", true, source).title, "My Title");
+  }
+  EXPECT_EQ(quotes::ReadDatQuote(dir.path(), "E.DAT", true, source).title, "");
+}
+
+TEST(ReadDatQuote, DrawsOncePerPick) {
+  ScratchDirectory dir;
+  WriteBytes(dir / "Q.DAT", "T\r\na\r\nb\r\n");
+  ScriptedSource source({0.5});
+  quotes::ReadDatQuote(dir.path(), "Q.DAT", true, source);
+  quotes::ReadDatQuote(dir.path(), "Q.DAT", false, source);
+  EXPECT_EQ(source.draws(), 2u);
+}
+
+struct FailureCase {
+  const char* name;
+  std::string text;  // empty name: no file at all
+  const char* message;
+};
+
+class ReadDatQuoteFails : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(ReadDatQuoteFails, WithTheMessage) {
+  ScratchDirectory dir;
+  if (std::string(GetParam().name) != "MissingFile") {
+    WriteBytes(dir / "Q.DAT", GetParam().text);
+  }
+  ScriptedSource source({0.5});
+  for (bool showTitle : {false, true}) {
+    try {
+      quotes::ReadDatQuote(dir.path(), "Q.DAT", showTitle, source);
+      FAIL() << "picked a quotation";
+    } catch (const Failure& failure) {
+      EXPECT_STREQ(failure.what(), GetParam().message);
+      EXPECT_EQ(failure.site().module, platform::Module::Startup);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadDatQuoteFails,
+    ::testing::Values(FailureCase{"MissingFile", "", "File not found"},
+                      FailureCase{"EmptyFile", "", "Input past end of file"},
+                      FailureCase{"EndOfFileMarkFirst",
+                                  "\x1A"
+                                  "T\r\nq\r\n",
+                                  "Input past end of file"},
+                      FailureCase{"TitleOnly", "Title\r\n", "Input past end of file"},
+                      FailureCase{"TitleOnlyWithoutLineEnd", "Title", "Input past end of file"},
+                      FailureCase{"LineFeedsOnly", "Title\nq1\nq2\n", "Input past end of file"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Truncates the file between the count and the pick.
+class TruncatingSource final : public platform::UniformSource {
+ public:
+  explicit TruncatingSource(std::string path) : path_(std::move(path)) {}
+  double Draw() override {
+    EXPECT_EQ(::truncate(path_.c_str(), 3), 0);
+    return 0.99;
+  }
+
+ private:
+  std::string path_;
+};
+
+TEST(ReadDatQuote, AFileThatLosesLinesBetweenThePassesFails) {
+  ScratchDirectory dir;
+  WriteBytes(dir / "Q.DAT", "T\r\na\r\nb\r\nc\r\n");
+  TruncatingSource source(dir / "Q.DAT");
+  try {
+    quotes::ReadDatQuote(dir.path(), "Q.DAT", false, source);
+    FAIL() << "picked a lost line";
+  } catch (const Failure& failure) {
+    EXPECT_STREQ(failure.what(), "Input past end of file");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+#include "startup/path_helpers.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+struct DirectoryCase {
+  const char* path;
+  const char* directory;
+};
+
+class DirectoryPart : public ::testing::TestWithParam<DirectoryCase> {};
+
+TEST_P(DirectoryPart, EndsAtTheLastSeparator) {
+  EXPECT_EQ(startup::DirectoryPart(GetParam().path), GetParam().directory) << GetParam().path;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DirectoryPart,
+                         ::testing::Values(DirectoryCase{"/opt/velmora/velmora", "/opt/velmora/"},
+                                           DirectoryCase{"/velmora", "/"},
+                                           DirectoryCase{"velmora", ""}, DirectoryCase{"", ""},
+                                           DirectoryCase{"/a:b/c:d", "/a:b/"},
+                                           DirectoryCase{"C:VELMORA.EXE", ""},
+                                           DirectoryCase{"/dir/", "/dir/"},
+                                           DirectoryCase{"a\\b\\c", ""}));
+
+struct JoinCase {
+  const char* directory;
+  const char* name;
+  const char* joined;
+};
+
+class JoinPath : public ::testing::TestWithParam<JoinCase> {};
+
+TEST_P(JoinPath, AddsOneSeparatorWhenNeeded) {
+  EXPECT_EQ(startup::JoinPath(GetParam().directory, GetParam().name), GetParam().joined);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, JoinPath,
+    ::testing::Values(JoinCase{"/opt/velmora", "QUOTE.FIL", "/opt/velmora/QUOTE.FIL"},
+                      JoinCase{"/opt/velmora/", "QUOTE.FIL", "/opt/velmora/QUOTE.FIL"},
+                      JoinCase{"/", "QUOTE.FIL", "/QUOTE.FIL"},
+                      JoinCase{"", "QUOTE.FIL", "/QUOTE.FIL"},
+                      JoinCase{"C:", "QUOTE.FIL", "C:/QUOTE.FIL"}));
+
+TEST(ProgramPath, NamesThisRunningProgram) {
+  const std::string path = startup::ProgramPath();
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(path.front(), '/');
+  EXPECT_EQ(::access(path.c_str(), X_OK), 0) << path;
+  const std::string directory = startup::ProgramDirectory();
+  ASSERT_FALSE(directory.empty());
+  EXPECT_EQ(directory.back(), '/');
+  EXPECT_EQ(path.substr(0, directory.size()), directory);
+  EXPECT_EQ(path.substr(directory.size()), "startup_tests");
+}
+
+}  // namespace
