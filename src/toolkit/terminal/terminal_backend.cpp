@@ -338,10 +338,14 @@ void TerminalBackend::SetCursor(std::optional<std::pair<int, int>> row_col) {
   }
 }
 
-void TerminalBackend::HandleResize() {
+void TerminalBackend::DrainWakePipe() {
   char drain[64];
   while (read(wake_pipe_[0], drain, sizeof drain) > 0) {
   }
+}
+
+void TerminalBackend::HandleResize() {
+  DrainWakePipe();
   winsize size{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
     resizeterm(size.ws_row, size.ws_col);
@@ -349,8 +353,10 @@ void TerminalBackend::HandleResize() {
   // What the terminal shows after a resize is anyone's guess: paint it all.
   clearok(curscr, TRUE);
   last_frame_valid_ = false;
-  if (cursor_) {
-    SetCursor(cursor_);
+  const Size screen = ScreenSize();
+  if (cursor_ && (cursor_->first >= screen.rows || cursor_->second >= screen.cols)) {
+    cursor_.reset();
+    curs_set(0);
   }
 }
 
@@ -381,6 +387,9 @@ bool TerminalBackend::WaitForInput(int timeout_ms) {
   const int ready = poll(watched, 2, timeout_ms);
   if (ready < 0) {
     return errno == EINTR;  // a signal: look at the flags again
+  }
+  if ((watched[1].revents & POLLIN) != 0) {
+    DrainWakePipe();  // the flag it woke us for is what counts
   }
   if ((watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 &&
       (watched[0].revents & POLLIN) == 0) {

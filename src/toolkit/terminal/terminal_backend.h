@@ -53,6 +53,7 @@ class TerminalBackend : public Backend {
   void ReadPendingInput();
   bool WaitForInput(int timeout_ms);
   void HandleResize();
+  void DrainWakePipe();
   short PairFor(Colour fg, Colour bg);
   void DrawRow(const CellBuffer& frame, int row);
   void PlaceCursor();

@@ -100,17 +100,21 @@ class TerminalBackendInTmux(unittest.TestCase):
     def test_keys_arrive_as_events(self):
         with TmuxSession(term=TERM) as tmux:
             probe = ProbeRun(tmux)
-            self.assertIn("ready 25x80 colours=1", probe.ready)
+            self.assertIn("ready 25x80 colours=%d" % (0 if TERM == "vt100" else 1), probe.ready)
             flags = tmux.pane_flags()
             self.assertEqual((flags["mouse_button_flag"], flags["mouse_sgr_flag"]), ("1", "1"),
                              "drag reporting in SGR form is on while running: %s" % flags)
-            self.assertEqual(flags["cursor_flag"], "0")
-            self.assertEqual(flags["alternate_on"], "1")
+            if TERM != "vt100":  # vt100 can neither hide the cursor nor switch screens
+                self.assertEqual(flags["cursor_flag"], "0")
+                self.assertEqual(flags["alternate_on"], "1")
             for count, (key, _) in enumerate(KEY_CASES, start=1):
                 tmux.send_keys(key)
                 # One at a time: Escape followed at once by another key is Alt+key.
                 probe.wait_events(count)
             self.assertEqual(probe.events(), [expected for _, expected in KEY_CASES])
+            tmux.send_text("\u00e9\u65e5")  # typed text is UTF-8
+            events = probe.wait_events(len(KEY_CASES) + 2)
+            self.assertEqual(events[-2:], ["key \u00e9", "key \u65e5"])
             tmux.send_keys("q")
             self.assertEqual(tmux.wait_for_exit(), 0)
             self.assertEqual(probe.lines()[-1], "end")
@@ -137,9 +141,17 @@ class TerminalBackendInTmux(unittest.TestCase):
             rows = tmux.screen()
             self.assertIn("Gr\u00fc\u00dfe \u2500\u2502  \u65e5", rows[6])
             styled = tmux.tmux("capture-pane", "-p", "-e", "-t", "main").split("\n")
-            # White on blue title (DOS 15 on 1), a blue swatch (DOS 1) in the strip.
-            self.assertRegex(styled[0], r"\x1b\[[0-9;]*(97|38;5;15)[0-9;]*m|\x1b\[[0-9;]*44")
-            self.assertRegex(styled[4], r"\x1b\[[0-9;]*44m")
+            if TERM == "vt100":
+                # No colours: the marked cells are in reverse video.
+                self.assertRegex(styled[0], r"\x1b\[[0-9;]*7m *q ends")
+                self.assertNotRegex(styled[4], r"\x1b\[[0-9;]*4[0-7]m")
+            else:
+                # White on blue title (DOS 15 on 1), a blue swatch (DOS 1) in the strip.
+                self.assertRegex(styled[0], r"\x1b\[[0-9;]*44m")
+                self.assertRegex(styled[0], r"\x1b\[[0-9;]*(97|1;37)[0-9;]*m|\x1b\[[0-9;]*97")
+                self.assertRegex(styled[4], r"\x1b\[[0-9;]*44m")
+                self.assertRegex(styled[4], r"\x1b\[[0-9;]*41m")  # DOS 4 is red
+                self.assertRegex(styled[4], r"\x1b\[[0-9;]*46m")  # DOS 3 is cyan
             tmux.send_keys("q")
             tmux.wait_for_exit()
 

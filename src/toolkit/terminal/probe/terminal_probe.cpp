@@ -36,7 +36,12 @@ std::u32string Widen(const std::string& text) {
 
 toolkit::CellBuffer Compose(toolkit::Size size, const std::string& last_event) {
   toolkit::CellBuffer frame(size, toolkit::Cell{U' ', 0, 7});
-  Write(frame, 0, 0, U" Velmora terminal probe: q ends ", 15, 1);
+  Write(frame, 0, 0, U" Velmora terminal probe: ", 15, 1);
+  // Reverse video marks focus on a terminal without colours.
+  Write(frame, 0, 25, U"q ends", 0, 7);
+  for (int col = 25; col < 31 && frame.Contains(0, col); ++col) {
+    frame.at(0, col).reverse = true;
+  }
   Write(frame, 2, 1, U"last: " + Widen(last_event), 0, 7);
   for (int colour = 0; colour < 16; ++colour) {
     Write(frame, 4, 1 + colour * 3, U"   ", 0, static_cast<toolkit::Colour>(colour));
