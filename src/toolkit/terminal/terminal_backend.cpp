@@ -180,11 +180,13 @@ TerminalBackend::TerminalBackend() {
 }
 
 TerminalBackend::~TerminalBackend() {
+  // Curses undoes its own modes (and puts the cursor below the picture on a
+  // terminal without an alternate screen); the mouse is ours to switch off.
   WriteToTerminal(kMouseOff);
   curs_set(1);
   endwin();
+  terminal::ForgetUndoSteps();
   terminal::RestoreTerminalNow();  // the settings saved before curses started
-  terminal::ForgetTerminalRecord();
   delscreen(curses_->screen);
   close(wake_pipe_[0]);
   close(wake_pipe_[1]);

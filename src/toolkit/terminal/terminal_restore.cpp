@@ -148,10 +148,7 @@ void RestoreTerminalNow() {
   g_record.restoring.store(false);
 }
 
-void ForgetTerminalRecord() {
-  g_record.step_count.store(0);
-  g_record.settings_saved.store(false);
-}
+void ForgetUndoSteps() { g_record.step_count.store(0); }
 
 void InstallTerminalGuards(int wake_fd) {
   g_wake_fd = wake_fd;

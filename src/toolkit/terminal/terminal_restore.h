@@ -22,8 +22,9 @@ void RecordUndo(std::string_view undo_bytes);
 // call finds nothing left to do.
 void RestoreTerminalNow();
 
-// Forgets the record without writing anything (after a normal restore).
-void ForgetTerminalRecord();
+// Forgets the recorded undo steps but keeps the saved settings: after the
+// curses library has undone its own modes itself.
+void ForgetUndoSteps();
 
 // Installs the ways out once per process: atexit, std::set_terminate, the
 // handlers of SIGINT, SIGTERM and SIGHUP (restore, then end by the signal)
