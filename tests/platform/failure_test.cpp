@@ -6,9 +6,12 @@
 #include <string>
 
 #include "platform/os_error.h"
+#include "tests/platform/case_names.h"
 #include "tests/platform/scratch_directory.h"
 
 namespace {
+
+using testing_support::PrintTo;
 
 using platform::Failure;
 using platform::Module;
@@ -20,6 +23,10 @@ struct ReportCase {
   const char* message;
   const char* report;
 };
+
+void PrintTo(const ReportCase& c, std::ostream* os) {
+  *os << c.message;
+}
 
 class Report : public ::testing::TestWithParam<ReportCase> {};
 
@@ -46,6 +53,10 @@ struct ErrnoCase {
   int error;
   const char* message;
 };
+
+void PrintTo(const ErrnoCase& c, std::ostream* os) {
+  *os << "errno " << c.error;
+}
 
 class ErrnoMapping : public ::testing::TestWithParam<ErrnoCase> {};
 

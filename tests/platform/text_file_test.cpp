@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/case_names.h"
 #include "tests/platform/scratch_directory.h"
 
 namespace {
+
+using testing_support::PrintTo;
 
 using platform::Failure;
 using platform::Module;

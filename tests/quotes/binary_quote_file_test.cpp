@@ -10,10 +10,13 @@
 
 #include "quotes/converter.h"
 #include "quotes/line_scrambler.h"
+#include "tests/platform/case_names.h"
 #include "tests/platform/scratch_directory.h"
 #include "tests/quotes/quote_test_support.h"
 
 namespace {
+
+using testing_support::PrintTo;
 
 using platform::Failure;
 using testing_support::HandBuiltBinaryFile;

@@ -12,10 +12,13 @@
 
 #include "quotes/binary_quote_file.h"
 #include "quotes/line_scrambler.h"
+#include "tests/platform/case_names.h"
 #include "tests/platform/scratch_directory.h"
 #include "tests/quotes/quote_test_support.h"
 
 namespace {
+
+using testing_support::PrintTo;
 
 using platform::Failure;
 using testing_support::CrLfLines;
@@ -148,6 +151,10 @@ struct ProgressCase {
   std::vector<std::string> events;
 };
 
+void PrintTo(const ProgressCase& c, std::ostream* os) {
+  *os << c.lines << " lines";
+}
+
 class ConverterProgress : public ::testing::TestWithParam<ProgressCase> {};
 
 TEST_P(ConverterProgress, ShowsEachPercentageOnceInOrder) {
@@ -252,6 +259,10 @@ struct LimitCase {
   std::int64_t totalBytes;
   bool fits;
 };
+
+void PrintTo(const LimitCase& c, std::ostream* os) {
+  *os << c.lines << " lines, longest " << c.longestLine << ", " << c.totalBytes << " bytes";
+}
 
 class FormatLimits : public ::testing::TestWithParam<LimitCase> {};
 

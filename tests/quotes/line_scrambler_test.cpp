@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/failure.h"
+#include "tests/platform/case_names.h"
 
 #include <random>
 #include <string>
 
 namespace {
+
+using testing_support::PrintTo;
 
 std::string Bytes(std::initializer_list<int> values) {
   std::string bytes;

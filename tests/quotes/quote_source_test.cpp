@@ -8,10 +8,13 @@
 #include <string>
 
 #include "quotes/converter.h"
+#include "tests/platform/case_names.h"
 #include "tests/platform/scratch_directory.h"
 #include "tests/quotes/quote_test_support.h"
 
 namespace {
+
+using testing_support::PrintTo;
 
 using platform::Failure;
 using quotes::QuoteFileKind;

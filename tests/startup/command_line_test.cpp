@@ -1,4 +1,5 @@
 #include "startup/command_line.h"
+#include "tests/platform/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,8 @@
 #include <vector>
 
 namespace {
+
+using testing_support::PrintTo;
 
 using startup::RunMode;
 

@@ -1,4 +1,5 @@
 #include "startup/path_helpers.h"
+#include "tests/platform/case_names.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,10 +8,16 @@
 
 namespace {
 
+using testing_support::PrintTo;
+
 struct DirectoryCase {
   const char* path;
   const char* directory;
 };
+
+void PrintTo(const DirectoryCase& c, std::ostream* os) {
+  testing_support::PrintPrintable(c.path, os);
+}
 
 class DirectoryPart : public ::testing::TestWithParam<DirectoryCase> {};
 
@@ -32,6 +39,10 @@ struct JoinCase {
   const char* name;
   const char* joined;
 };
+
+void PrintTo(const JoinCase& c, std::ostream* os) {
+  testing_support::PrintPrintable(c.joined, os);
+}
 
 class JoinPath : public ::testing::TestWithParam<JoinCase> {};
 

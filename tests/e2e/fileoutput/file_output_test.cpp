@@ -10,8 +10,11 @@
 
 #include "platform/names.h"
 #include "tests/e2e/fileoutput/program_run.h"
+#include "tests/platform/case_names.h"
 
 namespace {
+
+using testing_support::PrintTo;
 
 using testing_support::CrLfLines;
 using testing_support::ProgramDirectory;
