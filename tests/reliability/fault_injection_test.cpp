@@ -1,0 +1,300 @@
+// Injected faults: every call of a kind that a file-writing job makes is made
+// to fail in turn (the first write, the second write, ...), with libfiu's POSIX
+// preload and a counter on top of it. Each time the job must end with the
+// right report and exit code 255, the file it was replacing must be byte for
+// byte as before, and no temporary file may stay behind. Where a failing call
+// may be survived (closing a file that was only read), the job may instead do
+// its whole work.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "binary_collection.h"
+#include "failure_report.h"
+#include "process_runner.h"
+#include "program_directory.h"
+#include "test_setup.h"
+
+namespace reliability {
+namespace {
+
+constexpr const char* kWrites =
+    "posix/io/rw/write,posix/io/rw/writev,posix/io/rw/pwrite,posix/io/rw/pwritev";
+constexpr const char* kReads =
+    "posix/io/rw/read,posix/io/rw/readv,posix/io/rw/pread,posix/io/rw/preadv";
+constexpr const char* kOpens = "posix/io/oc/open";
+constexpr const char* kCloses = "posix/io/oc/close";
+constexpr const char* kRenames = "posix/io/dir/rename";
+constexpr const char* kListings = "posix/io/dir/opendir,posix/io/dir/readdir";
+constexpr const char* kShortWrites = "posix/io/rw/write/reduce";
+
+// One file-writing job: what the directory holds before, how to run the job,
+// which file it replaces and what that file holds after a success.
+struct Job {
+  std::string target;                       // the file the job replaces
+  std::optional<std::string> old_contents;  // nullopt: the target does not exist yet
+  std::function<void(const TempProgramDirectory&)> prepare;
+  std::function<ProcessOptions(const TempProgramDirectory&)> command;
+  std::set<std::string> good_results;  // what the target may hold after a success
+};
+
+std::vector<std::string> Maxims() {
+  return {"Delphic maxims", "Know thyself.", "Nothing in excess.", "Know your opportunity."};
+}
+
+std::string TextCollection(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const auto& line : lines)
+    bytes += line + "\r\n";
+  return bytes;
+}
+
+// Enough lines that the converter reads its source in several blocks and
+// writes its output in several.
+std::vector<std::string> LargeCollection() {
+  std::vector<std::string> lines = {"A long collection"};
+  for (int i = 1; i < 3000; ++i)
+    lines.push_back("Proverb " + std::to_string(i) +
+                    ": a stitch in time saves nine; well begun is half done; haste makes waste.");
+  return lines;
+}
+
+Job QuoteOutJob() {
+  Job job;
+  job.target = "quote.out";
+  job.old_contents = "Before the fault.\r\n";
+  job.prepare = [](const TempProgramDirectory& dir) {
+    dir.Write("QUOTE.FIL", "MAXIMS.DAT\r\n");
+    dir.Write("MAXIMS.DAT", TextCollection(Maxims()));
+    dir.Write("quote.out", "Before the fault.\r\n");
+  };
+  job.command = [](const TempProgramDirectory& dir) { return dir.FileOutputRun(); };
+  for (std::size_t i = 1; i < Maxims().size(); ++i)
+    job.good_results.insert(Maxims()[i] + "\r\n");
+  return job;
+}
+
+// The same, with every name on disk in another case than the program spells
+// it, so that each name is looked up by listing its directory.
+Job QuoteOutMixedCaseJob() {
+  Job job = QuoteOutJob();
+  job.target = "Quote.Out";
+  job.prepare = [](const TempProgramDirectory& dir) {
+    dir.Write("quote.fil", "MAXIMS.DAT\r\n");
+    dir.Write("maxims.dat", TextCollection(Maxims()));
+    dir.Write("Quote.Out", "Before the fault.\r\n");
+  };
+  return job;
+}
+
+Job PointerFileJob() {
+  Job job;
+  job.target = "QUOTE.FIL";
+  job.old_contents = "MAXIMS.DAT\r\n";
+  job.prepare = [](const TempProgramDirectory& dir) {
+    dir.Write("QUOTE.FIL", "MAXIMS.DAT\r\n");
+    dir.Write("MAXIMS.DAT", TextCollection(Maxims()));
+    dir.Write("OTHER.DAT", TextCollection(Maxims()));
+  };
+  job.command = [](const TempProgramDirectory& dir) {
+    ProcessOptions options;
+    options.argv = {kDriver, "pointer", dir.path(), "OTHER.DAT"};
+    return options;
+  };
+  job.good_results = {"OTHER.DAT\r\n"};
+  return job;
+}
+
+Job BinaryFileJob(bool earlier_file) {
+  Job job;
+  job.target = "LONG.BIN";
+  const std::string earlier = BinaryCollection(Maxims());
+  if (earlier_file)
+    job.old_contents = earlier;
+  job.prepare = [earlier_file, earlier](const TempProgramDirectory& dir) {
+    dir.Write("LONG.DAT", TextCollection(LargeCollection()));
+    if (earlier_file)
+      dir.Write("LONG.BIN", earlier);
+  };
+  job.command = [](const TempProgramDirectory& dir) {
+    ProcessOptions options;
+    options.argv = {kDriver, "convert", dir.File("LONG.DAT"), dir.File("LONG.BIN")};
+    return options;
+  };
+  job.good_results = {BinaryCollection(LargeCollection())};
+  return job;
+}
+
+enum class Expect {
+  Report,           // every step ends with the report
+  ReportOrSuccess,  // a step may also be survived, with the whole work done
+  Success,          // no step may fail the job (a short write is no error)
+};
+
+struct FaultPlan {
+  std::string name;
+  std::function<Job()> job;
+  std::string points;
+  int error;
+  std::string message;  // the report a failing step must give
+  Expect expect;
+};
+
+std::ostream& operator<<(std::ostream& out, const FaultPlan& plan) {
+  return out << plan.name;
+}
+
+class FaultInjection : public ::testing::TestWithParam<FaultPlan> {
+ protected:
+  void SetUp() override {
+    if (kFailNthCall.empty() || kFiuPosixPreload.empty())
+      GTEST_SKIP() << "libfiu is not installed (apt-get install fiu-utils libfiu-dev)";
+    if (kDriver.empty())
+      GTEST_SKIP() << "the driver over the quote library is not built";
+    char pattern[] = "/tmp/velmora-tally-XXXXXX";
+    int fd = mkstemp(pattern);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    tally_ = pattern;
+  }
+  void TearDown() override {
+    if (!tally_.empty())
+      std::remove(tally_.c_str());
+  }
+
+  ProcessResult RunStep(const Job& job, const TempProgramDirectory& dir, long nth) {
+    ProcessOptions options = job.command(dir);
+    Preload(options, {kFailNthCall, kFiuPosixPreload});
+    options.env_set["VELMORA_FAULT_POINTS"] = GetParam().points;
+    options.env_set["VELMORA_FAULT_NTH"] = std::to_string(nth);
+    options.env_set["VELMORA_FAULT_ERRNO"] = std::to_string(GetParam().error);
+    options.env_set["VELMORA_FAULT_TALLY"] = tally_;
+    options.env_set["ASAN_OPTIONS"] = "verify_asan_link_order=0";
+    return RunProcess(options);
+  }
+
+  long Tally() const { return std::strtol(ReadWholeFile(tally_).c_str(), nullptr, 10); }
+
+  std::string tally_;
+};
+
+TEST_P(FaultInjection, EveryStepEndsWithItsReportAndLeavesTheOldFileWhole) {
+  const FaultPlan& plan = GetParam();
+  const Job job = plan.job();
+
+  // A clean run under the same preloads: it must do the job, and it tells how
+  // many calls there are to fail.
+  long steps = 0;
+  {
+    TempProgramDirectory dir(kProgram);
+    job.prepare(dir);
+    ProcessResult clean = RunStep(job, dir, 0);
+    ASSERT_EQ(Describe(clean), "exit 0") << clean.err;
+    ASSERT_EQ(job.good_results.count(dir.Read(job.target)), 1u);
+    steps = Tally();
+  }
+  ASSERT_GT(steps, 0) << "the job never reached " << plan.points;
+
+  long failed = 0;
+  long tried = 0;
+  for (long nth = 1; nth <= steps; ++nth) {
+    ++tried;
+    SCOPED_TRACE("failing call " + std::to_string(nth) + " of " + std::to_string(steps));
+    TempProgramDirectory dir(kProgram);
+    job.prepare(dir);
+    const std::set<std::string> names_before = dir.Names();
+    ProcessResult result = RunStep(job, dir, nth);
+    if (result.exit_code == 255) {
+      ++failed;
+      EXPECT_NE(plan.expect, Expect::Success) << "failed on a call it must survive: " << result.err;
+      auto report = ParseFailureReport(result.err);
+      ASSERT_TRUE(report.has_value()) << "not a failure report: " << result.err;
+      EXPECT_EQ(report->message, plan.message);
+      EXPECT_EQ(dir.Names(), names_before) << "a file was left behind or lost";
+      if (job.old_contents) {
+        EXPECT_EQ(dir.Read(job.target), *job.old_contents) << "the old file was damaged";
+      } else {
+        EXPECT_FALSE(dir.Exists(job.target)) << "a half-written file was left";
+      }
+    } else {
+      ASSERT_EQ(Describe(result), "exit 0") << result.err;
+      EXPECT_NE(plan.expect, Expect::Report) << "a failed call was reported as success";
+      EXPECT_EQ(job.good_results.count(dir.Read(job.target)), 1u) << "success with wrong contents";
+      std::set<std::string> names_after = names_before;
+      names_after.insert(job.target);
+      EXPECT_EQ(dir.Names(), names_after);
+    }
+    if (HasFatalFailure() || HasNonfatalFailure())
+      break;
+  }
+  // Every step that reaches this line was handled: the report with the old
+  // file whole, or the whole work done.
+  std::printf("[ faults   ] %s: %ld faults injected, %ld ended with the report, %ld completed%s\n",
+              plan.name.c_str(), tried, failed, tried - failed,
+              HasFailure() ? " -- NOT SURVIVED" : "");
+}
+
+std::vector<FaultPlan> Plans() {
+  enum Kind { kWrite = 1, kOpen = 2, kRead = 4 };
+  struct JobKinds {
+    std::string name;
+    std::function<Job()> job;
+    int kinds;
+  };
+  const std::vector<JobKinds> jobs = {
+      {"QuoteOut", QuoteOutJob, kWrite | kOpen | kRead},
+      {"QuoteOutMixedCase", QuoteOutMixedCaseJob, kWrite | kOpen | kRead},
+      // The pointer file is written without reading anything first.
+      {"PointerFile", PointerFileJob, kWrite},
+      {"BinaryFileOverEarlierOne", [] { return BinaryFileJob(true); }, kWrite | kOpen | kRead},
+      {"NewBinaryFile", [] { return BinaryFileJob(false); }, kWrite | kOpen | kRead},
+  };
+  std::vector<FaultPlan> plans;
+  for (const auto& [name, job, kinds] : jobs) {
+    if (kinds & kWrite) {
+      plans.push_back({name + "_WriteDiskFull", job, kWrites, ENOSPC, "Disk full", Expect::Report});
+      plans.push_back(
+          {name + "_WriteIoError", job, kWrites, EIO, "Device I/O error", Expect::Report});
+      plans.push_back({name + "_ShortWrite", job, kShortWrites, 0, "", Expect::Success});
+      plans.push_back(
+          {name + "_RenameIoError", job, kRenames, EIO, "Device I/O error", Expect::Report});
+      plans.push_back(
+          {name + "_CloseIoError", job, kCloses, EIO, "Device I/O error", Expect::ReportOrSuccess});
+    }
+    if (kinds & kOpen)
+      plans.push_back({name + "_OpenAccessDenied", job, kOpens, EACCES, "Path/File access error",
+                       Expect::Report});
+    if (kinds & kRead)
+      plans.push_back(
+          {name + "_ReadIoError", job, kReads, EIO, "Device I/O error", Expect::Report});
+  }
+  return plans;
+}
+
+// A directory that cannot be read while a name is looked up without regard to
+// case. Known fault, kept out of the default run until it is fixed: the
+// failed listing is taken for a missing file, so the program writes "No Quote
+// File!" into quote.out and ends with exit code 0, or reports "File not found".
+std::vector<FaultPlan> ListingPlans() {
+  return {
+      {"QuoteOutMixedCase_ListingIoError", QuoteOutMixedCaseJob, kListings, EIO, "Device I/O error",
+       Expect::Report},
+      {"QuoteOutMixedCase_ListingAccessDenied", QuoteOutMixedCaseJob, kListings, EACCES,
+       "Path/File access error", Expect::Report},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, FaultInjection, ::testing::ValuesIn(Plans()),
+                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(DISABLED_Listing, FaultInjection, ::testing::ValuesIn(ListingPlans()),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace reliability

@@ -1,0 +1,32 @@
+// Where the programs under test and the preload libraries are, as the build
+// put them, and how to preload a library into a program of this build.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "process_runner.h"
+
+namespace reliability {
+
+inline const std::string kProgram = VELMORA_PROGRAM;
+inline const std::string kDriver = VELMORA_DRIVER;
+inline const std::string kChangeOnOpen = VELMORA_CHANGE_ON_OPEN;
+inline const std::string kFailNthCall = VELMORA_FAIL_NTH_CALL;
+inline const std::string kFiuPosixPreload = VELMORA_FIU_POSIX_PRELOAD;
+inline const std::string kSanitizerRuntime = VELMORA_SANITIZER_RUNTIME;
+
+// Sets LD_PRELOAD to `libraries`, behind the sanitizer runtime when the
+// program carries one (it insists on coming first).
+inline void Preload(ProcessOptions& options, const std::vector<std::string>& libraries) {
+  std::string list = kSanitizerRuntime;
+  for (const auto& library : libraries)
+    list += (list.empty() ? "" : " ") + library;
+  options.env_set["LD_PRELOAD"] = list;
+}
+
+inline bool SanitizerBuild() {
+  return !kSanitizerRuntime.empty();
+}
+
+}  // namespace reliability
