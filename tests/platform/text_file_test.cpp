@@ -265,4 +265,14 @@ TEST(ReplaceTextFile, AMissingDirectoryIsPathNotFound) {
   }
 }
 
+TEST(ReplaceTextFile, ANewFileGetsThePermissionsTheUmaskAllows) {
+  ScratchDirectory dir;
+  const mode_t saved = ::umask(027);
+  platform::ReplaceTextFile(dir / "new.txt", {"x"}, kSite);
+  ::umask(saved);
+  struct stat info;
+  ASSERT_EQ(::stat((dir / "new.txt").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // program directory of its own, started from another current directory.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -228,6 +229,43 @@ TEST(FileOutputMode, EveryRunPicksAfreshFromTheClock) {
     // 100 expected of each; six standard deviations (8.2 each) either side.
     EXPECT_NEAR(counts[quote], kRuns / 3, 50) << quote;
   }
+}
+
+TEST(FileOutputMode, AProgramDirectoryWithBlanksAndAColonInItsName) {
+  // A colon is an ordinary character here, not a drive.
+  ProgramDirectory dir("My Quotes:2");
+  WriteBytes(dir / "DEFAULT.DAT", kDefault);
+  WriteBytes(dir / "QUOTE.FIL", "DEFAULT.DAT\r\n");
+  const auto result = dir.Run({"/F"});
+  EXPECT_EQ(result.exitCode, 0) << result.standardError;
+  EXPECT_EQ(ReadBytes(dir / "quote.out"), "the default quotation\r\n");
+}
+
+TEST(FileOutputMode, StartedThroughALinkUsesTheDirectoryOfTheProgramItself) {
+  // The installed layout: bin/velmora links to lib/velmora/velmora.
+  testing_support::ScratchDirectory bin;
+  ProgramDirectory dir;
+  WriteBytes(dir / "DEFAULT.DAT", kDefault);
+  WriteBytes(dir / "QUOTE.FIL", "DEFAULT.DAT\r\n");
+  ASSERT_EQ(::symlink(dir.program().c_str(), (bin / "velmora").c_str()), 0);
+  const auto result = dir.Run({"/F"}, bin / "velmora");
+  EXPECT_EQ(result.exitCode, 0) << result.standardError;
+  EXPECT_EQ(ReadBytes(dir / "quote.out"), "the default quotation\r\n");
+  EXPECT_EQ(testing_support::EntriesOf(bin.path()), std::vector<std::string>{"velmora"});
+}
+
+TEST(FileOutputMode, ABinaryCollectionWithATitleOnlyFails) {
+  ProgramDirectory dir;
+  std::string bytes = "Quote Binary File 1.20";
+  const unsigned char rest[] = {1, 0, 31, 0, 0, 0, 1, 0, 0xAE};
+  bytes.append(reinterpret_cast<const char*>(rest), sizeof rest);
+  WriteBytes(dir / "Q.BIN", bytes);
+  WriteBytes(dir / "QUOTE.FIL", "Q.BIN\r\n");
+  const auto result = dir.Run({"/F"});
+  EXPECT_EQ(result.exitCode, 255);
+  EXPECT_EQ(result.standardError,
+            "\r\nInput past end of file in module STARTUP  at address 0001:0306\r\n");
+  EXPECT_FALSE(testing_support::Exists(dir / "quote.out"));
 }
 
 }  // namespace

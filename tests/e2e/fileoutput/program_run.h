@@ -26,29 +26,34 @@ struct RunResult {
 
 class ProgramDirectory {
  public:
-  ProgramDirectory() { std::filesystem::copy_file(VELMORA_BINARY, program()); }
-  const std::string& path() const { return directory_.path(); }
-  std::string operator/(const std::string& name) const { return directory_ / name; }
-  std::string program() const { return directory_ / "velmora"; }
+  // The program directory is `subdirectory` (created) inside a scratch
+  // directory, or the scratch directory itself.
+  explicit ProgramDirectory(const std::string& subdirectory = "")
+      : path_(subdirectory.empty() ? directory_.path() : directory_ / subdirectory + "/") {
+    std::filesystem::create_directories(path_);
+    std::filesystem::copy_file(VELMORA_BINARY, program());
+  }
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + name; }
+  std::string program() const { return path_ + "velmora"; }
 
-  // Runs the program with `arguments` from a fresh, empty current directory,
-  // which it checks is still empty afterwards.
-  RunResult Run(const std::vector<std::string>& arguments) const {
+  // Runs the program (or `via`, a link to it) with `arguments` from a fresh,
+  // empty current directory, which it checks is still empty afterwards.
+  RunResult Run(const std::vector<std::string>& arguments, const std::string& via = "") const {
     ScratchDirectory elsewhere;
-    RunResult result = RunFrom(elsewhere.path(), arguments);
+    RunResult result = RunFrom(elsewhere.path(), via.empty() ? program() : via, arguments);
     leftInCurrentDirectory_ = EntriesOf(elsewhere.path());
     return result;
   }
   const std::vector<std::string>& leftInCurrentDirectory() const { return leftInCurrentDirectory_; }
 
  private:
-  RunResult RunFrom(const std::string& currentDirectory,
+  RunResult RunFrom(const std::string& currentDirectory, const std::string& programPath,
                     const std::vector<std::string>& arguments) const {
     int errorPipe[2];
     if (::pipe(errorPipe) != 0) {
       return {};
     }
-    const std::string programPath = program();
     std::vector<std::string> argv{programPath};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<char*> argp;
@@ -98,6 +103,7 @@ class ProgramDirectory {
   }
 
   ScratchDirectory directory_;
+  std::string path_;
   mutable std::vector<std::string> leftInCurrentDirectory_;
 };
 
