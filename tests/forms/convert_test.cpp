@@ -122,8 +122,10 @@ TEST_F(ConvertTest, ConvertWritesTheBinaryFileShowingTheProgressThenCloses) {
       const std::string shown = At(kProgressRow, kLabelCol, 12);
       if (shown == std::string(12, ' '))
         return;
-      if (progress.empty() || progress.back() != shown)
-        progress.push_back(shown);
+      if (!progress.empty() && progress.back() == shown)
+        return;
+      progress.push_back(shown);
+      // Each percentage appears under "% Complete".
       complete_always_shown =
           complete_always_shown && At(kCompleteRow, kLabelCol, 12) == "% Complete  ";
     };

@@ -237,9 +237,9 @@ const EndCase kEndCases[] = {
     {"Alt+F, X", [](WindowsTest&, toolkit::VirtualBackend& s) { s.Alt(U'f'), s.Char(U'x'); }},
     {"F10, Down to Exit, Enter",
      [](WindowsTest&, toolkit::VirtualBackend& s) {
-       s.Key(toolkit::Key::F10);
-       s.Key(toolkit::Key::Enter);  // opens File
-       s.Key(toolkit::Key::Up);     // wraps to its last item, Exit
+       s.Key(toolkit::Key::F10);  // opens File on its first item
+       s.Key(toolkit::Key::Down);
+       s.Key(toolkit::Key::Down);
        s.Key(toolkit::Key::Enter);
      }},
     {"Ctrl+F4 (Close)",

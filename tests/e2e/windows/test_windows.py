@@ -190,7 +190,9 @@ class WindowsEndToEnd(unittest.TestCase):
         os.remove(self.program.file("QUOTE.FIL"))
         self.start()
         self.wait_for_text(NO_QUOTE_FILE, 7)
-        self.assertEqual(self.rows()[QUOTE_TOP][QUOTE_LEFT + 1:QUOTE_LEFT + 73].strip("─ "), "")
+        # The caption stays empty: the top frame row holds only the control
+        # box and the line.
+        self.assertEqual(self.rows()[QUOTE_TOP][QUOTE_LEFT + 4:QUOTE_LEFT + 73].strip("─"), "")
         self.tmux.send_keys("Tab", "Enter")  # That's Enough
         self.assert_ended_sanely(0)
 
@@ -201,12 +203,12 @@ class WindowsEndToEnd(unittest.TestCase):
         for _ in range(20):  # the focus starts in the list
             self.tmux.send_keys("Down")
             try:
-                self.wait_for(lambda: self.rows()[row][col:col + 16].strip() != "", "a selection")
+                self.wait_for(lambda: self.rows()[row][col:col + 14].strip() != "", "a selection")
             except AssertionError:
                 continue
-            if self.rows()[row][col:col + 16].strip() == name:
+            if self.rows()[row][col:col + 14].strip() == name:
                 break
-        self.assertEqual(self.rows()[row][col:col + 16].strip(), name, self.tmux.screen_text())
+        self.assertEqual(self.rows()[row][col:col + 14].strip(), name, self.tmux.screen_text())
         self.tmux.send_keys("Tab", "Enter")  # OK
 
     def test_new_quote_file_round_trip_by_keyboard(self):
@@ -232,7 +234,7 @@ class WindowsEndToEnd(unittest.TestCase):
         self.assertNotIn("Another One...", self.tmux.screen_text())  # the main window is gone
         self.click_text("POETS.DAT", range(NEWFILE_LIST_TOP + 1, NEWFILE_LIST_TOP + 9))
         row, col = NEWFILE_NAME
-        self.wait_for(lambda: self.rows()[row][col:col + 16].strip() == "POETS.DAT",
+        self.wait_for(lambda: self.rows()[row][col:col + 14].strip() == "POETS.DAT",
                       "the name in the box")
         self.click(*NEWFILE_OK)
         self.wait_for_main_window()
@@ -249,10 +251,17 @@ class WindowsEndToEnd(unittest.TestCase):
         row, col = CONVERT_NAME
         self.wait_for(lambda: self.rows()[row][col:col + 14].strip() == "PROVERBS.DAT",
                       "the name in the box")
+        self.tmux.start_output_capture()
         self.click(*CONVERT_BUTTON)
         self.wait_for(lambda: "Convert to Binary" not in self.tmux.screen_text(),
                       "the Convert window to close")
         self.assertTrue(os.path.exists(self.program.file("PROVERBS.BIN")))
+        # The progress labels are invisible before and after: they reached the
+        # terminal only while the conversion ran.
+        self.tmux.wait_output_settled()
+        painted = self.tmux.output()
+        self.assertIn(b"% Complete", painted)
+        self.assertIn(b"100%", painted)
         # The main window still shows the default collection; the new file is
         # in the New quote file window's list.
         self.assert_shows_a_quotation_of("DEFAULT.DAT")
