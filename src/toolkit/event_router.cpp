@@ -203,11 +203,9 @@ void RouteMouse(Application& app, const MouseEvent& mouse) {
   if (form != app.ActiveWindow())
     app.Activate(*form);
   if (form->State() == WindowState::Minimized) {
-    if (double_click) {
+    // A double click restores it; its window menu is Alt+Space away.
+    if (double_click)
       RunWindowCommand(app, *form, WindowCommand::Restore);
-    } else if (form->ControlBox()) {
-      OpenWindowMenu(app, *form);
-    }
     return;
   }
   const FrameLayout layout = form->Layout();

@@ -15,9 +15,9 @@ enum class ControlKind { CommandButton, Label, TextBox, FileListBox };
 
 struct ControlSpec {
   ControlKind kind = ControlKind::Label;
-  std::string name;
-  std::string text;  // caption (button, label), text (text box), pattern (file list box)
-  Rect rect;         // relative to the client area, border included
+  std::string name{};
+  std::string text{};  // caption (button, label), text (text box), pattern (file list box)
+  Rect rect{};         // relative to the client area, border included
   int tab_index = 0;
   bool tab_stop = true;
   bool visible = true;
@@ -33,21 +33,21 @@ struct ControlSpec {
 
 // A menu bar title holds its items; an item has none.
 struct MenuSpec {
-  std::string name;
-  std::string caption;
-  std::vector<MenuSpec> items;
+  std::string name{};
+  std::string caption{};
+  std::vector<MenuSpec> items{};
 };
 
 struct FormSpec {
-  std::string name;
-  std::string caption;
-  Rect rect;  // screen cells, outer size
+  std::string name{};
+  std::string caption{};
+  Rect rect{};  // screen cells, outer size
   BorderStyle border = BorderStyle::FixedSingle;
   bool control_box = true;
   bool min_button = false;
   bool max_button = false;
-  std::vector<ControlSpec> controls;
-  std::vector<MenuSpec> menus;  // non-empty: the window has a menu bar row
+  std::vector<ControlSpec> controls{};
+  std::vector<MenuSpec> menus{};  // non-empty: the window has a menu bar row
   Colour fg = 0;
   Colour bg = 7;
 };

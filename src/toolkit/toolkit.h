@@ -13,3 +13,4 @@
 #include "toolkit/form_spec.h"
 #include "toolkit/geometry.h"
 #include "toolkit/menu_item.h"
+#include "toolkit/theme.h"

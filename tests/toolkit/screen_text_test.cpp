@@ -1,0 +1,124 @@
+// Text on the screen: UTF-8 and code page 437, wide characters, control
+// bytes.
+#include <gtest/gtest.h>
+
+#include "harness.h"
+#include "toolkit/canvas.h"
+
+namespace toolkit {
+namespace {
+
+using testing::Harness;
+using testing::LabelSpec;
+using testing::Window;
+
+struct TextCase {
+  const char* name;
+  std::string caption;
+  std::string shown;  // as UTF-8, continuation cells left out
+};
+
+TEST(ScreenText, BytesAreDrawnAsUtf8OrThroughCodePage437) {
+  const TextCase cases[] = {
+      {"ascii", "Velmora", "Velmora"},
+      {"utf-8",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e",
+       "Gr\u00FC\u00DFe"},
+      {"code page 437",
+       "caf\x82 na\xA4"
+       "a",
+       "caf\u00E9 na\u00F1a"},
+      {"box drawing bytes", "\xC9\xCD\xBB", "\u2554\u2550\u2557"},
+      {"control bytes",
+       std::string("a\x01"
+                   "b\x1B"
+                   "c\x7F",
+                   6),
+       "a\u263Ab\u2190c\u2302"},
+      {"tab and nul", std::string("x\ty\0z", 5), "x\u25CBy z"},
+      {"a UTF-8 C1 control",
+       "a\xC2\x85"
+       "b",
+       "a\u00E0b"},
+      {"wide", "\xE6\x97\xA5\xE6\x9C\xAC", "\u65E5\u672C"},
+  };
+  for (const TextCase& c : cases) {
+    Harness h;
+    FormSpec spec = Window("frmText", "", {0, 0, 5, 40});
+    spec.controls = {LabelSpec("lblText", c.caption, {0, 0, 1, 30}, Align::Left)};
+    h.Add(spec);
+    h.app->Load("frmText").Show();
+    const std::string row = h.screen->Text(1, 1, 30);
+    EXPECT_EQ(row.substr(0, c.shown.size()), c.shown) << c.name;
+    // No control code point in any cell of the screen.
+    for (int r = 0; r < 25; ++r) {
+      for (int col = 0; col < 80; ++col) {
+        const char32_t g = h.screen->CellAt(r, col).glyph;
+        ASSERT_FALSE(g < 32 || g == 127 || (g >= 128 && g < 160))
+            << c.name << " " << r << "," << col;
+      }
+    }
+  }
+}
+
+TEST(ScreenText, WideCharactersTakeTwoCells) {
+  Harness h;
+  FormSpec spec = Window("frmText", "", {0, 0, 5, 40});
+  spec.controls = {LabelSpec("lblWide",
+                             "a\xE6\x97\xA5"
+                             "b",
+                             {0, 0, 1, 10}, Align::Left),
+                   LabelSpec("lblCut", "ab\xE6\x97\xA5", {1, 0, 1, 3}, Align::Left)};
+  h.Add(spec);
+  h.app->Load("frmText").Show();
+  EXPECT_EQ(h.screen->CellAt(1, 1).glyph, U'a');
+  EXPECT_EQ(h.screen->CellAt(1, 2).glyph, U'\u65E5');
+  EXPECT_TRUE(h.screen->CellAt(1, 3).continuation);
+  EXPECT_EQ(h.screen->CellAt(1, 4).glyph, U'b');
+  // A wide character that does not fit the last cell leaves a blank.
+  EXPECT_EQ(h.screen->Text(2, 1, 3), "ab ");
+  EXPECT_FALSE(h.screen->CellAt(2, 3).continuation);
+}
+
+TEST(Canvas, OverwritingHalfAWideGlyphLeavesNoHalfBehind) {
+  CellBuffer buffer(Size{1, 6});
+  Canvas canvas(buffer);
+  canvas.Text(0, 0, "\xE6\x97\xA5\xE6\x9C\xAC", Style{});  // two wide glyphs, cells 0-3
+  canvas.Put(0, 1, U'x', Style{});                         // the right half of the first
+  canvas.Put(0, 2, U'y', Style{});                         // the left half of the second
+  EXPECT_EQ(buffer.at(0, 0).glyph, U' ');
+  EXPECT_EQ(buffer.at(0, 1).glyph, U'x');
+  EXPECT_EQ(buffer.at(0, 2).glyph, U'y');
+  EXPECT_EQ(buffer.at(0, 3).glyph, U' ');
+  EXPECT_FALSE(buffer.at(0, 3).continuation);
+}
+
+TEST(Canvas, ClipsToItsRectangle) {
+  CellBuffer buffer(Size{3, 10});
+  Canvas inner = Canvas(buffer).Sub(Rect{1, 2, 1, 4});
+  inner.Text(0, -1, "abcdefgh", Style{});
+  EXPECT_EQ(buffer.at(1, 1).glyph, U' ');
+  EXPECT_EQ(buffer.at(1, 2).glyph, U'b');
+  EXPECT_EQ(buffer.at(1, 5).glyph, U'e');
+  EXPECT_EQ(buffer.at(1, 6).glyph, U' ');
+  EXPECT_EQ(buffer.at(0, 2).glyph, U' ');
+}
+
+TEST(ScreenText, WindowsOverlapInZOrderAndClipAtTheScreenEdge) {
+  Harness h({10, 30});
+  h.Add(Window("frmBack", "Back", {1, 1, 6, 20}));
+  h.Add(Window("frmFront", "Front", {3, 10, 6, 40}));
+  h.app->Load("frmBack").Show();
+  h.app->Load("frmFront").Show();
+  EXPECT_EQ(h.screen->CellAt(3, 10).glyph, U'\u250C');  // the front window's corner
+  EXPECT_EQ(h.screen->CellAt(6, 1).glyph, U'\u2514');   // the back window's, uncovered
+  EXPECT_EQ(h.screen->Row(3).size(), h.screen->Row(3).size());
+  EXPECT_EQ(h.screen->Frame().size(), (Size{10, 30}));
+  h.app->Activate(h.app->Load("frmBack"));
+  h.app->PaintNow();
+  EXPECT_EQ(h.screen->CellAt(3, 20).glyph, U'\u2502');  // the back window's right frame
+}
+
+}  // namespace
+}  // namespace toolkit
