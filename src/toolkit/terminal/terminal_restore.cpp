@@ -148,7 +148,9 @@ void RestoreTerminalNow() {
   g_record.restoring.store(false);
 }
 
-void ForgetUndoSteps() { g_record.step_count.store(0); }
+void ForgetUndoSteps() {
+  g_record.step_count.store(0);
+}
 
 void InstallTerminalGuards(int wake_fd) {
   g_wake_fd = wake_fd;
