@@ -135,8 +135,9 @@ TerminalBackend::TerminalBackend() {
     if (io_fd_ >= 0) {
       close(io_fd_);
     }
-    throw std::runtime_error("the terminal type is unknown (TERM=" +
-                             std::string(std::getenv("TERM") ? std::getenv("TERM") : "") + ")");
+    const char* term = std::getenv("TERM");
+    throw NotATerminalError("the terminal type \"" + std::string(term != nullptr ? term : "") +
+                            "\" is unknown");
   }
   g_in_use = true;
   set_term(curses_->screen);
@@ -158,6 +159,20 @@ TerminalBackend::TerminalBackend() {
   // the start of our SGR reports.
   if (const std::string kmous = Capability("kmous"); !kmous.empty()) {
     define_key(kmous.c_str(), 0);
+  }
+  // Where the entry's own sequence of a high function key says what it is
+  // (tmux-256color's kf28 is ESC [ 1 ; 5 S, Ctrl+F4), that wins over the
+  // xterm numbering of KEY_F(n).
+  for (int number = 13; number <= 63; ++number) {
+    const std::string sequence = Capability(("kf" + std::to_string(number)).c_str());
+    std::u32string input;
+    for (const char byte : sequence) {
+      input.push_back(static_cast<unsigned char>(byte));
+    }
+    const std::vector<Event> meaning = terminal::DecodeAll(input);
+    if (meaning.size() == 1 && std::holds_alternative<KeyEvent>(meaning[0])) {
+      private_keys_[KEY_F(number)] = std::get<KeyEvent>(meaning[0]);
+    }
   }
   int next_code = kFirstPrivateKeyCode;
   for (const terminal::KeySequence& sequence : terminal::XtermModifiedKeySequences()) {

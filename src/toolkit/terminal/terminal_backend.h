@@ -18,8 +18,8 @@
 
 namespace toolkit {
 
-// Thrown when standard input or output is no terminal; the windowed mode
-// says so in one line and ends.
+// Thrown when standard input or output is no terminal, or the terminal's
+// type is unknown; the windowed mode says so in one line and ends.
 class NotATerminalError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -28,8 +28,9 @@ class NotATerminalError : public std::runtime_error {
 class TerminalBackend : public Backend {
  public:
   // Takes over the terminal on standard input and output. Throws
-  // NotATerminalError when either is no terminal, std::runtime_error when
-  // the terminal cannot be set up. One at a time per process.
+  // NotATerminalError when either is no terminal or TERM names no known
+  // type, std::runtime_error when the terminal cannot be set up. One at a
+  // time per process.
   TerminalBackend();
   ~TerminalBackend() override;
   TerminalBackend(const TerminalBackend&) = delete;
@@ -61,7 +62,9 @@ class TerminalBackend : public Backend {
 
   std::unique_ptr<Curses> curses_;
   terminal::InputDecoder decoder_;
-  std::map<int, KeyEvent> private_keys_;  // key codes we defined for sequences an entry lacks
+  // Key codes whose meaning we know from their sequence: those we defined
+  // for sequences an entry lacks, and the entry's own high function keys.
+  std::map<int, KeyEvent> private_keys_;
   CellBuffer last_frame_;
   bool last_frame_valid_ = false;
   std::optional<std::pair<int, int>> cursor_;

@@ -185,6 +185,16 @@ class TerminalBackendInTmux(unittest.TestCase):
             self.assertEqual(tmux.wait_for_exit(), 0)
             self.assert_terminal_sane(tmux)
 
+    def test_an_unknown_terminal_type_says_so_in_one_line_and_ends_with_255(self):
+        with TmuxSession(term=TERM) as tmux:
+            log = os.path.join(tmux.workdir, "probe.log")
+            tmux.run_in_shell([PROBE, log], env={"TERM": "no-such-terminal"})
+            self.assertEqual(tmux.wait_for_exit(), 255)
+            shown = [row for row in tmux.screen() if row.strip() not in ("", "$", "#")]
+            self.assertEqual(shown, ['terminal_probe: the terminal type "no-such-terminal" is '
+                                     'unknown'])
+            self.assert_terminal_sane(tmux)
+
     def test_every_way_out_restores_the_terminal(self):
         # (how it ends, the exit code the shell sees)
         cases = [
