@@ -20,7 +20,7 @@ std::unique_ptr<toolkit::Backend> OpenTerminal() {
   try {
     return std::make_unique<toolkit::TerminalBackend>();
   } catch (const std::runtime_error& error) {  // NotATerminalError among them
-    std::fprintf(stderr, "velmora: %s (velmora /F writes quote.out without one)\n", error.what());
+    std::fprintf(stderr, "velmora: %s\n", error.what());
     return nullptr;
   }
 }
