@@ -192,6 +192,7 @@ TerminalBackend::TerminalBackend() {
   doupdate();  // switches to the alternate screen and clears it
   WriteToTerminal(kMouseOn);
   terminal::RecordUndo(kMouseOff);
+  terminal::InstallStopGuard(kMouseOff, kMouseOn);
 }
 
 TerminalBackend::~TerminalBackend() {

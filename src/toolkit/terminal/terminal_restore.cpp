@@ -71,6 +71,41 @@ void OnFatalSignal(int signal_number) {
   raise(signal_number);
 }
 
+UndoStep g_stop_bytes{};
+UndoStep g_resume_bytes{};
+struct sigaction g_previous_stop {};
+struct sigaction g_stop_action {};
+
+void OnStop(int signal_number) {
+  const int saved_errno = errno;
+  const int fd = g_record.fd >= 0 ? g_record.fd : STDOUT_FILENO;
+  WriteAll(fd, g_stop_bytes.bytes, g_stop_bytes.length);
+  if (g_previous_stop.sa_handler != SIG_DFL && g_previous_stop.sa_handler != SIG_IGN &&
+      (g_previous_stop.sa_flags & SA_SIGINFO) == 0) {
+    g_previous_stop.sa_handler(signal_number);  // curses leaves its modes, stops, comes back
+  } else {
+    struct sigaction stop {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    sigaction(signal_number, &stop, nullptr);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, signal_number);
+    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    raise(signal_number);  // stops here until SIGCONT
+  }
+  // Curses puts its own handler back on the way out; ours goes first again.
+  sigaction(signal_number, &g_stop_action, nullptr);
+  WriteAll(fd, g_resume_bytes.bytes, g_resume_bytes.length);
+  errno = saved_errno;
+}
+
+void CopyStep(UndoStep& step, std::string_view bytes) {
+  const int length = static_cast<int>(bytes.size() < kMaxStepBytes ? bytes.size() : kMaxStepBytes);
+  std::memcpy(step.bytes, bytes.data(), static_cast<size_t>(length));
+  step.length = length;
+}
+
 void OnResize(int) {
   const int saved_errno = errno;
   g_resized = 1;
@@ -175,6 +210,24 @@ void InstallTerminalGuards(int wake_fd) {
     Install(signal_number, OnFatalSignal, true);
   }
   Install(SIGWINCH, OnResize, false);
+}
+
+void InstallStopGuard(std::string_view stop_bytes, std::string_view resume_bytes) {
+  struct sigaction current {};
+  sigaction(SIGTSTP, nullptr, &current);
+  if (current.sa_handler == SIG_IGN || current.sa_handler == OnStop) {
+    return;
+  }
+  g_stop_action = {};
+  g_stop_action.sa_handler = SIG_IGN;  // stays ignored while the bytes change
+  sigemptyset(&g_stop_action.sa_mask);
+  sigaction(SIGTSTP, &g_stop_action, nullptr);
+  CopyStep(g_stop_bytes, stop_bytes);
+  CopyStep(g_resume_bytes, resume_bytes);
+  g_previous_stop = current;
+  g_stop_action.sa_handler = OnStop;
+  g_stop_action.sa_flags = SA_RESTART;
+  sigaction(SIGTSTP, &g_stop_action, nullptr);
 }
 
 bool TakeResizeFlag() {

@@ -33,6 +33,12 @@ void ForgetUndoSteps();
 // wake_fd. A signal that was ignored when this runs stays ignored.
 void InstallTerminalGuards(int wake_fd);
 
+// After the curses library has set up its own SIGTSTP handling (which
+// leaves and re-enters its modes): also writes stop_bytes before the
+// program stops and resume_bytes once it goes on, for the modes curses does
+// not know of (our mouse reporting).
+void InstallStopGuard(std::string_view stop_bytes, std::string_view resume_bytes);
+
 // True once SIGWINCH arrived since the last call; clears the flag.
 bool TakeResizeFlag();
 

@@ -185,6 +185,31 @@ class TerminalBackendInTmux(unittest.TestCase):
             self.assertEqual(tmux.wait_for_exit(), 0)
             self.assert_terminal_sane(tmux)
 
+    def test_a_stop_gives_the_terminal_back_until_the_program_goes_on(self):
+        with TmuxSession(term=TERM) as tmux:
+            probe = ProbeRun(tmux)
+            tty = tmux.tmux("display-message", "-p", "-t", "main", "#{pane_tty}").strip()
+            for round_number in (1, 2):  # the second stop finds the guard in place again
+                os.kill(probe.pid, signal.SIGTSTP)
+                tmux.wait_for(lambda: tmux.pane_flags()["mouse_sgr_flag"] == "0",
+                              what="the mouse to be off while stopped")
+                flags = tmux.pane_flags()
+                self.assertEqual((flags["mouse_button_flag"], flags["cursor_flag"]), ("0", "1"))
+                with open(tty) as terminal:
+                    stty = subprocess.run(["stty", "-a"], stdin=terminal, text=True,
+                                          stdout=subprocess.PIPE).stdout.split()
+                self.assertIn("icanon", stty)
+                self.assertIn("echo", stty)
+                os.kill(probe.pid, signal.SIGCONT)
+                tmux.wait_for(lambda: tmux.pane_flags()["mouse_sgr_flag"] == "1",
+                              what="the mouse to be back after SIGCONT")
+                tmux.send_keys("z")
+                probe.wait_events(round_number)
+            self.assertEqual(probe.events(), ["key z", "key z"])
+            tmux.send_keys("q")
+            self.assertEqual(tmux.wait_for_exit(), 0)
+            self.assert_terminal_sane(tmux)
+
     def test_an_unknown_terminal_type_says_so_in_one_line_and_ends_with_255(self):
         with TmuxSession(term=TERM) as tmux:
             log = os.path.join(tmux.workdir, "probe.log")
