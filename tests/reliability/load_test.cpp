@@ -1,8 +1,9 @@
 // Load: many file-output runs in a row, and sixteen at once against one
 // program directory while a reader polls quote.out. Every run must succeed;
 // the reader must never find quote.out missing, empty or partly written; no
-// temporary file may stay behind. VELMORA_LOAD_RUNS scales the sequential
-// run count (10,000 by default).
+// temporary file may stay behind. VELMORA_LOAD_RUNS sets the sequential run
+// count: 10,000 by default, 1,000 in the sanitizer build, whose every start
+// costs some thirty times as much.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -44,13 +45,15 @@ std::set<std::string> GoodQuoteOut() {
   return good;
 }
 
-int RunsFromEnvironment(int fallback) {
+int SequentialRuns() {
   const char* text = std::getenv("VELMORA_LOAD_RUNS");
-  return text != nullptr && std::atoi(text) > 0 ? std::atoi(text) : fallback;
+  if (text != nullptr && std::atoi(text) > 0)
+    return std::atoi(text);
+  return SanitizerBuild() ? 1000 : 10000;
 }
 
-TEST(Load, TenThousandFileOutputRunsInARowAllSucceed) {
-  const int runs = RunsFromEnvironment(10000);
+TEST(Load, FileOutputRunsInARowAllSucceed) {
+  const int runs = SequentialRuns();
   TempProgramDirectory dir(kProgram);
   WriteCollection(dir);
   const std::set<std::string> good = GoodQuoteOut();
@@ -73,7 +76,7 @@ TEST(Load, TenThousandFileOutputRunsInARowAllSucceed) {
 
 TEST(Load, SixteenAtOnceNeverShowAReaderAMissingOrPartialQuoteOut) {
   constexpr int kWriters = 16;
-  const int runs_each = std::max(1, RunsFromEnvironment(10000) / 50);
+  const int runs_each = std::max(1, SequentialRuns() / 50);
   TempProgramDirectory dir(kProgram);
   WriteCollection(dir);
   ASSERT_EQ(Describe(RunProcess(dir.FileOutputRun())), "exit 0");
