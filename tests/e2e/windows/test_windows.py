@@ -304,7 +304,10 @@ class WindowsEndToEnd(unittest.TestCase):
         self.assertEqual(self.column_of(7, "Version 1.20"), 27)
         self.assertEqual(self.column_of(5, "Velmora for DOS"), 25)
         self.assertEqual(self.rows()[DIALOG_TOP][DIALOG_LEFT], "╔")
+        self.tmux.start_output_capture()
         self.tmux.send_keys("C-F4")  # no window menu: ignored
+        self.tmux.wait_output_settled()
+        self.assertEqual(self.column_of(7, "Version 1.20"), 27, self.tmux.screen_text())
         self.tmux.send_keys("Enter")  # OK
         self.wait_for(lambda: "Version 1.20" not in self.tmux.screen_text(), "About to close")
         self.wait_for_text("The only one.", 7)
@@ -325,6 +328,22 @@ class WindowsEndToEnd(unittest.TestCase):
         with open(errors, "rb") as f:
             self.assertEqual(
                 f.read(), b"\r\nInput past end of file in module STARTUP  at address 0001:0102\r\n")
+
+    def test_converting_a_missing_file_ends_with_its_report(self):
+        errors = self.program.file("errors.txt")
+        self.tmux.run_in_shell(["sh", "-c", 'cd / && exec "$0" 2>"$1"',
+                                self.program.file("velmora"), errors])
+        self.wait_for_main_window()
+        self.tmux.send_keys("M-f", "c")
+        self.wait_for_text("Convert to Binary", DIALOG_TOP)
+        self.tmux.send_keys("Tab")
+        self.tmux.send_text("MISSING.DAT")
+        self.tmux.send_keys("Tab", "Tab", "Enter")
+        self.assert_ended_sanely(255)
+        with open(errors, "rb") as f:
+            self.assertEqual(
+                f.read(), b"\r\nFile not found in module STARTUP  at address 0001:0501\r\n")
+        self.assertFalse(os.path.exists(self.program.file("MISSING.BIN")))
 
     def test_a_fatal_failure_on_the_terminal_waits_for_a_key(self):
         self.program.write("QUOTE.FIL", b"")
