@@ -213,7 +213,11 @@ class TerminalBackendInTmux(unittest.TestCase):
     def test_an_unknown_terminal_type_says_so_in_one_line_and_ends_with_255(self):
         with TmuxSession(term=TERM) as tmux:
             log = os.path.join(tmux.workdir, "probe.log")
-            tmux.run_in_shell([PROBE, log], env={"TERM": "no-such-terminal"})
+            suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                        "ncurses_leaks.supp")
+            tmux.run_in_shell([PROBE, log], env={"TERM": "no-such-terminal",
+                                                 "LSAN_OPTIONS": "print_suppressions=0:suppressions=" +
+                                                 suppressions})
             self.assertEqual(tmux.wait_for_exit(), 255)
             shown = [row for row in tmux.screen() if row.strip() not in ("", "$", "#")]
             self.assertEqual(shown, ['terminal_probe: the terminal type "no-such-terminal" is '
