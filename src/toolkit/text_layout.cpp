@@ -137,8 +137,9 @@ std::vector<Glyph> DecodeText(std::string_view bytes) {
       i += length;
     }
   } else {
-    // Written on DOS: every byte is one glyph of code page 437. Control
-    // bytes stay as they are here; they are drawn as their glyphs.
+    // Written on DOS: every byte is one glyph of code page 437. The whole
+    // string goes one way: DOS box drawing such as "\xCD\xBB" would read
+    // as a UTF-8 letter if its parts were judged one by one.
     for (std::size_t i = 0; i < bytes.size(); ++i) {
       const auto byte = static_cast<unsigned char>(bytes[i]);
       const char32_t cp = byte < 0x80 ? char32_t{byte} : Cp437ToUnicode(byte);

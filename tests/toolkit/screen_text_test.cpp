@@ -113,7 +113,7 @@ TEST(ScreenText, WindowsOverlapInZOrderAndClipAtTheScreenEdge) {
   h.app->Load("frmFront").Show();
   EXPECT_EQ(h.screen->CellAt(3, 10).glyph, U'\u250C');  // the front window's corner
   EXPECT_EQ(h.screen->CellAt(6, 1).glyph, U'\u2514');   // the back window's, uncovered
-  EXPECT_EQ(h.screen->Row(3).size(), h.screen->Row(3).size());
+  EXPECT_EQ(h.screen->CellAt(8, 29).glyph, U'\u2500');  // its bottom frame, cut at the edge
   EXPECT_EQ(h.screen->Frame().size(), (Size{10, 30}));
   h.app->Activate(h.app->Load("frmBack"));
   h.app->PaintNow();

@@ -99,6 +99,15 @@ TEST(DecodeText, OtherBytesGoThroughCodePage437) {
   EXPECT_EQ(glyphs[7].code_point, U'\u2557');
 }
 
+TEST(DecodeText, OneStrayDosByteMakesTheWholeStringCodePage437) {
+  // Judged by parts, "\xCD\xBB" (double line, corner) would read as U+037B.
+  const std::vector<Glyph> glyphs = DecodeText("\xC9\xCD\xBB \x82");
+  ASSERT_EQ(glyphs.size(), 5u);
+  EXPECT_EQ(glyphs[1].code_point, U'\u2550');
+  EXPECT_EQ(glyphs[2].code_point, U'\u2557');
+  EXPECT_EQ(glyphs[4].code_point, U'\u00E9');
+}
+
 TEST(IsValidUtf8, RejectsOverlongSurrogatesAndTruncation) {
   EXPECT_TRUE(IsValidUtf8("plain"));
   EXPECT_TRUE(IsValidUtf8("\xF0\x9F\x98\x80"));
@@ -130,7 +139,8 @@ TEST(Cp437, EveryByteRoundTrips) {
 TEST(DisplayGlyph, NoControlCodePointReachesACell) {
   for (char32_t cp = 0; cp < 0x200; ++cp) {
     const char32_t shown = DisplayGlyph(cp);
-    EXPECT_FALSE(shown < 32 || shown == 127 || (shown >= 128 && shown < 160)) << static_cast<unsigned>(cp);
+    EXPECT_FALSE(shown < 32 || shown == 127 || (shown >= 128 && shown < 160))
+        << static_cast<unsigned>(cp);
   }
   EXPECT_EQ(DisplayGlyph(U'\u0085'), Cp437ToUnicode(0x85));
 }
