@@ -3,7 +3,7 @@ directory, in tmux at 80 x 25, driven by keys and raw SGR mouse reports,
 read back with capture-pane.
 
 Environment: VELMORA_BINARY (the built program), VELMORA_SAMPLES (the
-shipped collections).
+shipped collections), VELMORA_TEST_TERM (the terminal type inside tmux).
 """
 
 import glob
@@ -19,6 +19,7 @@ from tmux_session import TmuxSession, tmux_available  # noqa: E402
 
 BINARY = os.environ.get("VELMORA_BINARY", "")
 SAMPLES = os.environ.get("VELMORA_SAMPLES", "")
+TERM = os.environ.get("VELMORA_TEST_TERM", "tmux-256color")
 
 # Where the layouts put things (screen rows and columns from 0).
 QUOTE_TOP, QUOTE_LEFT = 3, 4            # frmQuote, 17 x 74
@@ -85,7 +86,7 @@ class WindowsEndToEnd(unittest.TestCase):
         self.program = ProgramDirectory()
         self.addCleanup(self.program.remove)
         self.program.write("QUOTE.FIL", b"DEFAULT.DAT\r\n")
-        self.tmux = TmuxSession(rows=25, cols=80)
+        self.tmux = TmuxSession(term=TERM, rows=25, cols=80)
         self.tmux.start()
         self.addCleanup(self.tmux.close)
 
