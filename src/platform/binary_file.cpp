@@ -38,7 +38,7 @@ std::size_t ReadAt(int fd, char* destination, std::size_t count, std::int64_t of
 BinaryFile::BinaryFile(const std::string& path, Site site) : path_(path) {
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0 && errno == ENOENT) {
-    if (auto found = FindIgnoringCase(path)) {
+    if (auto found = FindIgnoringCase(path, site)) {
       path_ = *found;
       fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
     } else {

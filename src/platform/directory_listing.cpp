@@ -39,48 +39,65 @@ std::string WithTrailingSlash(const std::string& directory) {
 
 }  // namespace
 
-std::vector<std::string> ListFiles(const std::string& directory, std::string_view patterns,
-                                   Site site) {
-  const std::string resolved =
-      directory.empty() ? directory : FindIgnoringCase(directory).value_or(directory);
-  DIR* dir = ::opendir(resolved.empty() ? "." : resolved.c_str());
+// Calls `take` with every entry of `directory`; a listing that breaks off
+// fails at `site`.
+template <class Take>
+void ForEachEntry(const std::string& directory, Site site, Take take) {
+  DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
   if (dir == nullptr) {
     const int error = errno;
     if (error == ENOENT || error == ENOTDIR) {
       throw Failure(msg::kPathNotFound, site);
     }
-    ThrowForErrno(error, resolved, site);
+    ThrowForErrno(error, directory, site);
   }
+  while (true) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) {
+      break;
+    }
+    take(*entry);
+  }
+  const int error = errno;
+  ::closedir(dir);
+  if (error != 0) {
+    ThrowForErrno(error, directory, site);
+  }
+}
+
+std::vector<std::string> ListFiles(const std::string& directory, std::string_view patterns,
+                                   Site site) {
+  const std::string resolved =
+      directory.empty() ? directory : FindIgnoringCase(directory, site).value_or(directory);
   const std::string prefix = WithTrailingSlash(resolved);
   std::vector<std::string> names;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (MatchesAnyPattern(entry->d_name, patterns) && IsListedEntry(prefix, *entry)) {
-      names.emplace_back(entry->d_name);
+  ForEachEntry(resolved, site, [&](const dirent& entry) {
+    if (MatchesAnyPattern(entry.d_name, patterns) && IsListedEntry(prefix, entry)) {
+      names.emplace_back(entry.d_name);
     }
-  }
-  ::closedir(dir);
+  });
   std::sort(names.begin(), names.end(),
             [](const std::string& a, const std::string& b) { return ListingOrderLess(a, b); });
   return names;
 }
 
-std::optional<std::string> FirstListedFile(const std::string& path) {
+std::optional<std::string> FirstListedFile(const std::string& path, Site site) {
   if (path.empty() || path.back() == '/') {
-    const std::string directory = path.empty() ? path : FindIgnoringCase(path).value_or(path);
-    DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
-    if (dir == nullptr) {
+    const auto directory =
+        path.empty() ? std::optional<std::string>(path) : FindIgnoringCase(path, site);
+    if (!directory) {
       return std::nullopt;
     }
     std::optional<std::string> first;
-    while (const dirent* entry = ::readdir(dir)) {
-      if (IsListedEntry(directory, *entry) && (!first || ListingOrderLess(entry->d_name, *first))) {
-        first = std::string(entry->d_name);
+    ForEachEntry(*directory, site, [&](const dirent& entry) {
+      if (IsListedEntry(*directory, entry) && (!first || ListingOrderLess(entry.d_name, *first))) {
+        first = std::string(entry.d_name);
       }
-    }
-    ::closedir(dir);
+    });
     return first;
   }
-  const auto found = FindIgnoringCase(path);
+  const auto found = FindIgnoringCase(path, site);
   if (!found || !IsRegularFile(*found)) {
     return std::nullopt;
   }

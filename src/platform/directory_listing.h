@@ -23,7 +23,8 @@ std::vector<std::string> ListFiles(const std::string& directory, std::string_vie
 // The name of the first listed file that `path` names: when `path` ends at a
 // directory separator (or is empty), the first file of that directory;
 // otherwise the file itself, its name matched without regard to case. Empty
-// when no such file exists, the directory included.
-std::optional<std::string> FirstListedFile(const std::string& path);
+// when no such file exists, the directory included. A directory that exists
+// but cannot be listed fails at `site`.
+std::optional<std::string> FirstListedFile(const std::string& path, Site site);
 
 }  // namespace platform

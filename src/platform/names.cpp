@@ -3,7 +3,9 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <vector>
+#include <cerrno>
+
+#include "platform/os_error.h"
 
 namespace platform {
 namespace {
@@ -14,21 +16,33 @@ bool EntryExists(const std::string& path) {
 }
 
 // The first entry of `directory` (in byte order) whose name equals `name`
-// without regard to case.
+// without regard to case. A directory that is not there holds no entry.
 std::optional<std::string> FindEntryIgnoringCase(const std::string& directory,
-                                                 std::string_view name) {
+                                                 std::string_view name, Site site) {
   DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
   if (dir == nullptr) {
-    return std::nullopt;
+    if (errno == ENOENT || errno == ENOTDIR) {
+      return std::nullopt;
+    }
+    ThrowForErrno(errno, directory, site);
   }
   std::optional<std::string> best;
-  while (const dirent* entry = ::readdir(dir)) {
+  while (true) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) {
+      break;
+    }
     const std::string_view candidate(entry->d_name);
     if (EqualIgnoringCase(candidate, name) && (!best || candidate < std::string_view(*best))) {
       best = std::string(candidate);
     }
   }
+  const int error = errno;
   ::closedir(dir);
+  if (error != 0) {
+    ThrowForErrno(error, directory, site);
+  }
   return best;
 }
 
@@ -105,7 +119,7 @@ bool MatchesAnyPattern(std::string_view name, std::string_view patterns) {
   }
 }
 
-std::optional<std::string> FindIgnoringCase(const std::string& path) {
+std::optional<std::string> FindIgnoringCase(const std::string& path, Site site) {
   if (path.empty()) {
     return std::nullopt;
   }
@@ -132,7 +146,7 @@ std::optional<std::string> FindIgnoringCase(const std::string& path) {
       candidate.append(component);
       if (EntryExists(candidate)) {
         resolved = std::move(candidate);
-      } else if (auto entry = FindEntryIgnoringCase(resolved, component)) {
+      } else if (auto entry = FindEntryIgnoringCase(resolved, component, site)) {
         resolved += *entry;
       } else {
         return std::nullopt;
@@ -147,15 +161,15 @@ std::optional<std::string> FindIgnoringCase(const std::string& path) {
   return resolved;
 }
 
-std::string PathForCreation(const std::string& path) {
-  if (auto existing = FindIgnoringCase(path)) {
+std::string PathForCreation(const std::string& path, Site site) {
+  if (auto existing = FindIgnoringCase(path, site)) {
     return *existing;
   }
   const std::size_t slash = path.find_last_of('/');
   if (slash == std::string::npos || slash == 0) {
     return path;
   }
-  if (auto directory = FindIgnoringCase(path.substr(0, slash))) {
+  if (auto directory = FindIgnoringCase(path.substr(0, slash), site)) {
     return *directory + path.substr(slash);
   }
   return path;

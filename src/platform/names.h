@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/failure.h"
+
 namespace platform {
 
 // a to z as A to Z; every other byte as it stands.
@@ -29,12 +31,14 @@ bool MatchesAnyPattern(std::string_view name, std::string_view patterns);
 
 // The existing path that `path` names: the exact name when it exists,
 // otherwise, component by component, the first directory entry in byte order
-// that matches without regard to case. Empty when nothing matches.
-std::optional<std::string> FindIgnoringCase(const std::string& path);
+// that matches without regard to case. Empty when nothing matches. A
+// directory that exists but cannot be listed fails at `site` with the
+// system's reason, rather than passing for one without the name.
+std::optional<std::string> FindIgnoringCase(const std::string& path, Site site);
 
 // The path under which to create `path`: an existing entry that matches
 // without regard to case, or else `path` itself with the directories on the
-// way resolved as far as they exist.
-std::string PathForCreation(const std::string& path);
+// way resolved as far as they exist. Fails like FindIgnoringCase.
+std::string PathForCreation(const std::string& path, Site site);
 
 }  // namespace platform

@@ -38,7 +38,7 @@ bool IsReadOnlyFile(const std::string& path) {
 }
 
 ReplacementFile::ReplacementFile(const std::string& targetPath, Site site)
-    : target_(PathForCreation(targetPath)), site_(site) {
+    : target_(PathForCreation(targetPath, site)), site_(site) {
   struct stat info;
   if (::stat(target_.c_str(), &info) == 0) {
     if (!S_ISREG(info.st_mode) || IsReadOnlyFile(target_)) {
@@ -89,6 +89,22 @@ void ReplacementFile::Write(const void* data, std::size_t size) {
   }
   std::memcpy(buffer_.get() + buffered_, bytes, size);
   buffered_ += size;
+}
+
+void ReplacementFile::WriteAt(std::uint64_t offset, std::string_view bytes) {
+  Flush();
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written =
+        ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    if (written < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      ThrowForErrno(errno, target_, site_);
+    }
+    done += static_cast<std::size_t>(written);
+  }
 }
 
 void ReplacementFile::Flush() {

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +29,9 @@ class ReplacementFile {
 
   void Write(const void* data, std::size_t size);
   void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
+
+  // Writes over bytes already written, at the 0-based `offset`.
+  void WriteAt(std::uint64_t offset, std::string_view bytes);
 
   // Writes out what is buffered and puts the new file in the target's place.
   void Commit();

@@ -16,14 +16,14 @@ namespace {
 constexpr std::size_t kBufferSize = 128 * 1024;
 constexpr char kEndOfFileMark = 26;
 
-int OpenForReading(const std::string& path, std::string& opened) {
+int OpenForReading(const std::string& path, std::string& opened, Site site) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd >= 0 || errno != ENOENT) {
     opened = path;
     return fd;
   }
   const int error = errno;
-  if (auto found = FindIgnoringCase(path)) {
+  if (auto found = FindIgnoringCase(path, site)) {
     opened = *found;
     return ::open(found->c_str(), O_RDONLY | O_CLOEXEC);
   }
@@ -35,7 +35,7 @@ int OpenForReading(const std::string& path, std::string& opened) {
 }  // namespace
 
 TextReader::TextReader(const std::string& path, Site site) {
-  fd_ = OpenForReading(path, path_);
+  fd_ = OpenForReading(path, path_, site);
   if (fd_ < 0) {
     ThrowForErrno(errno, path_, site);
   }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <optional>
+#include <vector>
 
 #include "platform/failure.h"
 #include "platform/names.h"
@@ -27,19 +28,29 @@ constexpr Site kCreateOutput{Module::Startup, 0x0506};
 constexpr Site kIndexPass{Module::Startup, 0x0507};
 constexpr Site kOpenForData{Module::Startup, 0x0508};
 constexpr Site kDataPass{Module::Startup, 0x0509};
+constexpr Site kCheckWrittenSize{Module::Startup, 0x050A};
 
-void PutInt16(platform::ReplacementFile& out, std::int16_t value) {
-  const auto bits = static_cast<std::uint16_t>(value);
-  const char bytes[2] = {static_cast<char>(bits & 0xFF), static_cast<char>(bits >> 8)};
-  out.Write(bytes, sizeof bytes);
+void Put(platform::ReplacementFile& out, const char* bytes, std::size_t size) {
+  out.Write(bytes, size);
+}
+void Put(std::string& out, const char* bytes, std::size_t size) {
+  out.append(bytes, size);
 }
 
-void PutInt32(platform::ReplacementFile& out, std::int32_t value) {
+template <class Sink>
+void PutInt16(Sink& out, std::int16_t value) {
+  const auto bits = static_cast<std::uint16_t>(value);
+  const char bytes[2] = {static_cast<char>(bits & 0xFF), static_cast<char>(bits >> 8)};
+  Put(out, bytes, sizeof bytes);
+}
+
+template <class Sink>
+void PutInt32(Sink& out, std::int32_t value) {
   const auto bits = static_cast<std::uint32_t>(value);
   const char bytes[4] = {static_cast<char>(bits & 0xFF), static_cast<char>((bits >> 8) & 0xFF),
                          static_cast<char>((bits >> 16) & 0xFF),
                          static_cast<char>((bits >> 24) & 0xFF)};
-  out.Write(bytes, sizeof bytes);
+  Put(out, bytes, sizeof bytes);
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -120,11 +131,16 @@ void ConvertToBinary(const std::string& textPath, const std::string& binaryPath,
   PercentageShower shower(progress, lines);
   out.Write(kBinaryHeaderText);
   PutInt16(out, static_cast<std::int16_t>(lines));
+  // What the index says of each line, kept so that the data pass can tell
+  // whether the source changed under it (at most kMaxLines entries).
+  std::vector<std::int64_t> lengths;
+  lengths.reserve(static_cast<std::size_t>(lines));
   std::int64_t position = IndexEntryPosition(lines + 1);
   for (std::int64_t i = 1; i <= lines; ++i) {
     PutInt32(out, static_cast<std::int32_t>(position));
     const auto length = static_cast<std::int64_t>(text->SkipLine(kIndexPass));
     PutInt16(out, static_cast<std::int16_t>(length));
+    lengths.push_back(length);
     position += length;
     shower.Step(i);
   }
@@ -133,13 +149,38 @@ void ConvertToBinary(const std::string& textPath, const std::string& binaryPath,
   text.reset();
   text.emplace(textPath, kOpenForData);
   std::string scrambled;
+  bool indexAgrees = true;
+  longestLine = 0;
+  totalBytes = 0;
   for (std::int64_t i = 1; i <= lines; ++i) {
     scrambled = text->ReadLine(kDataPass);
+    const auto length = static_cast<std::int64_t>(scrambled.size());
+    longestLine = length > longestLine ? length : longestLine;
+    totalBytes += length;
+    if (!FitsBinaryFormat(lines, longestLine, totalBytes)) {
+      throw Failure(platform::msg::kOverflow, kCheckWrittenSize);
+    }
+    if (length != lengths[static_cast<std::size_t>(i - 1)]) {
+      indexAgrees = false;
+      lengths[static_cast<std::size_t>(i - 1)] = length;
+    }
     EncodeLine(scrambled, kStartValue);
     out.Write(scrambled);
     shower.Step(lines + i);
   }
   text.reset();
+  if (!indexAgrees) {
+    // The source changed between the passes: the index follows the lines
+    // that were written, so the file stays true to itself.
+    std::string index;
+    position = IndexEntryPosition(lines + 1);
+    for (const std::int64_t length : lengths) {
+      PutInt32(index, static_cast<std::int32_t>(position));
+      PutInt16(index, static_cast<std::int16_t>(length));
+      position += length;
+    }
+    out.WriteAt(static_cast<std::uint64_t>(IndexEntryPosition(1) - 1), index);
+  }
   out.Commit();
   if (progress.finished) {
     progress.finished();

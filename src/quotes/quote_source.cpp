@@ -14,6 +14,8 @@ using platform::Site;
 
 constexpr Site kOpenPointerFile{Module::Startup, 0x0101};
 constexpr Site kReadPointerFile{Module::Startup, 0x0102};
+constexpr Site kListPointerFile{Module::Startup, 0x0103};
+constexpr Site kListQuoteFile{Module::Startup, 0x0104};
 
 }  // namespace
 
@@ -35,7 +37,7 @@ QuoteLookup ResolveQuoteSource(const std::string& directory, bool showTitle) {
 QuoteLookup ResolveQuoteSource(const std::string& directory, bool showTitle,
                                platform::UniformSource& source) {
   QuoteLookup lookup;
-  if (!platform::FirstListedFile(directory + kPointerFileName)) {
+  if (!platform::FirstListedFile(directory + kPointerFileName, kListPointerFile)) {
     return lookup;
   }
   lookup.pointerFileFound = true;
@@ -45,7 +47,7 @@ QuoteLookup ResolveQuoteSource(const std::string& directory, bool showTitle,
     platform::TextReader pointerFile(directory + kPointerFileName, kOpenPointerFile);
     name = pointerFile.ReadLine(kReadPointerFile);
   }
-  if (!platform::FirstListedFile(directory + name)) {
+  if (!platform::FirstListedFile(directory + name, kListQuoteFile)) {
     name = kDefaultQuoteFileName;
   }
   QuotePick pick;

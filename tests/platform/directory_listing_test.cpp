@@ -60,20 +60,20 @@ TEST_F(Listing, AMissingDirectoryIsPathNotFoundAtTheGivenSite) {
 }
 
 TEST_F(Listing, FirstListedFileFindsAPlainFileByNameWithoutRegardToCase) {
-  EXPECT_EQ(platform::FirstListedFile(dir / "B.DAT"), "b.dat");
-  EXPECT_EQ(platform::FirstListedFile(dir / "link.dat"), "link.dat");
+  EXPECT_EQ(platform::FirstListedFile(dir / "B.DAT", kSite), "b.dat");
+  EXPECT_EQ(platform::FirstListedFile(dir / "link.dat", kSite), "link.dat");
   for (const char* notAFile :
        {"folder.dat", "pipe.dat", "dirlink.dat", "dangling.dat", ".hidden.dat", "none.dat"}) {
-    EXPECT_EQ(platform::FirstListedFile(dir / notAFile), std::nullopt) << notAFile;
+    EXPECT_EQ(platform::FirstListedFile(dir / notAFile, kSite), std::nullopt) << notAFile;
   }
-  EXPECT_EQ(platform::FirstListedFile(dir / "nowhere/b.dat"), std::nullopt);
+  EXPECT_EQ(platform::FirstListedFile(dir / "nowhere/b.dat", kSite), std::nullopt);
 }
 
 TEST_F(Listing, FirstListedFileOfADirectoryIsItsFirstFile) {
-  EXPECT_EQ(platform::FirstListedFile(dir.path()), "A.DAT");
+  EXPECT_EQ(platform::FirstListedFile(dir.path(), kSite), "A.DAT");
   ScratchDirectory empty;
   ::mkdir((empty / "only-a-folder").c_str(), 0755);
-  EXPECT_EQ(platform::FirstListedFile(empty.path()), std::nullopt);
+  EXPECT_EQ(platform::FirstListedFile(empty.path(), kSite), std::nullopt);
 }
 
 }  // namespace

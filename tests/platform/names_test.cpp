@@ -16,6 +16,8 @@ using testing_support::PrintTo;
 
 using testing_support::ScratchDirectory;
 
+constexpr platform::Site kSite{platform::Module::Startup, 0x7401};
+
 struct PatternCase {
   const char* name;
   const char* pattern;
@@ -67,34 +69,47 @@ TEST(FindIgnoringCase, TheExactNameComesFirst) {
   ScratchDirectory dir;
   testing_support::WriteBytes(dir / "quote.fil", "1");
   testing_support::WriteBytes(dir / "QUOTE.FIL", "2");
-  EXPECT_EQ(platform::FindIgnoringCase(dir / "quote.fil"), dir / "quote.fil");
-  EXPECT_EQ(platform::FindIgnoringCase(dir / "QUOTE.FIL"), dir / "QUOTE.FIL");
+  EXPECT_EQ(platform::FindIgnoringCase(dir / "quote.fil", kSite), dir / "quote.fil");
+  EXPECT_EQ(platform::FindIgnoringCase(dir / "QUOTE.FIL", kSite), dir / "QUOTE.FIL");
 }
 
 TEST(FindIgnoringCase, OtherwiseTheFirstMatchingEntryInByteOrder) {
   ScratchDirectory dir;
   testing_support::WriteBytes(dir / "quote.fil", "1");
   testing_support::WriteBytes(dir / "Quote.Fil", "2");
-  EXPECT_EQ(platform::FindIgnoringCase(dir / "QUOTE.FIL"), dir / "Quote.Fil");
+  EXPECT_EQ(platform::FindIgnoringCase(dir / "QUOTE.FIL", kSite), dir / "Quote.Fil");
 }
 
 TEST(FindIgnoringCase, EveryComponentOfTheName) {
   ScratchDirectory dir;
   ::mkdir((dir / "Sub").c_str(), 0755);
   testing_support::WriteBytes(dir / "Sub/Quotes.Dat", "1");
-  EXPECT_EQ(platform::FindIgnoringCase(dir / "SUB/quotes.dat"), dir / "Sub/Quotes.Dat");
-  EXPECT_EQ(platform::FindIgnoringCase(dir / "sub/"), dir / "Sub/");
-  EXPECT_EQ(platform::FindIgnoringCase(dir / "SUB/missing.dat"), std::nullopt);
-  EXPECT_EQ(platform::FindIgnoringCase(dir / "nosub/quotes.dat"), std::nullopt);
+  EXPECT_EQ(platform::FindIgnoringCase(dir / "SUB/quotes.dat", kSite), dir / "Sub/Quotes.Dat");
+  EXPECT_EQ(platform::FindIgnoringCase(dir / "sub/", kSite), dir / "Sub/");
+  EXPECT_EQ(platform::FindIgnoringCase(dir / "SUB/missing.dat", kSite), std::nullopt);
+  EXPECT_EQ(platform::FindIgnoringCase(dir / "nosub/quotes.dat", kSite), std::nullopt);
 }
 
 TEST(PathForCreation, ReusesAMatchingEntryOrKeepsTheNewName) {
   ScratchDirectory dir;
   ::mkdir((dir / "Sub").c_str(), 0755);
   testing_support::WriteBytes(dir / "Quote.Out", "1");
-  EXPECT_EQ(platform::PathForCreation(dir / "QUOTE.OUT"), dir / "Quote.Out");
-  EXPECT_EQ(platform::PathForCreation(dir / "new.out"), dir / "new.out");
-  EXPECT_EQ(platform::PathForCreation(dir / "SUB/new.out"), dir / "Sub/new.out");
+  EXPECT_EQ(platform::PathForCreation(dir / "QUOTE.OUT", kSite), dir / "Quote.Out");
+  EXPECT_EQ(platform::PathForCreation(dir / "new.out", kSite), dir / "new.out");
+  EXPECT_EQ(platform::PathForCreation(dir / "SUB/new.out", kSite), dir / "Sub/new.out");
+}
+
+TEST(FindIgnoringCase, ADirectoryThatCannotBeListedFailsInsteadOfHidingTheName) {
+  ScratchDirectory dir;
+  ::symlink("loop", (dir / "loop").c_str());
+  try {
+    platform::FindIgnoringCase(dir / "loop/QUOTE.FIL", kSite);
+    FAIL() << "a directory that cannot be listed passed for one without the name";
+  } catch (const platform::Failure& failure) {
+    EXPECT_STRNE(failure.what(), "File not found");
+    EXPECT_STRNE(failure.what(), "Path not found");
+    EXPECT_EQ(failure.site().address, 0x7401);
+  }
 }
 
 }  // namespace

@@ -338,4 +338,63 @@ TEST(Converter, AReadOnlyTargetFailsAndStaysAsItWas) {
   EXPECT_EQ(ReadBytes(dir / "out.bin"), "earlier");
 }
 
+// The source is replaced between the index pass and the data pass.
+struct ChangeCase {
+  const char* name;
+  std::vector<std::string> replacement;
+  std::vector<std::string> stored;  // what the binary file then holds
+};
+
+class ConverterWhileTheSourceChanges : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(ConverterWhileTheSourceChanges, WritesAFileTrueToItsIndex) {
+  ScratchDirectory dir;
+  WriteBytes(dir / "in.dat", CrLfLines({"Title", "one", "two", "three"}));
+  WriteBytes(dir / "new.dat", CrLfLines(GetParam().replacement));
+  quotes::ConvertProgress progress;
+  progress.percent_shown = [&](int p) {
+    if (p == 50) {
+      ASSERT_EQ(::rename((dir / "new.dat").c_str(), (dir / "in.dat").c_str()), 0);
+    }
+  };
+  quotes::ConvertToBinary(dir / "in.dat", dir / "out.bin", progress);
+  const std::string bytes = ReadBytes(dir / "out.bin");
+  EXPECT_EQ(StoredLines(bytes), GetParam().stored);
+  WriteBytes(dir / "expected.dat", CrLfLines(GetParam().stored));
+  quotes::ConvertToBinary(dir / "expected.dat", dir / "expected.bin");
+  EXPECT_EQ(bytes, ReadBytes(dir / "expected.bin")) << "exactly the form of what was stored";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConverterWhileTheSourceChanges,
+    ::testing::Values(ChangeCase{"SameLengths",
+                                 {"Tales", "eno", "owt", "eerht"},
+                                 {"Tales", "eno", "owt", "eerht"}},
+                      ChangeCase{"OtherLengths",
+                                 {"A much longer title", "1", "a longer second line", ""},
+                                 {"A much longer title", "1", "a longer second line", ""}},
+                      ChangeCase{"MoreLines",
+                                 {"Title", "one!", "two!", "three!", "four", "five"},
+                                 {"Title", "one!", "two!", "three!"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Converter, ASourceThatGrowsPastTheFormatBetweenThePassesIsRefused) {
+  ScratchDirectory dir;
+  WriteBytes(dir / "in.dat", "t\r\nq\r\n");
+  WriteBytes(dir / "out.bin", "earlier");
+  WriteBytes(dir / "new.dat", "t\r\n" + std::string(40000, 'x') + "\r\n");
+  quotes::ConvertProgress progress;
+  progress.percent_shown = [&](int p) {
+    if (p == 50) {
+      ASSERT_EQ(::rename((dir / "new.dat").c_str(), (dir / "in.dat").c_str()), 0);
+    }
+  };
+  EXPECT_EQ(
+      FailureMessage([&] { quotes::ConvertToBinary(dir / "in.dat", dir / "out.bin", progress); }),
+      "Overflow");
+  EXPECT_EQ(ReadBytes(dir / "out.bin"), "earlier");
+  EXPECT_EQ(testing_support::EntriesOf(dir.path()),
+            (std::vector<std::string>{"in.dat", "out.bin"}));
+}
+
 }  // namespace
