@@ -167,6 +167,91 @@ TEST(FileListBox, ScrollsWhenMoreNamesThanRows) {
   EXPECT_EQ(w.list->TopIndex(), 3);
 }
 
+TEST(FileListBox, MovingKeys) {
+  struct Case {
+    const char* name;
+    std::vector<KeyEvent> keys;
+    std::string selected;
+  };
+  auto k = [](Key key) { return KeyEvent{.key = key}; };
+  auto c = [](char32_t ch) { return KeyEvent{.key = Key::Char, .ch = ch}; };
+  const Case cases[] = {
+      {"end", {k(Key::End)}, "ql.DAT"},
+      {"home after end", {k(Key::End), k(Key::Home)}, "qa.DAT"},
+      {"page down from none", {k(Key::PageDown)}, "qh.DAT"},
+      {"page down twice stops at the end", {k(Key::PageDown), k(Key::PageDown)}, "ql.DAT"},
+      {"page up", {k(Key::End), k(Key::PageUp)}, "qe.DAT"},
+      {"a letter finds the next name", {c(U'r'), c(U'R')}, "rb.DAT"},
+      {"a letter with no name moves nothing", {k(Key::Down), c(U'z')}, "qa.DAT"},
+  };
+  TempDir dir;
+  for (int i = 0; i < 12; ++i)
+    dir.File("q" + std::string(1, static_cast<char>('a' + i)) + ".DAT");
+  dir.File("ra.DAT");
+  dir.File("rb.DAT");
+  for (const Case& test : cases) {
+    ListWindow w;
+    w.list->SetPath(dir.Path());
+    if (std::string(test.name).rfind("a letter", 0) != 0) {
+      // Without the two r names, so that End is ql.DAT.
+      w.list->SetPattern("q*.DAT");
+    }
+    for (const KeyEvent& key : test.keys)
+      w.h.screen->Push(key);
+    w.h.app->RunUntilIdle();
+    EXPECT_EQ(w.list->FileName(), test.selected) << test.name;
+  }
+}
+
+TEST(FileListBox, WheelAndDragInTheList) {
+  TempDir dir;
+  for (int i = 0; i < 12; ++i)
+    dir.File("q" + std::string(1, static_cast<char>('a' + i)) + ".DAT");
+  ListWindow w;
+  w.list->SetPath(dir.Path());
+  w.h.screen->Mouse(MouseAction::WheelDown, ListWindow::EntryRow(3), kListLeft + 3);
+  w.h.screen->Mouse(MouseAction::WheelDown, ListWindow::EntryRow(3), kListLeft + 3);
+  w.h.app->RunUntilIdle();
+  EXPECT_EQ(w.list->TopIndex(), 2);
+  EXPECT_EQ(w.list->FileName(), "");
+  w.h.screen->Drag(ListWindow::EntryRow(0), kListLeft + 3, ListWindow::EntryRow(2), kListLeft + 3);
+  w.h.app->RunUntilIdle();
+  EXPECT_EQ(w.list->FileName(), "qe.DAT");
+  EXPECT_EQ(w.clicks, 3);  // qc, qd on the way, qe
+}
+
+TEST(FileListBox, ADoubleClickIsASecondPressOnTheSameCellWithinHalfASecond) {
+  struct Case {
+    const char* name;
+    std::int64_t gap_ms;
+    int second_col_offset;
+    int double_clicks;
+  };
+  const Case cases[] = {
+      {"quick, same cell", 200, 0, 1},
+      {"at the limit", kDoubleClickMs, 0, 1},
+      {"too slow", kDoubleClickMs + 1, 0, 0},
+      {"another cell", 100, 1, 0},
+  };
+  TempDir dir;
+  dir.File("a.DAT");
+  for (const Case& c : cases) {
+    ListWindow w;
+    w.list->SetPath(dir.Path());
+    const int row = ListWindow::EntryRow(0);
+    const int col = kListLeft + 2;
+    w.h.screen->SetGap(0);
+    w.h.screen->Mouse(MouseAction::Press, row, col);
+    w.h.screen->Mouse(MouseAction::Release, row, col);
+    w.h.screen->AdvanceClock(c.gap_ms);
+    w.h.screen->Mouse(MouseAction::Press, row, col + c.second_col_offset);
+    w.h.screen->Mouse(MouseAction::Release, row, col + c.second_col_offset);
+    w.h.app->RunUntilIdle();
+    EXPECT_EQ(w.double_clicks, c.double_clicks) << c.name;
+    EXPECT_EQ(w.clicks, 1) << c.name;
+  }
+}
+
 TEST(FileListBox, AMissingDirectoryFailsAtTheGivenSite) {
   TempDir dir;
   ListWindow w;
