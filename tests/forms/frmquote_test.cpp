@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,37 @@ const LoadCase kLoadCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, DisplayQuoteAtLoad, ::testing::ValuesIn(kLoadCases),
                          [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(MainWindowTest, ALongQuotationWrapsAndScrollsWithTheScrollBar) {
+  std::string quotation;
+  for (int i = 0; i < 120; ++i)
+    quotation += (i ? " w" : "w") + std::to_string(1000 + i);
+  WriteCollection("LONG.DAT", "Long", {quotation});
+  WritePointerFile("LONG.DAT");
+  Start();
+  // Text1's text area: rows 7..14, columns 7..72; its scroll bar in column 73.
+  const int firstRow = kQuoteClientTop + 2, textLeft = kQuoteClientLeft + 2;
+  std::vector<std::string> rows;
+  for (int row = firstRow; row < firstRow + 8; ++row)
+    rows.push_back(At(row, textLeft, 66));
+  // Wrapped between words: the rows hold whole words, in order, and more
+  // than one row's worth.
+  std::vector<std::string> words;
+  for (const auto& row : rows) {
+    std::istringstream in(row);
+    for (std::string word; in >> word;)
+      words.push_back(word);
+  }
+  ASSERT_GT(words.size(), 10u) << Dump();
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    EXPECT_EQ(words[i], "w" + std::to_string(1000 + i)) << Dump();
+  }
+  EXPECT_EQ(ColumnOf(firstRow + 7, "w1119"), -1);  // the end lies below the box
+  // The scroll bar's lower arrow brings the next line up.
+  Screen().Click(firstRow + 7, kQuoteClientLeft + 68);
+  Run();
+  EXPECT_EQ(At(firstRow, textLeft, 66), rows[1]) << Dump();
+}
 
 TEST_F(MainWindowTest, AnotherOneAfterThePointerFileWasDeletedKeepsTheCaption) {
   WriteCollection("ONE.DAT", "Sayings of Old", {"Only this."});
