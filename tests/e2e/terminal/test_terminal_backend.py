@@ -21,6 +21,7 @@ from tmux_session import TmuxSession, tmux_available, wait_for_line  # noqa: E40
 
 PROBE = None
 TERM = None
+EIGHT_COLOUR_TERMS = {"screen"}
 
 # tmux key name -> the event the probe must log for it.
 KEY_CASES = [
@@ -148,7 +149,11 @@ class TerminalBackendInTmux(unittest.TestCase):
             else:
                 # White on blue title (DOS 15 on 1), a blue swatch (DOS 1) in the strip.
                 self.assertRegex(styled[0], r"\x1b\[[0-9;]*44m")
-                self.assertRegex(styled[0], r"\x1b\[[0-9;]*(97|1;37)[0-9;]*m|\x1b\[[0-9;]*97")
+                if TERM in EIGHT_COLOUR_TERMS:
+                    # Bright foregrounds are bold on a terminal of eight colours.
+                    self.assertRegex(styled[0], r"^\x1b\[1m\x1b\[37m\x1b\[44m Velmora")
+                else:
+                    self.assertRegex(styled[0], r"^\x1b\[97m\x1b\[44m Velmora")
                 self.assertRegex(styled[4], r"\x1b\[[0-9;]*44m")
                 self.assertRegex(styled[4], r"\x1b\[[0-9;]*41m")  # DOS 4 is red
                 self.assertRegex(styled[4], r"\x1b\[[0-9;]*46m")  # DOS 3 is cyan

@@ -177,10 +177,15 @@ class ToolkitDemoInTmux(unittest.TestCase):
             tmux.send_keys("Tab")  # the focus moves from the button to the text box
             wait_for_line(demo.log, lambda line: line == "event key Tab", tmux=tmux)
             captured = tmux.wait_output_settled()
-            print("\n[%s] Tab repainted with %d bytes on the pty" % (TERM, captured),
-                  file=sys.stderr)
             self.assertGreater(captured, 0)
             self.assertLess(captured, 400)  # a full 25 x 80 repaint is over 2000
+            tmux.send_text("x")  # one character typed into the text box
+            demo.wait_shown("\u2502x ")
+            typed = tmux.wait_output_settled() - captured
+            print("\n[%s] Tab repainted with %d bytes on the pty, a typed x with %d"
+                  % (TERM, captured, typed), file=sys.stderr)
+            self.assertGreater(typed, 0)
+            self.assertLess(typed, 100)
             tmux.send_keys("C-F4")
             tmux.wait_for_exit()
 
