@@ -8,6 +8,7 @@ shipped collections), VELMORA_TEST_TERM (the terminal type inside tmux).
 
 import glob
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -126,6 +127,26 @@ class WindowsEndToEnd(unittest.TestCase):
         self.assertTrue(any(q.split()[: len(words)] == words for q in quotations),
                         "no quotation of %s begins with %r" % (name, " ".join(words)))
 
+    def coloured_cells(self):
+        """The screen as rows of (glyph, foreground SGR, background SGR)."""
+        text = self.tmux.tmux("capture-pane", "-p", "-e", "-t", "main")
+        rows = []
+        for line in text.split("\n")[: self.tmux.rows]:
+            fg, bg, cells = "39", "49", []
+            for sgr, glyph in re.findall(r"\x1b\[([0-9;]*)m|(.)", line):
+                if glyph:
+                    cells.append((glyph, fg, bg))
+                    continue
+                for part in re.findall(r"38;5;\d+|48;5;\d+|\d+", sgr or "0"):
+                    if part == "0":
+                        fg, bg = "39", "49"
+                    elif part.startswith("38;") or part in ("39",) or 30 <= int(part) <= 37:
+                        fg = part
+                    elif part.startswith("48;") or part in ("49",) or 40 <= int(part) <= 47:
+                        bg = part
+            rows.append(cells)
+        return rows
+
     def column_of(self, row, text):
         return self.rows()[row].find(text)
 
@@ -169,6 +190,13 @@ class WindowsEndToEnd(unittest.TestCase):
         self.assertIn("File", rows[QUOTE_TOP + 1])
         self.assertIn("Help", rows[QUOTE_TOP + 1])
         self.assert_shows_a_quotation_of("DEFAULT.DAT")
+        # Black on light grey: the frame, the menu bar, the quotation and the
+        # button that does not have the focus.
+        cells = self.coloured_cells()
+        for row, col in [(QUOTE_TOP, QUOTE_LEFT), (QUOTE_TOP + 1, 7), (7, 7), (BUTTON_ROW, 50)]:
+            glyph, fg, bg = cells[row][col]
+            self.assertIn(bg, ("47", "48;5;7"), "cell %d,%d %r" % (row, col, glyph))
+            self.assertIn(fg, ("30", "38;5;0"), "cell %d,%d %r" % (row, col, glyph))
         self.tmux.send_keys("M-f", "x")
         self.assert_ended_sanely(0)
 
