@@ -130,6 +130,7 @@ TerminalBackend::TerminalBackend() {
   curses_->screen = newterm(nullptr, stdout, stdin);
   if (curses_->screen == nullptr) {
     terminal::RestoreTerminalNow();
+    terminal::StopWaking();
     close(wake_pipe_[0]);
     close(wake_pipe_[1]);
     if (io_fd_ >= 0) {
@@ -204,6 +205,7 @@ TerminalBackend::~TerminalBackend() {
   terminal::ForgetUndoSteps();
   terminal::RestoreTerminalNow();  // the settings saved before curses started
   delscreen(curses_->screen);
+  terminal::StopWaking();
   close(wake_pipe_[0]);
   close(wake_pipe_[1]);
   if (io_fd_ >= 0) {

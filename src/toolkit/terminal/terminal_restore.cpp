@@ -32,8 +32,11 @@ struct Record {
   std::atomic<bool> restoring{false};
 };
 
+// The handlers may only touch atomics that need no lock.
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
 Record g_record;
-int g_wake_fd = -1;
+std::atomic<int> g_wake_fd{-1};
 volatile std::sig_atomic_t g_resized = 0;
 bool g_installed = false;
 std::terminate_handler g_previous_terminate = nullptr;
@@ -109,9 +112,9 @@ void CopyStep(UndoStep& step, std::string_view bytes) {
 void OnResize(int) {
   const int saved_errno = errno;
   g_resized = 1;
-  if (g_wake_fd >= 0) {
+  if (const int fd = g_wake_fd.load(); fd >= 0) {
     const char byte = 'w';
-    [[maybe_unused]] const ssize_t ignored = write(g_wake_fd, &byte, 1);
+    [[maybe_unused]] const ssize_t ignored = write(fd, &byte, 1);
   }
   errno = saved_errno;
 }
@@ -187,8 +190,12 @@ void ForgetUndoSteps() {
   g_record.step_count.store(0);
 }
 
+void StopWaking() {
+  g_wake_fd.store(-1);
+}
+
 void InstallTerminalGuards(int wake_fd) {
-  g_wake_fd = wake_fd;
+  g_wake_fd.store(wake_fd);
   if (g_installed) {
     return;
   }

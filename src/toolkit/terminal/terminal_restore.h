@@ -33,6 +33,10 @@ void ForgetUndoSteps();
 // wake_fd. A signal that was ignored when this runs stays ignored.
 void InstallTerminalGuards(int wake_fd);
 
+// SIGWINCH wakes no one any more: before the wake fd is closed, so that the
+// handler never writes into a file that later reuses its number.
+void StopWaking();
+
 // After the curses library has set up its own SIGTSTP handling (which
 // leaves and re-enters its modes): also writes stop_bytes before the
 // program stops and resume_bytes once it goes on, for the modes curses does
