@@ -231,10 +231,6 @@ void Application::PaintNow() {
   }
 }
 
-bool Application::PaintingAllowed() const {
-  return true;
-}
-
 std::vector<Form*> Application::Windows() const {
   return state_->z_order;
 }
@@ -328,8 +324,9 @@ void Application::Dispatch(const Event& event) {
   } else if (const auto* mouse = std::get_if<MouseEvent>(&event)) {
     RouteMouse(*this, *mouse);
   } else {
-    // A resize: everything is laid out again on the new screen.
+    // A resize: the whole screen and the cursor are sent again.
     state_->presented = false;
+    state_->cursor_set = false;
   }
   Invalidate();
 }

@@ -102,7 +102,6 @@ class Application {
   void FormShown(Form& form, bool modal);
   void FormHidden(Form& form);
   void FormUnloaded(Form& form);
-  bool PaintingAllowed() const;
 
   struct State;
   State& state() { return *state_; }

@@ -183,10 +183,8 @@ std::optional<std::pair<int, int>> VirtualBackend::Find(std::string_view utf8) c
       const Cell& cell = frame_.at(r, c);
       if (cell.continuation)
         continue;
-      const std::size_t before = row.size();
       AppendUtf8(row, cell.glyph);
       column_of_byte.resize(row.size(), c);
-      (void)before;
     }
     const std::size_t at = row.find(utf8);
     if (at != std::string::npos)
