@@ -127,6 +127,28 @@ class ToolkitDemoInTmux(unittest.TestCase):
             self.assertEqual(tmux.wait_for_exit(), 0)
             self.assert_terminal_sane(tmux)
 
+    def test_alt_space_opens_the_window_menu(self):
+        with TmuxSession(term=TERM) as tmux:
+            demo = DemoRun(tmux)
+            self.assertNotIn("Next Window", tmux.screen_text())
+            tmux.send_keys("M-Space")
+            demo.wait_shown("Next Window")
+            tmux.send_keys("Escape")
+            demo.wait_gone("Next Window")
+            tmux.send_keys("C-F4")
+            self.assertEqual(tmux.wait_for_exit(), 0)
+
+    def test_a_resize_repaints_at_once(self):
+        with TmuxSession(term=TERM) as tmux:
+            demo = DemoRun(tmux)
+            tmux.tmux("resize-window", "-t", "main", "-x", "100", "-y", "30")
+            demo.wait_line("event resize 30x100")
+            tmux.wait_for(lambda: len(tmux.screen()) == 30 and
+                          demo.find("Toolkit Demo")[0] == 1 and "alpha.txt" in tmux.screen_text(),
+                          what="the window repainted on the larger screen")
+            tmux.send_keys("C-F4")
+            self.assertEqual(tmux.wait_for_exit(), 0)
+
     def test_ctrl_f4_closes_the_window_and_the_program_ends(self):
         with TmuxSession(term=TERM) as tmux:
             demo = DemoRun(tmux)

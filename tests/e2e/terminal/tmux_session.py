@@ -128,7 +128,9 @@ class TmuxSession:
     def screen(self):
         text = self.tmux("capture-pane", "-p", "-t", "main")
         rows = text.split("\n")
-        return rows[: self.rows]
+        if rows and rows[-1] == "":
+            rows.pop()  # the newline after the last row
+        return rows
 
     def screen_text(self):
         return "\n".join(self.screen())
