@@ -228,19 +228,23 @@ INSTANTIATE_TEST_SUITE_P(Changes, ConversionWhileSourceChanges,
                          ::testing::ValuesIn(ConversionChanges()),
                          [](const auto& info) { return info.param.name; });
 
-// Known fault, kept out of the default run until it is fixed: when the source
-// changes between the index pass and the data pass, the converter writes the
-// new lines behind the old index and ends with exit code 0, so the binary file
-// no longer agrees with its index.
+// Lines of other lengths between the index pass and the data pass, and a line
+// that no longer fits its 16-bit length field.
 INSTANTIATE_TEST_SUITE_P(
-    DISABLED_ChangesBeforeDataPass, ConversionWhileSourceChanges,
+    ChangedLengths, ConversionWhileSourceChanges,
     ::testing::Values(
         ConversionChange{"replace_BeforeDataPass_OtherLengths", 3, "replace",
                          Numbered("Reshaped sayings, every one longer", 20,
                                   "A saying that has grown a good deal longer than it was,")},
         ConversionChange{"rewrite_BeforeDataPass_OtherLengths", 3, "rewrite",
                          Numbered("Reshaped sayings, every one longer", 20,
-                                  "A saying that has grown a good deal longer than it was,")}),
+                                  "A saying that has grown a good deal longer than it was,")},
+        // The size checks of the count pass are not made again: a line too
+        // long for its 16-bit length field slips into the index.
+        ConversionChange{"replace_BeforeIndexPass_LineTooLong",
+                         2,
+                         "replace",
+                         {"Source sayings", std::string(40000, 'x'), "Saying 2."}}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -279,9 +279,8 @@ std::vector<FaultPlan> Plans() {
 }
 
 // A directory that cannot be read while a name is looked up without regard to
-// case. Known fault, kept out of the default run until it is fixed: the
-// failed listing is taken for a missing file, so the program writes "No Quote
-// File!" into quote.out and ends with exit code 0, or reports "File not found".
+// case must not pass for a directory without that name (which would write
+// "No Quote File!" into quote.out and end with exit code 0).
 std::vector<FaultPlan> ListingPlans() {
   return {
       {"QuoteOutMixedCase_ListingIoError", QuoteOutMixedCaseJob, kListings, EIO, "Device I/O error",
@@ -293,7 +292,7 @@ std::vector<FaultPlan> ListingPlans() {
 
 INSTANTIATE_TEST_SUITE_P(Jobs, FaultInjection, ::testing::ValuesIn(Plans()),
                          [](const auto& info) { return info.param.name; });
-INSTANTIATE_TEST_SUITE_P(DISABLED_Listing, FaultInjection, ::testing::ValuesIn(ListingPlans()),
+INSTANTIATE_TEST_SUITE_P(Listing, FaultInjection, ::testing::ValuesIn(ListingPlans()),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -252,7 +252,8 @@ TEST_P(HostileCollection, EndsWithItsReportOrAQuotationReadByTheIndex) {
     SCOPED_TRACE("run " + std::to_string(run + 1));
     dir.Write("quote.out", before);
     ProcessOptions options = dir.FileOutputRun();
-    options.deadline = std::chrono::seconds(60);
+    // Every case takes milliseconds; a run that takes this long hangs.
+    options.deadline = std::chrono::seconds(20);
     // Without the sanitizers' shadow memory a hard limit catches a reader that
     // allocates by the file's say-so.
     if (!SanitizerBuild())
@@ -281,6 +282,34 @@ TEST_P(HostileCollection, EndsWithItsReportOrAQuotationReadByTheIndex) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, HostileCollection, ::testing::ValuesIn(Cases()),
+                         [](const auto& info) { return info.param.name; });
+
+// Known fault, kept out of the default run until it is fixed: DEFAULT.DAT is
+// opened without a look at what it is, so a FIFO of that name blocks the
+// program in its open for ever and a link to an endless device keeps it
+// reading for ever. A directory of that name already gives "Path/File access
+// error"; the same report suits every other thing that is no plain file.
+std::vector<HostileCase> DefaultFileCases() {
+  auto replace_default = [](std::function<int(const char*)> make) {
+    return [make](const std::string& path) {
+      ::unlink(path.c_str());
+      ASSERT_EQ(make(path.c_str()), 0);
+    };
+  };
+  return {
+      {"DefaultIsFifo",
+       "DEFAULT.DAT",
+       replace_default([](const char* p) { return ::mkfifo(p, 0644); }),
+       {{"Path/File access error"}, {}}},
+      {"DefaultIsEndlessDevice",
+       "DEFAULT.DAT",
+       replace_default([](const char* p) { return ::symlink("/dev/zero", p); }),
+       {{"Path/File access error"}, {}}},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(DISABLED_DefaultFile, HostileCollection,
+                         ::testing::ValuesIn(DefaultFileCases()),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace
