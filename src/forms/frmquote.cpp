@@ -50,12 +50,12 @@ const toolkit::FormSpec& FrmQuote::Spec() {
           {
               {.name = "mnuFile",
                .caption = "&File",
-               .items = {{.name = "mnuNewFile", .caption = "&New Quote File", .items = {}},
-                         {.name = "mnuConvert", .caption = "&Convert", .items = {}},
-                         {.name = "mnuExit", .caption = "E&xit", .items = {}}}},
+               .items = {{.name = "mnuNewFile", .caption = "&New Quote File"},
+                         {.name = "mnuConvert", .caption = "&Convert"},
+                         {.name = "mnuExit", .caption = "E&xit"}}},
               {.name = "mnuHelp",
                .caption = "&Help",
-               .items = {{.name = "mnuAbout", .caption = "&About", .items = {}}}},
+               .items = {{.name = "mnuAbout", .caption = "&About"}}},
           },
   };
   return spec;

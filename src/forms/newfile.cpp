@@ -12,6 +12,7 @@ using toolkit::ControlKind;
 namespace {
 // Places in this window's code, for the failure report.
 constexpr platform::Site kWritePointerFile{platform::Module::NewFile, 0x0010};
+constexpr const char* kPointerFileName = "QUOTE.FIL";
 }  // namespace
 
 const toolkit::FormSpec& FrmNewFile::Spec() {
@@ -88,8 +89,12 @@ void FrmNewFile::btnNewFileOK_Click() {
     return;
   // 2. The box shows the chosen name; that is what gets recorded.
   txtNewFileName.SetText(fileList.FileName());
-  // 3. The pointer file lies beside the listed files.
-  const std::string path = startup::JoinPath(fileList.Path(), "QUOTE.FIL");
+  // 3. The pointer file lies beside the listed files. An empty path lists
+  //    the current directory, where the lookup then reads the pointer file
+  //    too; joining it would name the root directory instead.
+  const std::string path = fileList.Path().empty()
+                               ? std::string(kPointerFileName)
+                               : startup::JoinPath(fileList.Path(), kPointerFileName);
   // 4. It holds exactly one line: the bare name.
   platform::ReplaceTextFile(path, {txtNewFileName.Text()}, kWritePointerFile);
   // 5. Close; this procedure still runs to its end.
@@ -97,11 +102,12 @@ void FrmNewFile::btnNewFileOK_Click() {
   // 6. A fresh main window: its Load shows a quotation from the new choice
   //    (and loads this window again, hidden).
   toolkit::Form& frmQuote = app().Load("frmQuote");
-  // 7.
+  // 7. Shown modeless.
   frmQuote.Show();
 }
 
 void FrmNewFile::NewFileCancel_Click() {
+  // Back to a fresh main window, recording nothing.
   Unload();
   toolkit::Form& frmQuote = app().Load("frmQuote");
   frmQuote.Show();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/program_directory.h"
 #include "platform/failure.h"
 #include "windows_fixture.h"
 
@@ -227,6 +228,37 @@ TEST_F(NewFileTest, AReadOnlyPointerFileEndsTheProgramInModuleNewFile) {
     EXPECT_EQ(failure.site().module, platform::Module::NewFile);
   }
   EXPECT_EQ(ReadFile("QUOTE.FIL"), "ALPHA.DAT\r\n");
+}
+
+// When the program's own path cannot be read, the program directory is
+// empty: the lists show the current directory and the lookup reads the
+// pointer file there, so OK must write it there too.
+class NewFileWithoutAProgramDirectory : public NewFileTest {
+ public:
+  void SetUp() override {
+    NewFileTest::SetUp();
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(Dir());
+    forms::SetProgramDirectoryOverride("");
+  }
+  void TearDown() override {
+    std::filesystem::current_path(previous_);
+    NewFileTest::TearDown();
+  }
+
+ private:
+  std::filesystem::path previous_;
+};
+
+TEST_F(NewFileWithoutAProgramDirectory, KeepsThePointerFileWhereTheLookupReadsIt) {
+  StartAndOpen();
+  EXPECT_EQ(FileList().Items(), (std::vector<std::string>{"ALPHA.DAT", "beta.dat"}));
+  ClickEntry("beta.dat");
+  Screen().Click(kOkRow, kOkCol);
+  Run();
+  EXPECT_EQ(ReadFile("QUOTE.FIL"), "beta.dat\r\n");
+  ASSERT_TRUE(Shown("frmQuote"));
+  EXPECT_EQ(MainCaption(), "Beta Sayings");
 }
 
 }  // namespace
