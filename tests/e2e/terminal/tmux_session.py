@@ -63,7 +63,11 @@ class TmuxSession:
 
     # ---- lifetime ----
     def __enter__(self):
-        self.start()
+        try:
+            self.start()
+        except BaseException:
+            self.close()  # no server left behind when the start fails
+            raise
         return self
 
     def __exit__(self, *exc):
@@ -85,8 +89,16 @@ class TmuxSession:
         self.wait_for(lambda: self.screen()[0].strip() in ("$", "#"), what="the shell prompt")
 
     def close(self):
+        socket_path = subprocess.run(
+            ["tmux", "-L", self.socket, "display-message", "-p", "#{socket_path}"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.strip()
         subprocess.run(["tmux", "-L", self.socket, "kill-server"],
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if socket_path:
+            try:
+                os.remove(socket_path)  # the server leaves it behind
+            except OSError:
+                pass
         shutil.rmtree(self.workdir, ignore_errors=True)
 
     # ---- commands ----
