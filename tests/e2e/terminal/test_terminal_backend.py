@@ -60,6 +60,12 @@ MOUSE_CASES = [
 ]
 
 
+def process_state(pid):
+    """The one-letter state of a process (R, S, T for stopped, ...)."""
+    with open("/proc/%d/stat" % pid) as f:
+        return f.read().rsplit(")", 1)[1].split()[0]
+
+
 class ProbeRun:
     """One run of the probe in a fresh tmux server."""
 
@@ -168,9 +174,11 @@ class TerminalBackendInTmux(unittest.TestCase):
             tmux.send_keys("z")
             probe.wait_event("key z")
             wait_for_line(probe.log, lambda line: line.startswith("present bytes="), tmux=tmux)
-            captured = tmux.wait_output_settled()
             logged = int([line for line in probe.lines()
                           if line.startswith("present bytes=")][-1].split("=")[1])
+            # tmux passes the bytes on in its own time; wait for them all.
+            tmux.wait_for(lambda: tmux.output_bytes() >= logged, what="the repaint's bytes")
+            captured = tmux.wait_output_settled()
             print("\n[%s] one key press repainted with %d bytes on the pty (%d counted by the "
                   "backend)" % (TERM, captured, logged), file=sys.stderr)
             self.assertGreater(captured, 0)
@@ -196,8 +204,9 @@ class TerminalBackendInTmux(unittest.TestCase):
             tty = tmux.tmux("display-message", "-p", "-t", "main", "#{pane_tty}").strip()
             for round_number in (1, 2):  # the second stop finds the guard in place again
                 os.kill(probe.pid, signal.SIGTSTP)
-                tmux.wait_for(lambda: tmux.pane_flags()["mouse_sgr_flag"] == "0",
-                              what="the mouse to be off while stopped")
+                # Stopped means the terminal has been given back first.
+                tmux.wait_for(lambda: process_state(probe.pid) == "T",
+                              what="the probe to stop")
                 flags = tmux.pane_flags()
                 self.assertEqual((flags["mouse_button_flag"], flags["cursor_flag"]), ("0", "1"))
                 with open(tty) as terminal:
@@ -206,6 +215,7 @@ class TerminalBackendInTmux(unittest.TestCase):
                 self.assertIn("icanon", stty)
                 self.assertIn("echo", stty)
                 os.kill(probe.pid, signal.SIGCONT)
+                # The mouse goes back on last, after the raw mode.
                 tmux.wait_for(lambda: tmux.pane_flags()["mouse_sgr_flag"] == "1",
                               what="the mouse to be back after SIGCONT")
                 tmux.send_keys("z")

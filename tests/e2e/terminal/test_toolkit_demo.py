@@ -50,6 +50,13 @@ class DemoRun:
         with open(self.log, encoding="utf-8") as f:
             return [line.rstrip("\n") for line in f]
 
+    def presented_after(self, line):
+        """True once a repaint is logged after the given log line."""
+        lines = self.lines()
+        if line not in lines:
+            return False
+        return any(later.startswith("present ") for later in lines[lines.index(line) + 1:])
+
     def wait_line(self, expected):
         return wait_for_line(self.log, lambda line: line == expected, tmux=self.tmux)
 
@@ -197,7 +204,8 @@ class ToolkitDemoInTmux(unittest.TestCase):
             demo = DemoRun(tmux)
             tmux.start_output_capture()
             tmux.send_keys("Tab")  # the focus moves from the button to the text box
-            wait_for_line(demo.log, lambda line: line == "event key Tab", tmux=tmux)
+            tmux.wait_for(lambda: demo.presented_after("event key Tab"),
+                          what="the repaint after Tab")
             captured = tmux.wait_output_settled()
             self.assertGreater(captured, 0)
             self.assertLess(captured, 400)  # a full 25 x 80 repaint is over 2000
