@@ -1,0 +1,319 @@
+"""The terminal under stress: the real velmora in tmux at the smallest and
+largest sizes, a storm of resizes while a conversion paints its progress,
+SIGTERM, SIGHUP and SIGINT while idle and in the middle of a conversion, a
+forced crash, a pointer file removed between two picks, and a collection of
+escape sequences. Every time the terminal must be back in cooked mode with
+the cursor visible (`stty -a` in the same pane), and an interrupted
+conversion must leave the earlier binary file whole.
+
+Environment: VELMORA_BINARY (the built program), VELMORA_SLOW_READS (the
+preload that slows the reads of one file), VELMORA_SANITIZER_RUNTIME (the
+sanitizer runtime to preload first, in the sanitizer build).
+"""
+
+import os
+import shutil
+import signal
+import struct
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e",
+                                "terminal"))
+from tmux_session import TmuxSession, tmux_available  # noqa: E402
+
+BINARY = os.environ.get("VELMORA_BINARY", "")
+SLOW_READS = os.environ.get("VELMORA_SLOW_READS", "")
+SANITIZER_RUNTIME = os.environ.get("VELMORA_SANITIZER_RUNTIME", "")
+
+QUOTE_TOP, QUOTE_LEFT = 3, 4
+SANE_STTY_FLAGS = ["icanon", "echo", "isig", "icrnl", "opost", "onlcr", "ixon"]
+NO_QUOTE_FILE = "No Quote File! Choose 'File' then 'New Quote File' to continue."
+TITLE = "Old proverbs, public domain"
+PROVERBS = [
+    "A stitch in time saves nine.",
+    "Well begun is half done.",
+    "Haste makes waste.",
+    "Many hands make light work.",
+]
+
+
+def text_collection(lines):
+    return b"".join(line.encode() + b"\r\n" if isinstance(line, str) else line + b"\r\n"
+                    for line in lines)
+
+
+def scramble(plain):
+    out, k = bytearray(), 90
+    for p in plain:
+        out.append((p + k) & 0xFF)
+        k = p
+    return bytes(out)
+
+
+def binary_collection(lines):
+    """The binary quote file the converter writes for these lines."""
+    lines = [line.encode() if isinstance(line, str) else line for line in lines]
+    out = bytearray(b"Quote Binary File 1.20") + struct.pack("<h", len(lines))
+    position = 25 + 6 * len(lines)
+    for line in lines:
+        out += struct.pack("<ih", position, len(line))
+        position += len(line)
+    for line in lines:
+        out += scramble(line)
+    return bytes(out)
+
+
+def long_collection():
+    """Many lines, so that a slowed conversion takes seconds."""
+    return ["A long collection"] + [
+        "Proverb %d: a stitch in time saves nine; well begun is half done; haste makes waste; "
+        "many hands make light work; fortune favours the bold." % i for i in range(1, 30000)]
+
+
+class ProgramDirectory:
+    def __init__(self):
+        self.path = tempfile.mkdtemp(prefix="velmora-stress-")
+        shutil.copy2(BINARY, self.file("velmora"))
+
+    def file(self, name):
+        return os.path.join(self.path, name)
+
+    def write(self, name, data):
+        with open(self.file(name), "wb") as f:
+            f.write(data)
+
+    def read(self, name):
+        with open(self.file(name), "rb") as f:
+            return f.read()
+
+    def names(self):
+        return sorted(os.listdir(self.path))
+
+    def remove(self):
+        shutil.rmtree(self.path, ignore_errors=True)
+
+
+def children(pid):
+    try:
+        with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
+            return [int(c) for c in f.read().split()]
+    except OSError:
+        return []
+
+
+@unittest.skipUnless(tmux_available(), "tmux is not installed")
+class TerminalStress(unittest.TestCase):
+    def setUp(self):
+        self.assertTrue(os.path.exists(BINARY), "VELMORA_BINARY names no program: %r" % BINARY)
+        self.program = ProgramDirectory()
+        self.addCleanup(self.program.remove)
+        self.program.write("QUOTE.FIL", b"PROVERBS.DAT\r\n")
+        self.program.write("PROVERBS.DAT", text_collection([TITLE] + PROVERBS))
+        self.tmux = None
+
+    def open_terminal(self, rows=25, cols=80):
+        self.tmux = TmuxSession(rows=rows, cols=cols)
+        self.tmux.start()
+        self.addCleanup(self.tmux.close)
+
+    def start(self, slow_file=None, rows=25, cols=80):
+        if self.tmux is None:
+            self.open_terminal(rows, cols)
+        env = {}
+        preload = [SANITIZER_RUNTIME] if SANITIZER_RUNTIME else []
+        if slow_file:
+            preload.append(SLOW_READS)
+            env.update(VELMORA_SLOW_NAME=slow_file, VELMORA_SLOW_US="40000")
+        if preload:
+            env.update(LD_PRELOAD=" ".join(preload), ASAN_OPTIONS="verify_asan_link_order=0")
+        self.tmux.run_in_shell(["sh", "-c", 'cd / && exec "$@"', "sh",
+                                self.program.file("velmora")], env=env)
+
+    # ---- the screen ----
+    def rows(self):
+        return [row.ljust(self.tmux.cols) for row in self.tmux.screen()]
+
+    def wait_for(self, condition, what, timeout=30):
+        self.tmux.wait_for(condition, timeout=timeout, what=what)
+
+    def wait_for_text(self, text, timeout=30):
+        self.wait_for(lambda: text in self.tmux.screen_text(), repr(text), timeout)
+
+    def wait_for_main_window(self):
+        self.wait_for(lambda: self.rows()[QUOTE_TOP][QUOTE_LEFT] == "┌"
+                      and TITLE in self.rows()[QUOTE_TOP], "the main window")
+
+    # ---- the program ----
+    def program_pid(self):
+        """The pid of this test's velmora, found below the pane's shell."""
+        program = os.path.realpath(self.program.file("velmora"))
+        pane = int(self.tmux.tmux("display-message", "-p", "-t", "main", "#{pane_pid}").strip())
+        found = []
+
+        def look():
+            stack = children(pane)
+            while stack:
+                pid = stack.pop()
+                try:
+                    if os.path.realpath("/proc/%d/exe" % pid) == program:
+                        found.append(pid)
+                        return True
+                except OSError:
+                    pass
+                stack += children(pid)
+            return False
+
+        self.wait_for(look, "the program's process")
+        return found[0]
+
+    def assert_ended_sanely(self, expected_code):
+        code = self.tmux.wait_for_exit(timeout=60)
+        self.assertEqual(code, expected_code, self.tmux.screen_text())
+        stty = self.tmux.stty_after().split()
+        for flag in SANE_STTY_FLAGS:
+            self.assertIn(flag, stty, "the terminal was left with -%s" % flag)
+        flags = self.tmux.pane_flags()
+        self.assertEqual(flags["cursor_flag"], "1", flags)
+        self.assertEqual(flags["alternate_on"], "0", flags)
+        self.assertEqual(flags["mouse_any_flag"], "0", flags)
+        self.assertEqual(flags["mouse_sgr_flag"], "0", flags)
+
+    def start_conversion(self, name):
+        self.tmux.send_keys("M-f", "c")
+        self.wait_for_text("Convert to Binary")
+        self.tmux.send_keys("Tab")
+        self.tmux.send_text(name)
+        self.tmux.send_keys("Tab", "Tab", "Enter")
+
+    # ---- the tests ----
+    def test_a_terminal_of_20_by_10(self):
+        self.start(rows=10, cols=20)
+        # Only the window's top-left corner fits; it is there and takes keys.
+        self.wait_for(lambda: self.rows()[QUOTE_TOP][QUOTE_LEFT] == "┌", "the clipped window")
+        self.assertTrue(all(len(row.rstrip()) <= 20 for row in self.tmux.screen()))
+        self.tmux.send_keys("Enter")  # Another One...
+        self.tmux.send_keys("Tab", "Enter")  # That's Enough
+        self.assert_ended_sanely(0)
+
+    def test_a_terminal_of_300_by_100(self):
+        self.start(rows=100, cols=300)
+        self.wait_for_main_window()
+        rows = self.rows()
+        self.assertEqual(rows[QUOTE_TOP + 16][QUOTE_LEFT], "└")
+        self.assertIn("Another One...", rows[QUOTE_TOP + 14])
+        # Nothing is drawn beyond the window.
+        self.assertEqual(rows[60].strip(), "")
+        self.assertEqual(rows[QUOTE_TOP][100:].strip(), "")
+        self.tmux.send_keys("M-f", "x")
+        self.assert_ended_sanely(0)
+
+    def test_a_storm_of_resizes_while_a_conversion_paints_its_progress(self):
+        lines = long_collection()
+        self.program.write("LONG.DAT", text_collection(lines))
+        self.start(slow_file="LONG.DAT")
+        self.wait_for_main_window()
+        self.start_conversion("LONG.DAT")
+        self.wait_for_text("% Complete")
+        sizes = [(10, 20), (40, 120), (25, 80), (12, 30), (60, 200), (24, 79), (100, 300)]
+        resizes = 0
+        while "% Complete" in self.tmux.screen_text() or resizes < len(sizes):
+            rows, cols = sizes[resizes % len(sizes)]
+            self.tmux.tmux("resize-window", "-t", "main", "-x", str(cols), "-y", str(rows))
+            resizes += 1
+            time.sleep(0.03)
+            if resizes > 2000:
+                break
+        self.tmux.tmux("resize-window", "-t", "main", "-x", "80", "-y", "25")
+        self.wait_for(lambda: os.path.exists(self.program.file("LONG.BIN"))
+                      and "Convert to Binary" not in self.tmux.screen_text(),
+                      "the end of the conversion", timeout=120)
+        self.wait_for_main_window()
+        self.assertEqual(self.program.read("LONG.BIN"), binary_collection(lines))
+        self.assertEqual(self.program.names(),
+                         ["LONG.BIN", "LONG.DAT", "PROVERBS.DAT", "QUOTE.FIL", "velmora"])
+        print("resizes during the conversion: %d" % resizes)
+        self.tmux.send_keys("Tab", "Enter")  # That's Enough
+        self.assert_ended_sanely(0)
+
+    def test_signals_while_idle(self):
+        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+            with self.subTest(signal=sig.name):
+                self.start()
+                self.wait_for_main_window()
+                os.kill(self.program_pid(), sig)
+                self.assert_ended_sanely(128 + sig)
+
+    def test_signals_in_the_middle_of_a_conversion(self):
+        lines = long_collection()
+        self.program.write("LONG.DAT", text_collection(lines))
+        earlier = binary_collection([TITLE] + PROVERBS)
+        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+            with self.subTest(signal=sig.name):
+                self.program.write("LONG.BIN", earlier)
+                self.start(slow_file="LONG.DAT")
+                self.wait_for_main_window()
+                self.start_conversion("LONG.DAT")
+                self.wait_for_text("% Complete")
+                os.kill(self.program_pid(), sig)
+                self.assert_ended_sanely(128 + sig)
+                self.assertEqual(self.program.read("LONG.BIN"), earlier,
+                                 "the earlier binary file was damaged")
+
+    def test_no_temporary_file_after_an_interrupted_conversion(self):
+        lines = long_collection()
+        self.program.write("LONG.DAT", text_collection(lines))
+        self.start(slow_file="LONG.DAT")
+        self.wait_for_main_window()
+        self.start_conversion("LONG.DAT")
+        self.wait_for_text("% Complete")
+        os.kill(self.program_pid(), signal.SIGTERM)
+        self.assert_ended_sanely(128 + signal.SIGTERM)
+        self.assertEqual(self.program.names(),
+                         ["LONG.DAT", "PROVERBS.DAT", "QUOTE.FIL", "velmora"])
+
+    def test_a_crash(self):
+        for sig in (signal.SIGSEGV, signal.SIGABRT, signal.SIGBUS, signal.SIGFPE):
+            with self.subTest(signal=sig.name):
+                self.start()
+                self.wait_for_main_window()
+                os.kill(self.program_pid(), sig)
+                self.assert_ended_sanely(128 + sig)
+
+    def test_pointer_file_removed_between_two_picks(self):
+        self.start()
+        self.wait_for_main_window()
+        os.remove(self.program.file("QUOTE.FIL"))
+        self.tmux.send_keys("Enter")  # Another One...
+        self.wait_for_text(NO_QUOTE_FILE)
+        # The caption keeps the title of the collection read last.
+        self.assertIn(TITLE, self.rows()[QUOTE_TOP])
+        self.tmux.send_keys("Tab", "Enter")
+        self.assert_ended_sanely(0)
+
+    def test_a_collection_of_escape_sequences_never_reaches_the_terminal(self):
+        title = b"Title \x1b]0;window title\x07 \x1b[31mred"
+        quote = b"\x1b[2J\x1b[H\x1b]52;c;cm0gLXJmIH4=\x07\x07 bell \x1b[?1049l \x9b31m \xc2\x9b0m end"
+        self.program.write("PROVERBS.DAT", text_collection([title, quote]))
+        self.open_terminal()
+        self.tmux.start_output_capture()
+        self.start()
+        self.wait_for(lambda: self.rows()[QUOTE_TOP][QUOTE_LEFT] == "┌"
+                      and "end" in self.tmux.screen_text(), "the main window")
+        self.tmux.wait_output_settled()
+        output = self.tmux.output()
+        for raw in (b"\x1b]52", b"\x1b]0;", b"\x07", b"\x1b[31mred", b"\x1b[2J\x1b[H",
+                    b"\x1b[?1049l \xc2", b"\x9b31m", b"\xc2\x9b"):
+            self.assertNotIn(raw, output, "the collection's %r reached the terminal" % raw)
+        # The window stands whole; the escape bytes show as glyphs.
+        rows = self.rows()
+        self.assertEqual(rows[QUOTE_TOP + 16][QUOTE_LEFT], "└")
+        self.assertIn("bell", self.tmux.screen_text())
+        self.tmux.send_keys("Tab", "Enter")
+        self.assert_ended_sanely(0)
+
+
+if __name__ == "__main__":
+    unittest.main()
