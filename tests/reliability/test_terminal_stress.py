@@ -169,9 +169,9 @@ class TerminalStress(unittest.TestCase):
         self.wait_for(look, "the program's process")
         return found[0]
 
-    def assert_ended_sanely(self, expected_code):
+    def assert_ended_sanely(self, expected_code, or_code=None):
         code = self.tmux.wait_for_exit(timeout=60)
-        self.assertEqual(code, expected_code, self.tmux.screen_text())
+        self.assertIn(code, (expected_code, or_code), self.tmux.screen_text())
         stty = self.tmux.stty_after().split()
         for flag in SANE_STTY_FLAGS:
             self.assertIn(flag, stty, "the terminal was left with -%s" % flag)
@@ -280,7 +280,10 @@ class TerminalStress(unittest.TestCase):
                 self.start()
                 self.wait_for_main_window()
                 os.kill(self.program_pid(), sig)
-                self.assert_ended_sanely(128 + sig)
+                # In the sanitizer build the sanitizer reports these three
+                # itself and ends with its own exit code, 1.
+                sanitizer_code = 1 if SANITIZER_RUNTIME and sig != signal.SIGABRT else None
+                self.assert_ended_sanely(128 + sig, sanitizer_code)
 
     def test_pointer_file_removed_between_two_picks(self):
         self.start()
