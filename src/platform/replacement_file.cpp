@@ -1,12 +1,15 @@
 #include "platform/replacement_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/names.h"
 #include "platform/os_error.h"
@@ -25,6 +28,66 @@ mode_t ModeForNewFile() {
 std::string DirectoryPrefixOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// A file without a name in `directory`: if the program is killed before the
+// new file is complete, the system frees it and nothing is left behind. -1
+// with errno set when the system cannot make one there.
+int OpenAnonymousFile(const std::string& directory) {
+  return ::open(directory.empty() ? "." : directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
+                0600);
+}
+
+// The errors by which a file system says it makes no files without a name.
+bool AnonymousFilesUnsupported(int error) {
+  return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+// Holds back the signals that end the program while the finished file gets
+// its name and takes the target's place, so none strikes in between.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGINT);
+    sigaddset(&held, SIGTERM);
+    sigaddset(&held, SIGHUP);
+    ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
+  }
+  ~EndingSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+// Gives the file open on `fd` the name `temporary` (a fresh hidden name beside
+// the target); false with errno set when it cannot.
+bool LinkAnonymousFile(int fd, const std::string& prefix, std::string& temporary) {
+  const std::string procPath = "/proc/self/fd/" + std::to_string(fd);
+  unsigned long long seed =
+      static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+  seed ^= static_cast<unsigned long long>(::getpid()) << 32;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string name = prefix + ".velmora-";
+    for (int i = 0; i < 6; ++i) {
+      seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+      name += kLetters[(seed >> 33) % (sizeof kLetters - 1)];
+    }
+    if (::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      temporary = name;
+      return true;
+    }
+    if (errno != EEXIST) {
+      return false;
+    }
+  }
+  errno = EEXIST;
+  return false;
 }
 
 }  // namespace
@@ -48,8 +111,16 @@ ReplacementFile::ReplacementFile(const std::string& targetPath, Site site)
   } else {
     mode_ = ModeForNewFile();
   }
-  temporary_ = DirectoryPrefixOf(target_) + ".velmora-XXXXXX";
-  fd_ = ::mkstemp(temporary_.data());
+  const std::string directory = DirectoryPrefixOf(target_);
+  fd_ = OpenAnonymousFile(directory);
+  if (fd_ >= 0) {
+    anonymous_ = true;
+  } else if (AnonymousFilesUnsupported(errno)) {
+    // Where there are no files without a name, a hidden one beside the
+    // target; only a kill before the end can leave it behind.
+    temporary_ = directory + ".velmora-XXXXXX";
+    fd_ = ::mkstemp(temporary_.data());
+  }
   if (fd_ < 0) {
     const int error = errno;
     temporary_.clear();
@@ -127,6 +198,10 @@ void ReplacementFile::Flush() {
 void ReplacementFile::Commit() {
   Flush();
   if (::fchmod(fd_, mode_) != 0) {
+    ThrowForErrno(errno, target_, site_);
+  }
+  EndingSignalsHeld held;
+  if (anonymous_ && !LinkAnonymousFile(fd_, DirectoryPrefixOf(target_), temporary_)) {
     ThrowForErrno(errno, target_, site_);
   }
   const int fd = fd_;

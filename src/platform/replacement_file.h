@@ -1,6 +1,7 @@
 // A file written beside the one it replaces and renamed over it at the end,
 // so that a failure half-way leaves the old file whole and a reader never
-// sees a half-written one.
+// sees a half-written one. Until the end it has no name at all where the file
+// system allows, so that not even a kill leaves a half-written file behind.
 #pragma once
 
 #include <sys/types.h>
@@ -45,6 +46,7 @@ class ReplacementFile {
   std::string temporary_;
   Site site_;
   int fd_ = -1;
+  bool anonymous_ = false;  // fd_ is a file without a name until Commit()
   mode_t mode_ = 0;
   bool committed_ = false;
   std::unique_ptr<char[]> buffer_;

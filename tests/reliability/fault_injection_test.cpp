@@ -252,7 +252,7 @@ std::vector<FaultPlan> Plans() {
       {"QuoteOut", QuoteOutJob, kWrite | kOpen | kRead},
       {"QuoteOutMixedCase", QuoteOutMixedCaseJob, kWrite | kOpen | kRead},
       // The pointer file is written without reading anything first.
-      {"PointerFile", PointerFileJob, kWrite},
+      {"PointerFile", PointerFileJob, kWrite | kOpen},
       {"BinaryFileOverEarlierOne", [] { return BinaryFileJob(true); }, kWrite | kOpen | kRead},
       {"NewBinaryFile", [] { return BinaryFileJob(false); }, kWrite | kOpen | kRead},
   };
