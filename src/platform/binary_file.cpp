@@ -8,6 +8,7 @@
 
 #include "platform/names.h"
 #include "platform/os_error.h"
+#include "platform/plain_file.h"
 
 namespace platform {
 namespace {
@@ -36,11 +37,11 @@ std::size_t ReadAt(int fd, char* destination, std::size_t count, std::int64_t of
 }  // namespace
 
 BinaryFile::BinaryFile(const std::string& path, Site site) : path_(path) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  fd_ = OpenPlainFileForReading(path);
   if (fd_ < 0 && errno == ENOENT) {
     if (auto found = FindIgnoringCase(path, site)) {
       path_ = *found;
-      fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+      fd_ = OpenPlainFileForReading(path_);
     } else {
       errno = ENOENT;
     }

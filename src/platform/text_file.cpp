@@ -8,6 +8,7 @@
 
 #include "platform/names.h"
 #include "platform/os_error.h"
+#include "platform/plain_file.h"
 #include "platform/replacement_file.h"
 
 namespace platform {
@@ -17,7 +18,7 @@ constexpr std::size_t kBufferSize = 128 * 1024;
 constexpr char kEndOfFileMark = 26;
 
 int OpenForReading(const std::string& path, std::string& opened, Site site) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = OpenPlainFileForReading(path);
   if (fd >= 0 || errno != ENOENT) {
     opened = path;
     return fd;
@@ -25,7 +26,7 @@ int OpenForReading(const std::string& path, std::string& opened, Site site) {
   const int error = errno;
   if (auto found = FindIgnoringCase(path, site)) {
     opened = *found;
-    return ::open(found->c_str(), O_RDONLY | O_CLOEXEC);
+    return OpenPlainFileForReading(*found);
   }
   opened = path;
   errno = error;

@@ -284,11 +284,11 @@ TEST_P(HostileCollection, EndsWithItsReportOrAQuotationReadByTheIndex) {
 INSTANTIATE_TEST_SUITE_P(Files, HostileCollection, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return info.param.name; });
 
-// Known fault, kept out of the default run until it is fixed: DEFAULT.DAT is
-// opened without a look at what it is, so a FIFO of that name blocks the
-// program in its open for ever and a link to an endless device keeps it
-// reading for ever. A directory of that name already gives "Path/File access
-// error"; the same report suits every other thing that is no plain file.
+// DEFAULT.DAT is read without being listed first, so whatever stands under
+// that name is opened: a FIFO must not block the program in its open for
+// ever, nor a link to an endless device keep it reading for ever. A directory
+// of that name gives "Path/File access error"; so does every other thing that
+// is no plain file.
 std::vector<HostileCase> DefaultFileCases() {
   auto replace_default = [](std::function<int(const char*)> make) {
     return [make](const std::string& path) {
@@ -308,8 +308,7 @@ std::vector<HostileCase> DefaultFileCases() {
   };
 }
 
-INSTANTIATE_TEST_SUITE_P(DISABLED_DefaultFile, HostileCollection,
-                         ::testing::ValuesIn(DefaultFileCases()),
+INSTANTIATE_TEST_SUITE_P(DefaultFile, HostileCollection, ::testing::ValuesIn(DefaultFileCases()),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace
