@@ -20,9 +20,9 @@ using toolkit::Align;
 using toolkit::Application;
 using toolkit::CellBuffer;
 using toolkit::ControlKind;
-using toolkit::ControlSpec;
+using toolkit::ControlRow;
 using toolkit::Form;
-using toolkit::FormSpec;
+using toolkit::FormTable;
 using toolkit::Key;
 using toolkit::KeyEvent;
 using toolkit::Rect;
@@ -34,27 +34,27 @@ constexpr Rect kLabel{1, 2, 4, 21};
 constexpr Rect kMultiLine{6, 2, 9, 41};
 constexpr Rect kSingleLine{1, 30, 3, 22};
 
-FormSpec Spec(Align align) {
-  FormSpec spec;
-  spec.name = "frmFuzz";
-  spec.caption = "";
-  spec.rect = kWindow;
-  spec.border = toolkit::BorderStyle::SizableSingle;
-  spec.control_box = true;
-  spec.min_button = true;
-  spec.max_button = true;
-  spec.controls = {
-      ControlSpec{.kind = ControlKind::Label, .name = "lblText", .rect = kLabel, .align = align},
-      ControlSpec{.kind = ControlKind::TextBox,
-                  .name = "txtMany",
-                  .rect = kMultiLine,
-                  .tab_index = 1,
-                  .multiline = true,
-                  .vscroll = true},
-      ControlSpec{
+FormTable Table(Align align) {
+  FormTable table;
+  table.name = "frmFuzz";
+  table.caption = "";
+  table.rect = kWindow;
+  table.border = toolkit::BorderStyle::SizableSingle;
+  table.control_box = true;
+  table.min_button = true;
+  table.max_button = true;
+  table.controls = {
+      ControlRow{.kind = ControlKind::Label, .name = "lblText", .rect = kLabel, .align = align},
+      ControlRow{.kind = ControlKind::TextBox,
+                 .name = "txtMany",
+                 .rect = kMultiLine,
+                 .tab_index = 1,
+                 .multiline = true,
+                 .vscroll = true},
+      ControlRow{
           .kind = ControlKind::TextBox, .name = "txtOne", .rect = kSingleLine, .tab_index = 2},
   };
-  return spec;
+  return table;
 }
 
 // Draws the window with `text` put into the target and `keys` pressed in the
@@ -63,8 +63,8 @@ CellBuffer Draw(Target target, Align align, const std::string& text, std::uint8_
   auto backend = std::make_unique<toolkit::VirtualBackend>(toolkit::Size{25, 80});
   toolkit::VirtualBackend* screen = backend.get();
   Application app(std::move(backend));
-  const FormSpec spec = Spec(align);
-  app.Register(spec, [spec](Application& owner) { return std::make_unique<Form>(owner, spec); });
+  const FormTable table = Table(align);
+  app.Register(table, [table](Application& owner) { return std::make_unique<Form>(owner, table); });
   Form& form = app.Load("frmFuzz");
   form.Show();
   switch (target) {

@@ -6,8 +6,8 @@ using toolkit::Align;
 using toolkit::BorderStyle;
 using toolkit::ControlKind;
 
-const toolkit::FormSpec& FrmAbout::Spec() {
-  static const toolkit::FormSpec spec{
+const toolkit::FormTable& FrmAbout::Table() {
+  static const toolkit::FormTable table{
       .name = "frmAbout",
       .caption = "About",
       .rect = {.top = 3, .left = 15, .height = 15, .width = 38},
@@ -49,10 +49,10 @@ const toolkit::FormSpec& FrmAbout::Spec() {
           },
       .menus = {},  // no menu bar
   };
-  return spec;
+  return table;
 }
 
-FrmAbout::FrmAbout(toolkit::Application& app) : toolkit::Form(app, Spec()) {
+FrmAbout::FrmAbout(toolkit::Application& app) : toolkit::Form(app, Table()) {
   Get<toolkit::CommandButton>("cmdOK").OnClick = [this] { cmdOK_Click(); };
 }
 

@@ -9,7 +9,7 @@ namespace forms {
 class FrmAbout : public toolkit::Form {
  public:
   static constexpr const char* kName = "frmAbout";
-  static const toolkit::FormSpec& Spec();
+  static const toolkit::FormTable& Table();
 
   explicit FrmAbout(toolkit::Application& app);
 

@@ -17,8 +17,8 @@ constexpr platform::Site kBinaryName{platform::Module::Convert, 0x0020};
 constexpr platform::Site kRefreshNewFiles{platform::Module::Convert, 0x0030};
 }  // namespace
 
-const toolkit::FormSpec& FrmConvert::Spec() {
-  static const toolkit::FormSpec spec{
+const toolkit::FormTable& FrmConvert::Table() {
+  static const toolkit::FormTable table{
       .name = "frmConvert",
       .caption = "Convert to Binary",
       .rect = {.top = 3, .left = 15, .height = 15, .width = 38},
@@ -69,7 +69,7 @@ const toolkit::FormSpec& FrmConvert::Spec() {
           },
       .menus = {},  // no menu bar
   };
-  return spec;
+  return table;
 }
 
 std::string BinaryPathFor(const std::string& textPath) {
@@ -83,7 +83,7 @@ std::string ProgressCaption(int percent) {
   return " " + std::to_string(percent) + "%";
 }
 
-FrmConvert::FrmConvert(toolkit::Application& app) : toolkit::Form(app, Spec()) {
+FrmConvert::FrmConvert(toolkit::Application& app) : toolkit::Form(app, Table()) {
   Get<toolkit::FileListBox>("filConvert").OnClick = [this] { filConvert_Click(); };
   Get<toolkit::CommandButton>("cmdConvert").OnClick = [this] { cmdConvert_Click(); };
   Get<toolkit::CommandButton>("cmdCancel").OnClick = [this] { cmdCancel_Click(); };

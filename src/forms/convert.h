@@ -11,7 +11,7 @@ namespace forms {
 class FrmConvert : public toolkit::Form {
  public:
   static constexpr const char* kName = "frmConvert";
-  static const toolkit::FormSpec& Spec();
+  static const toolkit::FormTable& Table();
 
   explicit FrmConvert(toolkit::Application& app);
 

@@ -14,8 +14,8 @@ constexpr platform::Site kListNewFiles{platform::Module::FrmQuote, 0x0010};
 constexpr platform::Site kListTextFiles{platform::Module::FrmQuote, 0x0020};
 }  // namespace
 
-const toolkit::FormSpec& FrmQuote::Spec() {
-  static const toolkit::FormSpec spec{
+const toolkit::FormTable& FrmQuote::Table() {
+  static const toolkit::FormTable table{
       .name = "frmQuote",
       .caption = "",  // a quote file's title, set while DisplayQuote runs
       .rect = {.top = 3, .left = 4, .height = 17, .width = 74},
@@ -58,10 +58,10 @@ const toolkit::FormSpec& FrmQuote::Spec() {
                .items = {{.name = "mnuAbout", .caption = "&About"}}},
           },
   };
-  return spec;
+  return table;
 }
 
-FrmQuote::FrmQuote(toolkit::Application& app) : toolkit::Form(app, Spec()) {
+FrmQuote::FrmQuote(toolkit::Application& app) : toolkit::Form(app, Table()) {
   Get<toolkit::CommandButton>("cmdAnother").OnClick = [this] { cmdAnother_Click(); };
   Get<toolkit::CommandButton>("cmdEnough").OnClick = [this] { cmdEnough_Click(); };
   Menu("mnuNewFile").OnClick = [this] { mnuNewFile_Click(); };

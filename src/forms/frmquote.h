@@ -9,7 +9,7 @@ namespace forms {
 class FrmQuote : public toolkit::Form {
  public:
   static constexpr const char* kName = "frmQuote";
-  static const toolkit::FormSpec& Spec();
+  static const toolkit::FormTable& Table();
 
   explicit FrmQuote(toolkit::Application& app);
 

@@ -15,8 +15,8 @@ constexpr platform::Site kWritePointerFile{platform::Module::NewFile, 0x0010};
 constexpr const char* kPointerFileName = "QUOTE.FIL";
 }  // namespace
 
-const toolkit::FormSpec& FrmNewFile::Spec() {
-  static const toolkit::FormSpec spec{
+const toolkit::FormTable& FrmNewFile::Table() {
+  static const toolkit::FormTable table{
       .name = "frmNewFile",
       .caption = "Choose Quote File",
       .rect = {.top = 3, .left = 15, .height = 17, .width = 42},
@@ -59,10 +59,10 @@ const toolkit::FormSpec& FrmNewFile::Spec() {
           },
       .menus = {},  // no menu bar
   };
-  return spec;
+  return table;
 }
 
-FrmNewFile::FrmNewFile(toolkit::Application& app) : toolkit::Form(app, Spec()) {
+FrmNewFile::FrmNewFile(toolkit::Application& app) : toolkit::Form(app, Table()) {
   auto& fileList = Get<toolkit::FileListBox>("FileList");
   fileList.OnClick = [this] { FileList_Click(); };
   fileList.OnDblClick = [this] { FileList_DblClick(); };

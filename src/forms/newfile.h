@@ -10,7 +10,7 @@ namespace forms {
 class FrmNewFile : public toolkit::Form {
  public:
   static constexpr const char* kName = "frmNewFile";
-  static const toolkit::FormSpec& Spec();
+  static const toolkit::FormTable& Table();
 
   explicit FrmNewFile(toolkit::Application& app);
 

@@ -26,7 +26,7 @@ class Running {
 
 WindowClass* Application::State::FindClass(std::string_view name) {
   for (WindowClass& c : classes) {
-    if (SameName(c.spec.name, name))
+    if (SameName(c.table.name, name))
       return &c;
   }
   return nullptr;
@@ -61,11 +61,11 @@ Application::~Application() {
   state_->unloaded.clear();
 }
 
-void Application::Register(const FormSpec& spec, Factory make) {
-  if (state_->FindClass(spec.name)) {
-    throw std::logic_error("window " + spec.name + " is registered twice");
+void Application::Register(const FormTable& table, Factory make) {
+  if (state_->FindClass(table.name)) {
+    throw std::logic_error("window " + table.name + " is registered twice");
   }
-  state_->classes.push_back(WindowClass{spec, std::move(make), nullptr});
+  state_->classes.push_back(WindowClass{table, std::move(make), nullptr});
 }
 
 Form& Application::Load(std::string_view form_name) {
@@ -88,7 +88,7 @@ bool Application::IsLoaded(std::string_view form_name) const {
 
 Form* Application::FindLoaded(std::string_view form_name) const {
   for (const WindowClass& c : state_->classes) {
-    if (c.instance && SameName(c.spec.name, form_name))
+    if (c.instance && SameName(c.table.name, form_name))
       return c.instance.get();
   }
   return nullptr;
@@ -100,9 +100,9 @@ Control& Application::ControlNamed(std::string_view control_name) {
       return *control;
   }
   for (WindowClass& c : state_->classes) {
-    for (const ControlSpec& spec : c.spec.controls) {
-      if (SameName(spec.name, control_name)) {
-        const std::string name = c.spec.name;  // Load may grow the registry
+    for (const ControlRow& table : c.table.controls) {
+      if (SameName(table.name, control_name)) {
+        const std::string name = c.table.name;  // Load may grow the registry
         return Load(name).ControlNamed(control_name);
       }
     }

@@ -13,7 +13,7 @@
 #include "toolkit/backend.h"
 #include "toolkit/control.h"
 #include "toolkit/form.h"
-#include "toolkit/form_spec.h"
+#include "toolkit/form_table.h"
 
 namespace toolkit {
 
@@ -41,11 +41,11 @@ class Application {
 
   // A window class: its layout table and how to make an instance. The names
   // of its controls are known while it is not loaded.
-  void Register(const FormSpec& spec, Factory make);
-  // A class F with `static const FormSpec& Spec()` and `F(Application&)`.
+  void Register(const FormTable& table, Factory make);
+  // A class F with `static const FormTable& Table()` and `F(Application&)`.
   template <class F>
   void Register() {
-    Register(F::Spec(),
+    Register(F::Table(),
              [](Application& app) -> std::unique_ptr<Form> { return std::make_unique<F>(app); });
   }
 
@@ -54,7 +54,7 @@ class Application {
   Form& Load(std::string_view form_name);
   template <class F>
   F& Load() {
-    return dynamic_cast<F&>(Load(F::Spec().name));
+    return dynamic_cast<F&>(Load(F::Table().name));
   }
   bool IsLoaded(std::string_view form_name) const;
   Form* FindLoaded(std::string_view form_name) const;  // nullptr when not loaded

@@ -17,7 +17,7 @@
 namespace toolkit {
 
 struct WindowClass {
-  FormSpec spec;
+  FormTable table;
   Application::Factory make;
   std::unique_ptr<Form> instance;  // the loaded window, if any
 };

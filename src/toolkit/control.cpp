@@ -5,17 +5,17 @@
 
 namespace toolkit {
 
-Control::Control(Form& form, const ControlSpec& spec)
+Control::Control(Form& form, const ControlRow& table)
     : form_(&form),
-      kind_(spec.kind),
-      name_(spec.name),
-      bounds_(spec.rect),
-      tab_index_(spec.tab_index),
-      tab_stop_(spec.tab_stop),
-      visible_(spec.visible),
-      enabled_(spec.enabled),
-      fg_(spec.fg),
-      bg_(spec.bg) {}
+      kind_(table.kind),
+      name_(table.name),
+      bounds_(table.rect),
+      tab_index_(table.tab_index),
+      tab_stop_(table.tab_stop),
+      visible_(table.visible),
+      enabled_(table.enabled),
+      fg_(table.fg),
+      bg_(table.bg) {}
 
 Control::~Control() = default;
 

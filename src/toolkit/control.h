@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "toolkit/backend.h"
-#include "toolkit/form_spec.h"
+#include "toolkit/form_table.h"
 #include "toolkit/geometry.h"
 
 namespace toolkit {
@@ -34,7 +34,7 @@ struct ControlMouse {
 
 class Control {
  public:
-  Control(Form& form, const ControlSpec& spec);
+  Control(Form& form, const ControlRow& table);
   virtual ~Control();
   Control(const Control&) = delete;
   Control& operator=(const Control&) = delete;

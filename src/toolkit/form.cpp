@@ -13,36 +13,36 @@ namespace toolkit {
 
 namespace {
 
-std::unique_ptr<Control> MakeControl(Form& form, const ControlSpec& spec) {
-  switch (spec.kind) {
+std::unique_ptr<Control> MakeControl(Form& form, const ControlRow& table) {
+  switch (table.kind) {
     case ControlKind::CommandButton:
-      return std::make_unique<CommandButton>(form, spec);
+      return std::make_unique<CommandButton>(form, table);
     case ControlKind::Label:
-      return std::make_unique<Label>(form, spec);
+      return std::make_unique<Label>(form, table);
     case ControlKind::TextBox:
-      return std::make_unique<TextBox>(form, spec);
+      return std::make_unique<TextBox>(form, table);
     case ControlKind::FileListBox:
-      return std::make_unique<FileListBox>(form, spec);
+      return std::make_unique<FileListBox>(form, table);
   }
   throw std::logic_error("unknown control kind");
 }
 
 }  // namespace
 
-Form::Form(Application& app, const FormSpec& spec)
+Form::Form(Application& app, const FormTable& table)
     : app_(&app),
-      name_(spec.name),
-      caption_(spec.caption),
-      rect_(spec.rect),
-      border_(spec.border),
-      control_box_(spec.control_box),
-      min_button_(spec.min_button),
-      max_button_(spec.max_button),
-      fg_(spec.fg),
-      bg_(spec.bg) {
-  for (const ControlSpec& control : spec.controls)
+      name_(table.name),
+      caption_(table.caption),
+      rect_(table.rect),
+      border_(table.border),
+      control_box_(table.control_box),
+      min_button_(table.min_button),
+      max_button_(table.max_button),
+      fg_(table.fg),
+      bg_(table.bg) {
+  for (const ControlRow& control : table.controls)
     controls_.push_back(MakeControl(*this, control));
-  for (const MenuSpec& menu : spec.menus)
+  for (const MenuRow& menu : table.menus)
     menus_.push_back(std::make_unique<MenuItem>(menu));
 }
 

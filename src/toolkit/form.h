@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "toolkit/control.h"
-#include "toolkit/form_spec.h"
+#include "toolkit/form_table.h"
 #include "toolkit/geometry.h"
 #include "toolkit/menu_item.h"
 
@@ -25,7 +25,7 @@ enum class WindowState { Normal, Minimized, Maximized };
 class Form {
  public:
   // Builds the controls and menus from the table; the window starts hidden.
-  Form(Application& app, const FormSpec& spec);
+  Form(Application& app, const FormTable& table);
   virtual ~Form();
   Form(const Form&) = delete;
   Form& operator=(const Form&) = delete;

@@ -5,8 +5,8 @@
 
 namespace toolkit {
 
-MenuItem::MenuItem(const MenuSpec& spec) : name_(spec.name), caption_(spec.caption) {
-  for (const MenuSpec& item : spec.items)
+MenuItem::MenuItem(const MenuRow& table) : name_(table.name), caption_(table.caption) {
+  for (const MenuRow& item : table.items)
     items_.push_back(std::make_unique<MenuItem>(item));
 }
 

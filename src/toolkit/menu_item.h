@@ -8,13 +8,13 @@
 #include <string_view>
 #include <vector>
 
-#include "toolkit/form_spec.h"
+#include "toolkit/form_table.h"
 
 namespace toolkit {
 
 class MenuItem {
  public:
-  explicit MenuItem(const MenuSpec& spec);
+  explicit MenuItem(const MenuRow& table);
   MenuItem(const MenuItem&) = delete;
   MenuItem& operator=(const MenuItem&) = delete;
 

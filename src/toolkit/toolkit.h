@@ -10,7 +10,7 @@
 #include "toolkit/controls/label.h"
 #include "toolkit/controls/text_box.h"
 #include "toolkit/form.h"
-#include "toolkit/form_spec.h"
+#include "toolkit/form_table.h"
 #include "toolkit/geometry.h"
 #include "toolkit/menu_item.h"
 #include "toolkit/theme.h"

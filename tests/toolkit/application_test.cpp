@@ -12,28 +12,28 @@ using testing::Button;
 using testing::Harness;
 using testing::Window;
 
-FormSpec MainSpec() {
-  FormSpec spec = Window("frmQuote", "Main", {3, 4, 17, 74}, BorderStyle::SizableSingle);
-  spec.controls = {Button("cmdAnother", "Another One...", {11, 11, 3, 17}, 0),
-                   Button("cmdEnough", "That's Enough", {11, 40, 3, 17}, 1)};
-  return spec;
+FormTable MainTable() {
+  FormTable table = Window("frmQuote", "Main", {3, 4, 17, 74}, BorderStyle::SizableSingle);
+  table.controls = {Button("cmdAnother", "Another One...", {11, 11, 3, 17}, 0),
+                    Button("cmdEnough", "That's Enough", {11, 40, 3, 17}, 1)};
+  return table;
 }
 
-FormSpec ListSpec() {
-  FormSpec spec = Window("frmNewFile", "Choose Quote File", {3, 15, 17, 42});
-  spec.controls = {ControlSpec{.kind = ControlKind::FileListBox,
+FormTable ListTable() {
+  FormTable table = Window("frmNewFile", "Choose Quote File", {3, 15, 17, 42});
+  table.controls = {ControlRow{.kind = ControlKind::FileListBox,
                                .name = "FileList",
                                .text = "*.DAT",
                                .rect = {4, 19, 10, 16}},
-                   Button("btnNewFileOK", "OK", {6, 5, 3, 12}, 1)};
-  return spec;
+                    Button("btnNewFileOK", "OK", {6, 5, 3, 12}, 1)};
+  return table;
 }
 
-FormSpec AboutSpec() {
-  FormSpec spec = Window("frmAbout", "About", {5, 20, 9, 30}, BorderStyle::FixedDouble);
-  spec.control_box = false;
-  spec.controls = {Button("cmdOK", "OK", {3, 8, 3, 12}, 0)};
-  return spec;
+FormTable AboutTable() {
+  FormTable table = Window("frmAbout", "About", {5, 20, 9, 30}, BorderStyle::FixedDouble);
+  table.control_box = false;
+  table.controls = {Button("cmdOK", "OK", {3, 8, 3, 12}, 0)};
+  return table;
 }
 
 // Screen cells of the buttons above.
@@ -43,7 +43,7 @@ constexpr int kOkRow = 6 + 4, kOkCol = 21 + 12;
 TEST(Lifecycle, ImplicitLoadRunsTheLoadProcedureOnce) {
   Harness h;
   int loads = 0;
-  h.Add(ListSpec(), {}, [&](Form&) { ++loads; });
+  h.Add(ListTable(), {}, [&](Form&) { ++loads; });
   EXPECT_FALSE(h.app->IsLoaded("frmNewFile"));
   FileListBox& list = h.app->ControlByName<FileListBox>("FILELIST");
   EXPECT_EQ(loads, 1);
@@ -59,8 +59,8 @@ TEST(Lifecycle, ImplicitLoadRunsTheLoadProcedureOnce) {
 TEST(Lifecycle, LoadProcedureMayAddressAnotherWindowByName) {
   Harness h;
   std::vector<std::string> order;
-  h.Add(ListSpec(), {}, [&](Form&) { order.push_back("list loaded"); });
-  h.Add(MainSpec(), {}, [&](Form& f) {
+  h.Add(ListTable(), {}, [&](Form&) { order.push_back("list loaded"); });
+  h.Add(MainTable(), {}, [&](Form& f) {
     order.push_back("main loading");
     f.app().ControlByName<FileListBox>("FILELIST").SetPattern("*.BIN");
     order.push_back("main loaded");
@@ -75,8 +75,9 @@ TEST(Lifecycle, ModalShowReturnsOnUnloadAndBlocksTheWindowBehind) {
   Harness h;
   int another = 0;
   bool returned = false;
-  h.Add(AboutSpec(), [](Form& f) { f.Get<CommandButton>("cmdOK").OnClick = [&f] { f.Unload(); }; });
-  h.Add(MainSpec(), [&](Form& f) {
+  h.Add(AboutTable(),
+        [](Form& f) { f.Get<CommandButton>("cmdOK").OnClick = [&f] { f.Unload(); }; });
+  h.Add(MainTable(), [&](Form& f) {
     f.Get<CommandButton>("cmdAnother").OnClick = [&] { ++another; };
     f.Get<CommandButton>("cmdEnough").OnClick = [&f, &returned] {
       f.app().Load("frmAbout").ShowModal();
@@ -107,7 +108,7 @@ TEST(Lifecycle, ModalShowReturnsOnUnloadAndBlocksTheWindowBehind) {
 
 TEST(Lifecycle, ModalShowReturnsOnHide) {
   Harness h;
-  h.Add(AboutSpec(), [](Form& f) { f.Get<CommandButton>("cmdOK").OnClick = [&f] { f.Hide(); }; });
+  h.Add(AboutTable(), [](Form& f) { f.Get<CommandButton>("cmdOK").OnClick = [&f] { f.Hide(); }; });
   Form& about = h.app->Load("frmAbout");
   h.screen->Key(Key::Enter);
   about.ShowModal();
@@ -117,7 +118,7 @@ TEST(Lifecycle, ModalShowReturnsOnHide) {
 
 TEST(Lifecycle, ModalShowWithoutInputEndsInsteadOfHanging) {
   Harness h;
-  h.Add(AboutSpec());
+  h.Add(AboutTable());
   EXPECT_THROW(h.app->Load("frmAbout").ShowModal(), InputExhausted);
 }
 
@@ -128,7 +129,7 @@ TEST(Lifecycle, UnloadFromTheWindowsOwnClickProcedure) {
   Form* second = nullptr;
   std::string caption_after_unload;
   h.Add(
-      ListSpec(),
+      ListTable(),
       [&](Form& f) {
         f.Get<CommandButton>("btnNewFileOK").OnClick = [&f, &h, &first, &second,
                                                         &caption_after_unload] {
@@ -155,7 +156,7 @@ TEST(Lifecycle, UnloadFromTheWindowsOwnClickProcedure) {
 TEST(Lifecycle, ShowOnAnUnloadedInstanceLoadsAFreshOne) {
   Harness h;
   int loads = 0;
-  h.Add(MainSpec(), {}, [&](Form&) { ++loads; });
+  h.Add(MainTable(), {}, [&](Form&) { ++loads; });
   Form& form = h.app->Load("frmQuote");
   form.Show();
   form.Unload();
@@ -167,7 +168,7 @@ TEST(Lifecycle, ShowOnAnUnloadedInstanceLoadsAFreshOne) {
 
 TEST(EventLoop, EndsWhenTheLastWindowUnloads) {
   Harness h;
-  h.Add(MainSpec(),
+  h.Add(MainTable(),
         [](Form& f) { f.Get<CommandButton>("cmdAnother").OnClick = [&f] { f.Unload(); }; });
   h.app->Load("frmQuote").Show();
   h.screen->Key(Key::Enter);
@@ -179,9 +180,9 @@ TEST(EventLoop, EndsWhenTheLastWindowUnloads) {
 
 TEST(EventLoop, HiddenWindowsKeepItRunning) {
   Harness h;
-  h.Add(ListSpec());
+  h.Add(ListTable());
   h.Add(
-      MainSpec(),
+      MainTable(),
       [](Form& f) { f.Get<CommandButton>("cmdAnother").OnClick = [&f] { f.Unload(); }; },
       [](Form& f) { f.app().ControlByName("FileList"); });
   h.app->Load("frmQuote").Show();
@@ -194,13 +195,13 @@ TEST(EventLoop, HiddenWindowsKeepItRunning) {
 TEST(EventLoop, TheEndStatementTakesTheWindowsOff) {
   Harness h;
   bool after_end = false;
-  h.Add(AboutSpec(), [&](Form& f) {
+  h.Add(AboutTable(), [&](Form& f) {
     f.Get<CommandButton>("cmdOK").OnClick = [&f, &after_end] {
       f.app().End();
       after_end = true;
     };
   });
-  h.Add(MainSpec(), [](Form& f) {
+  h.Add(MainTable(), [](Form& f) {
     f.Get<CommandButton>("cmdAnother").OnClick = [&f] { f.app().Load("frmAbout").ShowModal(); };
   });
   h.app->Load("frmQuote").Show();
@@ -216,7 +217,7 @@ TEST(EventLoop, TheEndStatementTakesTheWindowsOff) {
 
 TEST(EventLoop, AFailureInAProcedurePropagates) {
   Harness h;
-  h.Add(MainSpec(), [](Form& f) {
+  h.Add(MainTable(), [](Form& f) {
     f.Get<CommandButton>("cmdAnother").OnClick = [] {
       throw platform::Failure(platform::msg::kDiskFull, {platform::Module::Convert, 3});
     };
@@ -228,8 +229,8 @@ TEST(EventLoop, AFailureInAProcedurePropagates) {
 
 TEST(Registry, NamesAreMatchedWithoutRegardToCaseAndUnique) {
   Harness h;
-  h.Add(MainSpec());
-  EXPECT_THROW(h.Add(MainSpec()), std::logic_error);
+  h.Add(MainTable());
+  EXPECT_THROW(h.Add(MainTable()), std::logic_error);
   EXPECT_EQ(h.app->Load("FRMQUOTE").Name(), "frmQuote");
   EXPECT_THROW(h.app->Load("frmMissing"), std::logic_error);
   Form& form = h.app->Load("frmquote");

@@ -9,33 +9,33 @@ namespace {
 
 using testing::Button;
 using testing::Harness;
-using testing::LabelSpec;
+using testing::LabelTable;
 using testing::Window;
 
 // frmNewFile's window and label, with a button and a text box.
-FormSpec NewFileLike() {
-  FormSpec spec =
+FormTable NewFileLike() {
+  FormTable table =
       Window("frmNewFile", "Choose Quote File", {3, 15, 17, 42}, BorderStyle::SizableSingle);
-  spec.min_button = true;
-  spec.max_button = true;
-  spec.controls = {
+  table.min_button = true;
+  table.max_button = true;
+  table.controls = {
       Button("btnNewFileOK", "OK", {6, 5, 3, 12}, 1),
       Button("NewFileCancel", "&Cancel", {9, 5, 3, 12}, 2),
-      LabelSpec("Label1", "Pick New Quote Data File then Click 'OK'", {2, 4, 4, 12}, Align::Center,
-                3),
-      ControlSpec{.kind = ControlKind::TextBox,
-                  .name = "txtNewFileName",
-                  .rect = {1, 19, 3, 16},
-                  .tab_index = 4},
+      LabelTable("Label1", "Pick New Quote Data File then Click 'OK'", {2, 4, 4, 12}, Align::Center,
+                 3),
+      ControlRow{.kind = ControlKind::TextBox,
+                 .name = "txtNewFileName",
+                 .rect = {1, 19, 3, 16},
+                 .tab_index = 4},
   };
-  return spec;
+  return table;
 }
 
 TEST(WindowFrame, CaptionIsCentredInTheTopRow) {
   Harness h;
-  FormSpec spec = Window("frmAbout", "&About", {3, 15, 15, 38}, BorderStyle::FixedDouble);
-  spec.control_box = false;
-  h.Add(spec);
+  FormTable table = Window("frmAbout", "&About", {3, 15, 15, 38}, BorderStyle::FixedDouble);
+  table.control_box = false;
+  h.Add(table);
   h.app->Load("frmAbout").Show();
   // "About" (5 cells) in 38: floor(33 / 2) = 16 cells in, the "&" not drawn.
   EXPECT_EQ(h.screen->Text(3, 15 + 16, 5), "About");
@@ -83,9 +83,9 @@ TEST(Label, AlignmentLeftRightCentre) {
   };
   for (const Case& c : cases) {
     Harness h;
-    FormSpec spec = Window("frmAbout", "About", {3, 15, 15, 38}, BorderStyle::FixedDouble);
-    spec.controls = {LabelSpec("Label2", "Version 1.20", {3, 3, 1, 28}, c.align)};
-    h.Add(spec);
+    FormTable table = Window("frmAbout", "About", {3, 15, 15, 38}, BorderStyle::FixedDouble);
+    table.controls = {LabelTable("Label2", "Version 1.20", {3, 3, 1, 28}, c.align)};
+    h.Add(table);
     h.app->Load("frmAbout").Show();
     EXPECT_EQ(h.screen->Text(4 + 3, 16 + 3, 28), c.row);
   }
@@ -125,21 +125,21 @@ TEST(CommandButton, EnterSpaceAndClickPressIt) {
 
 TEST(Focus, TabAndShiftTabFollowTheTabOrderOverTabStops) {
   Harness h;
-  FormSpec spec = Window("frmQuote", "", {3, 4, 17, 74}, BorderStyle::SizableSingle);
-  spec.controls = {
-      ControlSpec{.kind = ControlKind::TextBox,
-                  .name = "Text1",
-                  .rect = {1, 1, 10, 69},
-                  .tab_index = 2,
-                  .tab_stop = false,
-                  .multiline = true,
-                  .vscroll = true},
+  FormTable table = Window("frmQuote", "", {3, 4, 17, 74}, BorderStyle::SizableSingle);
+  table.controls = {
+      ControlRow{.kind = ControlKind::TextBox,
+                 .name = "Text1",
+                 .rect = {1, 1, 10, 69},
+                 .tab_index = 2,
+                 .tab_stop = false,
+                 .multiline = true,
+                 .vscroll = true},
       Button("cmdAnother", "Another One...", {11, 11, 3, 17}, 0),
       Button("cmdEnough", "That's Enough", {11, 40, 3, 17}, 1),
       Button("cmdHidden", "Hidden", {0, 0, 1, 8}, 3),
   };
-  spec.controls[3].visible = false;
-  h.Add(spec);
+  table.controls[3].visible = false;
+  h.Add(table);
   Form& form = h.app->Load("frmQuote");
   form.Show();
   std::vector<std::string> seen;
@@ -183,15 +183,15 @@ TEST(Focus, MarkedByColourOrByReverseVideo) {
 
 TEST(Painting, CaptionAndVisibilityChangesShowBeforeTheProcedureReturns) {
   Harness h;
-  FormSpec spec =
+  FormTable table =
       Window("frmConvert", "Convert to Binary", {3, 15, 15, 38}, BorderStyle::FixedDouble);
-  spec.controls = {
+  table.controls = {
       Button("cmdConvert", "Convert", {2, 20, 3, 12}, 0),
-      LabelSpec("lblProgress", "", {10, 20, 1, 12}, Align::Left, 1),
+      LabelTable("lblProgress", "", {10, 20, 1, 12}, Align::Left, 1),
   };
-  spec.controls[1].visible = false;
+  table.controls[1].visible = false;
   std::vector<std::string> seen;
-  h.Add(spec, [&](Form& f) {
+  h.Add(table, [&](Form& f) {
     f.Get<CommandButton>("cmdConvert").OnClick = [&f, &seen, &h] {
       auto& label = f.Get<Label>("lblProgress");
       label.SetVisible(true);

@@ -48,12 +48,12 @@ struct ListWindow {
   int double_clicks = 0;
 
   explicit ListWindow(const char* pattern = "*.BIN;*.DAT") {
-    FormSpec spec = Window("frmNewFile", "Choose Quote File", {0, 0, 17, 42});
-    spec.controls = {ControlSpec{.kind = ControlKind::FileListBox,
+    FormTable table = Window("frmNewFile", "Choose Quote File", {0, 0, 17, 42});
+    table.controls = {ControlRow{.kind = ControlKind::FileListBox,
                                  .name = "FileList",
                                  .text = pattern,
                                  .rect = {4, 19, 10, 16}}};
-    h.Add(spec, [this](Form& f) {
+    h.Add(table, [this](Form& f) {
       f.Get<FileListBox>("FileList").OnClick = [this] { ++clicks; };
       f.Get<FileListBox>("FileList").OnDblClick = [this] { ++double_clicks; };
     });

@@ -50,19 +50,19 @@ TEST(FormGeometry, FramesAreDrawnWhereTheLayoutSays) {
   };
   for (const Case& c : cases) {
     testing::Harness h;
-    FormSpec spec = testing::Window("frmTest", "T", {2, 3, 6, 20}, c.border);
-    spec.control_box = false;
-    spec.controls.push_back(testing::LabelSpec("lblCorner", "X", {0, 0, 1, 1}, Align::Left));
-    h.Add(spec);
+    FormTable table = testing::Window("frmTest", "T", {2, 3, 6, 20}, c.border);
+    table.control_box = false;
+    table.controls.push_back(testing::LabelTable("lblCorner", "X", {0, 0, 1, 1}, Align::Left));
+    h.Add(table);
     h.app->Load("frmTest").Show();
     EXPECT_EQ(h.screen->CellAt(2, 3).glyph, c.top_left);
     EXPECT_EQ(h.screen->CellAt(7, 22).glyph, c.bottom_right);
     EXPECT_EQ(h.screen->CellAt(3, 4).glyph, U'X');  // the client area's first cell
   }
   testing::Harness none;
-  FormSpec spec = testing::Window("frmBare", "Hidden caption", {2, 3, 6, 20}, BorderStyle::None);
-  spec.controls.push_back(testing::LabelSpec("lblCorner", "X", {0, 0, 1, 1}, Align::Left));
-  none.Add(spec);
+  FormTable table = testing::Window("frmBare", "Hidden caption", {2, 3, 6, 20}, BorderStyle::None);
+  table.controls.push_back(testing::LabelTable("lblCorner", "X", {0, 0, 1, 1}, Align::Left));
+  none.Add(table);
   none.app->Load("frmBare").Show();
   EXPECT_EQ(none.screen->CellAt(2, 3).glyph, U'X');
   EXPECT_FALSE(none.screen->Find("Hidden").has_value());

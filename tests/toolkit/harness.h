@@ -13,9 +13,9 @@ namespace toolkit::testing {
 
 class ScriptedForm : public Form {
  public:
-  ScriptedForm(Application& app, const FormSpec& spec, const std::function<void(Form&)>& setup,
+  ScriptedForm(Application& app, const FormTable& table, const std::function<void(Form&)>& setup,
                std::function<void(Form&)> load)
-      : Form(app, spec), load_(std::move(load)) {
+      : Form(app, table), load_(std::move(load)) {
     if (setup)
       setup(*this);
   }
@@ -37,10 +37,10 @@ struct Harness {
 
   // setup runs in every new instance's constructor (bind procedures there),
   // load is its Form_Load.
-  void Add(const FormSpec& spec, std::function<void(Form&)> setup = {},
+  void Add(const FormTable& table, std::function<void(Form&)> setup = {},
            std::function<void(Form&)> load = {}) {
-    app->Register(spec, [spec, setup, load](Application& owner) -> std::unique_ptr<Form> {
-      return std::make_unique<ScriptedForm>(owner, spec, setup, load);
+    app->Register(table, [table, setup, load](Application& owner) -> std::unique_ptr<Form> {
+      return std::make_unique<ScriptedForm>(owner, table, setup, load);
     });
   }
 
@@ -48,27 +48,27 @@ struct Harness {
   std::unique_ptr<Application> app;
 };
 
-inline ControlSpec Button(std::string name, std::string caption, Rect rect, int tab_index) {
-  return ControlSpec{.kind = ControlKind::CommandButton,
-                     .name = std::move(name),
-                     .text = std::move(caption),
-                     .rect = rect,
-                     .tab_index = tab_index};
+inline ControlRow Button(std::string name, std::string caption, Rect rect, int tab_index) {
+  return ControlRow{.kind = ControlKind::CommandButton,
+                    .name = std::move(name),
+                    .text = std::move(caption),
+                    .rect = rect,
+                    .tab_index = tab_index};
 }
 
-inline ControlSpec LabelSpec(std::string name, std::string caption, Rect rect, Align align,
+inline ControlRow LabelTable(std::string name, std::string caption, Rect rect, Align align,
                              int tab_index = 0) {
-  return ControlSpec{.kind = ControlKind::Label,
-                     .name = std::move(name),
-                     .text = std::move(caption),
-                     .rect = rect,
-                     .tab_index = tab_index,
-                     .align = align};
+  return ControlRow{.kind = ControlKind::Label,
+                    .name = std::move(name),
+                    .text = std::move(caption),
+                    .rect = rect,
+                    .tab_index = tab_index,
+                    .align = align};
 }
 
-inline FormSpec Window(std::string name, std::string caption, Rect rect,
-                       BorderStyle border = BorderStyle::FixedSingle) {
-  return FormSpec{
+inline FormTable Window(std::string name, std::string caption, Rect rect,
+                        BorderStyle border = BorderStyle::FixedSingle) {
+  return FormTable{
       .name = std::move(name), .caption = std::move(caption), .rect = rect, .border = border};
 }
 

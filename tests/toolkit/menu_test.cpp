@@ -17,9 +17,9 @@ struct MenuWindow {
   std::vector<std::string> chosen;
 
   MenuWindow() {
-    FormSpec spec = Window("frmQuote", "Quotes", {3, 4, 17, 74}, BorderStyle::SizableSingle);
-    spec.controls = {Button("cmdAnother", "Another One...", {11, 11, 3, 17}, 0)};
-    spec.menus = {
+    FormTable table = Window("frmQuote", "Quotes", {3, 4, 17, 74}, BorderStyle::SizableSingle);
+    table.controls = {Button("cmdAnother", "Another One...", {11, 11, 3, 17}, 0)};
+    table.menus = {
         {.name = "mnuFile",
          .caption = "&File",
          .items = {{.name = "mnuNewFile", .caption = "&New Quote File"},
@@ -29,7 +29,7 @@ struct MenuWindow {
          .caption = "&Help",
          .items = {{.name = "mnuAbout", .caption = "&About"}}},
     };
-    h.Add(spec, [this](Form& f) {
+    h.Add(table, [this](Form& f) {
       for (const char* name : {"mnuNewFile", "mnuConvert", "mnuExit", "mnuAbout"}) {
         f.Menu(name).OnClick = [this, name] { chosen.push_back(name); };
       }
@@ -141,10 +141,10 @@ TEST(MenuBar, ClickOnTheOpenTitleClosesIt) {
 
 TEST(MenuBar, HighlightInReverseVideoWithoutColours) {
   Harness h({25, 80}, false);
-  FormSpec spec = Window("frmQuote", "Quotes", {3, 4, 17, 74});
-  spec.menus = {
+  FormTable table = Window("frmQuote", "Quotes", {3, 4, 17, 74});
+  table.menus = {
       {.name = "mnuFile", .caption = "&File", .items = {{.name = "mnuExit", .caption = "E&xit"}}}};
-  h.Add(spec);
+  h.Add(table);
   h.app->Load("frmQuote").Show();
   h.screen->Key(Key::F10);
   h.screen->Then([&] {

@@ -9,7 +9,7 @@ namespace toolkit {
 namespace {
 
 using testing::Harness;
-using testing::LabelSpec;
+using testing::LabelTable;
 using testing::Window;
 
 struct TextCase {
@@ -45,9 +45,9 @@ TEST(ScreenText, BytesAreDrawnAsUtf8OrThroughCodePage437) {
   };
   for (const TextCase& c : cases) {
     Harness h;
-    FormSpec spec = Window("frmText", "", {0, 0, 5, 40});
-    spec.controls = {LabelSpec("lblText", c.caption, {0, 0, 1, 30}, Align::Left)};
-    h.Add(spec);
+    FormTable table = Window("frmText", "", {0, 0, 5, 40});
+    table.controls = {LabelTable("lblText", c.caption, {0, 0, 1, 30}, Align::Left)};
+    h.Add(table);
     h.app->Load("frmText").Show();
     const std::string row = h.screen->Text(1, 1, 30);
     EXPECT_EQ(row.substr(0, c.shown.size()), c.shown) << c.name;
@@ -64,13 +64,13 @@ TEST(ScreenText, BytesAreDrawnAsUtf8OrThroughCodePage437) {
 
 TEST(ScreenText, WideCharactersTakeTwoCells) {
   Harness h;
-  FormSpec spec = Window("frmText", "", {0, 0, 5, 40});
-  spec.controls = {LabelSpec("lblWide",
-                             "a\xE6\x97\xA5"
-                             "b",
-                             {0, 0, 1, 10}, Align::Left),
-                   LabelSpec("lblCut", "ab\xE6\x97\xA5", {1, 0, 1, 3}, Align::Left)};
-  h.Add(spec);
+  FormTable table = Window("frmText", "", {0, 0, 5, 40});
+  table.controls = {LabelTable("lblWide",
+                               "a\xE6\x97\xA5"
+                               "b",
+                               {0, 0, 1, 10}, Align::Left),
+                    LabelTable("lblCut", "ab\xE6\x97\xA5", {1, 0, 1, 3}, Align::Left)};
+  h.Add(table);
   h.app->Load("frmText").Show();
   EXPECT_EQ(h.screen->CellAt(1, 1).glyph, U'a');
   EXPECT_EQ(h.screen->CellAt(1, 2).glyph, U'\u65E5');

@@ -12,16 +12,16 @@ using testing::Window;
 constexpr int kTop = 1;  // client area of the test window at (1, 1)
 constexpr int kLeft = 1;
 
-ControlSpec MultiLine(Rect rect, bool vscroll = true) {
-  return ControlSpec{.kind = ControlKind::TextBox,
-                     .name = "Text1",
-                     .rect = rect,
-                     .multiline = true,
-                     .vscroll = vscroll};
+ControlRow MultiLine(Rect rect, bool vscroll = true) {
+  return ControlRow{.kind = ControlKind::TextBox,
+                    .name = "Text1",
+                    .rect = rect,
+                    .multiline = true,
+                    .vscroll = vscroll};
 }
 
-ControlSpec SingleLine(Rect rect) {
-  return ControlSpec{.kind = ControlKind::TextBox, .name = "txtName", .rect = rect};
+ControlRow SingleLine(Rect rect) {
+  return ControlRow{.kind = ControlKind::TextBox, .name = "txtName", .rect = rect};
 }
 
 struct Box {
@@ -29,9 +29,9 @@ struct Box {
   Form* form = nullptr;
   TextBox* box = nullptr;
 
-  explicit Box(ControlSpec spec) {
-    FormSpec window = Window("frmText", "Text", {0, 0, 20, 60});
-    window.controls = {std::move(spec)};
+  explicit Box(ControlRow table) {
+    FormTable window = Window("frmText", "Text", {0, 0, 20, 60});
+    window.controls = {std::move(table)};
     h.Add(window);
     form = &h.app->Load("frmText");
     form->Show();
@@ -192,7 +192,7 @@ TEST(TextBox, AClickPlacesTheCursor) {
 
 TEST(TextBox, CursorShowsOnlyInTheFocusedTextBox) {
   Harness h;
-  FormSpec window = Window("frmText", "Text", {0, 0, 20, 60});
+  FormTable window = Window("frmText", "Text", {0, 0, 20, 60});
   window.controls = {SingleLine({0, 0, 3, 16}), testing::Button("cmdOK", "OK", {4, 0, 3, 10}, 1)};
   window.controls[0].tab_index = 0;
   h.Add(window);

@@ -11,21 +11,21 @@ using testing::Button;
 using testing::Harness;
 using testing::Window;
 
-FormSpec Sizable() {  // like frmQuote: sizable, no minimize or maximize button
-  FormSpec spec = Window("frmQuote", "Quotes", {3, 4, 17, 74}, BorderStyle::SizableSingle);
-  spec.controls = {Button("cmdEnough", "That's Enough", {11, 40, 3, 17}, 0)};
-  return spec;
+FormTable Sizable() {  // like frmQuote: sizable, no minimize or maximize button
+  FormTable table = Window("frmQuote", "Quotes", {3, 4, 17, 74}, BorderStyle::SizableSingle);
+  table.controls = {Button("cmdEnough", "That's Enough", {11, 40, 3, 17}, 0)};
+  return table;
 }
 
-FormSpec MinMax() {  // like frmNewFile
-  FormSpec spec =
+FormTable MinMax() {  // like frmNewFile
+  FormTable table =
       Window("frmNewFile", "Choose Quote File", {3, 15, 17, 42}, BorderStyle::SizableSingle);
-  spec.min_button = true;
-  spec.max_button = true;
-  return spec;
+  table.min_button = true;
+  table.max_button = true;
+  return table;
 }
 
-FormSpec Fixed() {  // like frmConvert
+FormTable Fixed() {  // like frmConvert
   return Window("frmConvert", "Convert to Binary", {3, 15, 15, 38}, BorderStyle::FixedDouble);
 }
 
@@ -61,7 +61,7 @@ TEST(WindowMenu, EntriesThatDoNotApplyAreDisabled) {
 
 struct MoveCase {
   const char* name;
-  FormSpec spec;
+  FormTable table;
   std::vector<KeyEvent> keys;
   Rect after;
 };
@@ -103,8 +103,8 @@ TEST(WindowMenu, MoveAndSizeByKeyboard) {
   };
   for (const MoveCase& c : cases) {
     Harness h;
-    h.Add(c.spec);
-    Form& form = h.app->Load(c.spec.name);
+    h.Add(c.table);
+    Form& form = h.app->Load(c.table.name);
     form.Show();
     for (const KeyEvent& key : c.keys)
       h.screen->Push(key);
@@ -206,11 +206,11 @@ TEST(WindowMenu, CloseUnloadsOrCallsTheWindowsHook) {
 
 TEST(WindowMenu, NoControlBoxNoWindowMenuNoWindowKeys) {
   Harness h;
-  FormSpec spec = Fixed();
-  spec.name = "frmAbout";
-  spec.caption = "About";
-  spec.control_box = false;
-  h.Add(spec);
+  FormTable table = Fixed();
+  table.name = "frmAbout";
+  table.caption = "About";
+  table.control_box = false;
+  h.Add(table);
   h.app->Load("frmAbout").Show();
   h.screen->Push(KeyEvent{.key = Key::Char, .ch = U' ', .alt = true});
   h.screen->Then([&] { EXPECT_FALSE(h.screen->Find("Restore").has_value()); });

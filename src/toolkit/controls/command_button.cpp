@@ -5,8 +5,8 @@
 
 namespace toolkit {
 
-CommandButton::CommandButton(Form& form, const ControlSpec& spec)
-    : Control(form, spec), caption_(spec.text) {}
+CommandButton::CommandButton(Form& form, const ControlRow& table)
+    : Control(form, table), caption_(table.text) {}
 
 void CommandButton::SetCaption(std::string caption) {
   caption_ = std::move(caption);

@@ -9,7 +9,7 @@ namespace toolkit {
 
 class CommandButton : public Control {
  public:
-  CommandButton(Form& form, const ControlSpec& spec);
+  CommandButton(Form& form, const ControlRow& table);
 
   const std::string& Caption() const { return caption_; }
   void SetCaption(std::string caption);  // painted at once

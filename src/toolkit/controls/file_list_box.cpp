@@ -21,8 +21,8 @@ char LowerAscii(char c) {
 
 }  // namespace
 
-FileListBox::FileListBox(Form& form, const ControlSpec& spec)
-    : Control(form, spec), pattern_(spec.text) {}
+FileListBox::FileListBox(Form& form, const ControlRow& table)
+    : Control(form, table), pattern_(table.text) {}
 
 void FileListBox::SetPath(std::string directory) {
   SetPath(std::move(directory), site_);

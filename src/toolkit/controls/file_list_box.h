@@ -13,7 +13,7 @@ namespace toolkit {
 
 class FileListBox : public Control {
  public:
-  FileListBox(Form& form, const ControlSpec& spec);
+  FileListBox(Form& form, const ControlRow& table);
 
   const std::string& Path() const { return path_; }
   // Sets the directory and reads its listing at once; a failure of the

@@ -23,8 +23,8 @@ int AlignCode(Align align) {
 
 }  // namespace
 
-Label::Label(Form& form, const ControlSpec& spec)
-    : Control(form, spec), caption_(spec.text), align_(spec.align) {}
+Label::Label(Form& form, const ControlRow& table)
+    : Control(form, table), caption_(table.text), align_(table.align) {}
 
 void Label::SetCaption(std::string caption) {
   caption_ = std::move(caption);

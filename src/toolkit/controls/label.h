@@ -9,7 +9,7 @@ namespace toolkit {
 
 class Label : public Control {
  public:
-  Label(Form& form, const ControlSpec& spec);
+  Label(Form& form, const ControlRow& table);
 
   const std::string& Caption() const { return caption_; }
   void SetCaption(std::string caption);  // painted at once

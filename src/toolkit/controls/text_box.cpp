@@ -16,13 +16,13 @@ constexpr char32_t kThumb = U'\u2588';
 
 }  // namespace
 
-TextBox::TextBox(Form& form, const ControlSpec& spec)
-    : Control(form, spec),
-      text_(spec.text),
-      multiline_(spec.multiline),
-      vscroll_(spec.vscroll),
-      hscroll_(spec.hscroll),
-      border_(spec.border != 0) {
+TextBox::TextBox(Form& form, const ControlRow& table)
+    : Control(form, table),
+      text_(table.text),
+      multiline_(table.multiline),
+      vscroll_(table.vscroll),
+      hscroll_(table.hscroll),
+      border_(table.border != 0) {
   glyphs_ = DecodeText(text_);
 }
 

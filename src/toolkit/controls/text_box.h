@@ -15,7 +15,7 @@ namespace toolkit {
 
 class TextBox : public Control {
  public:
-  TextBox(Form& form, const ControlSpec& spec);
+  TextBox(Form& form, const ControlRow& table);
 
   const std::string& Text() const { return text_; }
   void SetText(std::string text);  // cursor to the start, view to the top

@@ -63,53 +63,53 @@ class LoggingBackend : public toolkit::Backend {
   std::unique_ptr<toolkit::TerminalBackend> terminal_;
 };
 
-toolkit::FormSpec DemoSpec() {
+toolkit::FormTable DemoTable() {
   using toolkit::ControlKind;
-  toolkit::FormSpec spec;
-  spec.name = "frmDemo";
-  spec.caption = "Toolkit Demo";
-  spec.rect = {1, 2, 18, 64};
-  spec.border = toolkit::BorderStyle::SizableSingle;
-  spec.max_button = true;
-  spec.min_button = true;
-  toolkit::ControlSpec button;
+  toolkit::FormTable table;
+  table.name = "frmDemo";
+  table.caption = "Toolkit Demo";
+  table.rect = {1, 2, 18, 64};
+  table.border = toolkit::BorderStyle::SizableSingle;
+  table.max_button = true;
+  table.min_button = true;
+  toolkit::ControlRow button;
   button.kind = ControlKind::CommandButton;
   button.name = "cmdHello";
   button.text = "&Hello";
   button.rect = {1, 2, 3, 14};
   button.tab_index = 0;
-  toolkit::ControlSpec text;
+  toolkit::ControlRow text;
   text.kind = ControlKind::TextBox;
   text.name = "txtInput";
   text.text = "";
   text.rect = {5, 2, 3, 30};
   text.tab_index = 1;
-  toolkit::ControlSpec files;
+  toolkit::ControlRow files;
   files.kind = ControlKind::FileListBox;
   files.name = "filFiles";
   files.text = "*";
   files.rect = {1, 36, 12, 24};
   files.tab_index = 2;
-  toolkit::ControlSpec status;
+  toolkit::ControlRow status;
   status.kind = ControlKind::Label;
   status.name = "lblStatus";
   status.text = "Nothing yet";
   status.rect = {9, 2, 2, 30};
   status.tab_stop = false;
-  spec.controls = {button, text, files, status};
-  toolkit::MenuSpec file{"mnuFile", "&File", {}};
+  table.controls = {button, text, files, status};
+  toolkit::MenuRow file{"mnuFile", "&File", {}};
   if (CrashItemWanted()) {
     file.items.push_back({"mnuCrash", "&Crash", {}});
   }
   file.items.push_back({"mnuExit", "E&xit", {}});
-  spec.menus = {file};
-  return spec;
+  table.menus = {file};
+  return table;
 }
 
 class DemoWindow : public toolkit::Form {
  public:
   DemoWindow(toolkit::Application& app, std::string directory)
-      : toolkit::Form(app, DemoSpec()), directory_(std::move(directory)) {}
+      : toolkit::Form(app, DemoTable()), directory_(std::move(directory)) {}
 
   void Form_Load() override {
     auto& status = Get<toolkit::Label>("lblStatus");
@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
   {
     toolkit::Application app(std::make_unique<LoggingBackend>(std::move(terminal)));
     const std::string directory = argv[1];
-    app.Register(DemoSpec(), [directory](toolkit::Application& owner) {
+    app.Register(DemoTable(), [directory](toolkit::Application& owner) {
       return std::make_unique<DemoWindow>(owner, directory);
     });
     app.Load("frmDemo").Show();

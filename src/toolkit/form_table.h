@@ -13,7 +13,7 @@ namespace toolkit {
 enum class Align { Left, Right, Center };
 enum class ControlKind { CommandButton, Label, TextBox, FileListBox };
 
-struct ControlSpec {
+struct ControlRow {
   ControlKind kind = ControlKind::Label;
   std::string name{};
   std::string text{};  // caption (button, label), text (text box), pattern (file list box)
@@ -32,13 +32,13 @@ struct ControlSpec {
 };
 
 // A menu bar title holds its items; an item has none.
-struct MenuSpec {
+struct MenuRow {
   std::string name{};
   std::string caption{};
-  std::vector<MenuSpec> items{};
+  std::vector<MenuRow> items{};
 };
 
-struct FormSpec {
+struct FormTable {
   std::string name{};
   std::string caption{};
   Rect rect{};  // screen cells, outer size
@@ -46,8 +46,8 @@ struct FormSpec {
   bool control_box = true;
   bool min_button = false;
   bool max_button = false;
-  std::vector<ControlSpec> controls{};
-  std::vector<MenuSpec> menus{};  // non-empty: the window has a menu bar row
+  std::vector<ControlRow> controls{};
+  std::vector<MenuRow> menus{};  // non-empty: the window has a menu bar row
   Colour fg = 0;
   Colour bg = 7;
 };
