@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "toolkit/utf8.h"
+
 namespace toolkit::terminal {
 namespace {
 
@@ -11,24 +13,6 @@ constexpr std::array<std::string_view, 28> kKeyNames{
     "Left", "Right", "Home",   "End", "PageUp",  "PageDown",  "F1",     "F2",     "F3", "F4",
     "F5",   "F6",    "F7",     "F8",  "F9",      "F10",       "F11",    "F12",
 };
-
-void AppendUtf8(std::string& text, char32_t ch) {
-  if (ch < 0x80) {
-    text.push_back(static_cast<char>(ch));
-  } else if (ch < 0x800) {
-    text.push_back(static_cast<char>(0xc0 | (ch >> 6)));
-    text.push_back(static_cast<char>(0x80 | (ch & 0x3f)));
-  } else if (ch < 0x10000) {
-    text.push_back(static_cast<char>(0xe0 | (ch >> 12)));
-    text.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3f)));
-    text.push_back(static_cast<char>(0x80 | (ch & 0x3f)));
-  } else {
-    text.push_back(static_cast<char>(0xf0 | (ch >> 18)));
-    text.push_back(static_cast<char>(0x80 | ((ch >> 12) & 0x3f)));
-    text.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3f)));
-    text.push_back(static_cast<char>(0x80 | (ch & 0x3f)));
-  }
-}
 
 std::string Modifiers(bool shift, bool ctrl, bool alt) {
   std::string text;
