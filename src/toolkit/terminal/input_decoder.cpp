@@ -37,6 +37,32 @@ std::optional<Key> FunctionKey(int number) {
   return static_cast<Key>(static_cast<int>(Key::F1) + number - 1);
 }
 
+// The final byte that both ESC [ and ESC O sequences use for the arrows,
+// Home, End and F1 to F4.
+std::optional<Key> CursorOrFunctionKey(char32_t final_byte) {
+  switch (final_byte) {
+    case U'A':
+      return Key::Up;
+    case U'B':
+      return Key::Down;
+    case U'C':
+      return Key::Right;
+    case U'D':
+      return Key::Left;
+    case U'H':
+      return Key::Home;
+    case U'F':
+      return Key::End;
+    case U'P':
+    case U'Q':
+    case U'R':
+    case U'S':
+      return FunctionKey(static_cast<int>(final_byte - U'P') + 1);
+    default:
+      return std::nullopt;
+  }
+}
+
 // Splits "1;5" into numbers; an empty field counts as absent (0).
 std::vector<int> Parameters(std::string_view text) {
   std::vector<int> numbers;
@@ -317,39 +343,15 @@ void InputDecoder::FeedChar(char32_t ch, std::int64_t now_ms) {
       state_ = State::Ground;
       KeyEvent key;
       key.time_ms = now_ms;
-      switch (ch) {
-        case U'P':
-        case U'Q':
-        case U'R':
-        case U'S':
-          key.key = static_cast<Key>(static_cast<int>(Key::F1) + (ch - U'P'));
-          break;
-        case U'A':
-          key.key = Key::Up;
-          break;
-        case U'B':
-          key.key = Key::Down;
-          break;
-        case U'C':
-          key.key = Key::Right;
-          break;
-        case U'D':
-          key.key = Key::Left;
-          break;
-        case U'H':
-          key.key = Key::Home;
-          break;
-        case U'F':
-          key.key = Key::End;
-          break;
-        case U'M':
-          key.key = Key::Enter;
-          break;
-        default:
-          // Not a key sequence after all: ESC O was Alt+O.
-          Ground(U'O', true, now_ms);
-          FeedChar(ch, now_ms);
-          return;
+      if (const std::optional<Key> named = CursorOrFunctionKey(ch)) {
+        key.key = *named;
+      } else if (ch == U'M') {
+        key.key = Key::Enter;
+      } else {
+        // Not a key sequence after all: ESC O was Alt+O.
+        Ground(U'O', true, now_ms);
+        FeedChar(ch, now_ms);
+        return;
       }
       Emit(key);
       return;
@@ -411,31 +413,13 @@ void InputDecoder::FinishCsi(char32_t final_byte, std::int64_t now_ms) {
   const int modifier = numbers.size() >= 2 ? numbers[1] : 0;
   KeyEvent key;
   key.time_ms = now_ms;
+  if (const std::optional<Key> named = CursorOrFunctionKey(final_byte)) {
+    key.key = *named;
+    ApplyXtermModifier(modifier, key);
+    Emit(key);
+    return;
+  }
   switch (final_byte) {
-    case U'A':
-      key.key = Key::Up;
-      break;
-    case U'B':
-      key.key = Key::Down;
-      break;
-    case U'C':
-      key.key = Key::Right;
-      break;
-    case U'D':
-      key.key = Key::Left;
-      break;
-    case U'H':
-      key.key = Key::Home;
-      break;
-    case U'F':
-      key.key = Key::End;
-      break;
-    case U'P':
-    case U'Q':
-    case U'R':
-    case U'S':
-      key.key = static_cast<Key>(static_cast<int>(Key::F1) + (final_byte - U'P'));
-      break;
     case U'Z':
       key.key = Key::BackTab;
       break;
