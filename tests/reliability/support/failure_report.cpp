@@ -17,7 +17,8 @@ bool IsProgramMessage(const std::string& message) {
   static const char* const kMessages[] = {
       "File not found", "Path not found",         "Bad file name",     "Path/File access error",
       "Disk full",      "Input past end of file", "Bad record number", "Illegal function call",
-      "Overflow",       "File already open",      "Device I/O error"};
+      "Overflow",       "File already open",      "Device I/O error",  "Too many files",
+      "File too large", "Out of memory"};
   for (const char* m : kMessages)
     if (message == m)
       return true;
