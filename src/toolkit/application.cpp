@@ -144,20 +144,23 @@ bool SameCells(const CellBuffer& a, const CellBuffer& b) {
 
 }  // namespace
 
+void Application::WaitAndDispatch() {
+  State& s = *state_;
+  if (s.dirty)
+    PaintNow();
+  std::optional<Event> event = s.backend->WaitEvent(-1);
+  if (event)
+    Dispatch(*event);
+  else if (s.backend->InputClosed())
+    throw InputExhausted();
+}
+
 void Application::Run() {
   State& s = *state_;
   try {
     while (!s.ended && AnyLoaded(s)) {
       s.CollectUnloaded();
-      if (s.dirty)
-        PaintNow();
-      std::optional<Event> event = s.backend->WaitEvent(-1);
-      if (!event) {
-        if (s.backend->InputClosed())
-          throw InputExhausted();
-        continue;
-      }
-      Dispatch(*event);
+      WaitAndDispatch();
     }
   } catch (const EndRequested&) {
   }
@@ -278,15 +281,7 @@ void Application::FormShown(Form& form, bool modal) {
   // The object stays alive while this runs: an unloaded window waits in
   // `unloaded` until no procedure or modal loop is running.
   while (form.Loaded() && form.Visible() && !s.ended) {
-    if (s.dirty)
-      PaintNow();
-    std::optional<Event> event = s.backend->WaitEvent(-1);
-    if (!event) {
-      if (s.backend->InputClosed())
-        throw InputExhausted();
-      continue;
-    }
-    Dispatch(*event);
+    WaitAndDispatch();
   }
   if (s.dirty)
     PaintNow();

@@ -107,6 +107,10 @@ class Application {
   State& state() { return *state_; }
 
  private:
+  // Paints what changed, waits for the next event and handles it; the
+  // virtual backend's exhausted script ends a loop instead of hanging it.
+  void WaitAndDispatch();
+
   std::unique_ptr<State> state_;
 };
 
