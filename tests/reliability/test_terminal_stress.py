@@ -7,11 +7,14 @@ the cursor visible (`stty -a` in the same pane), and an interrupted
 conversion must leave the earlier binary file whole.
 
 Environment: VELMORA_BINARY (the built program), VELMORA_SLOW_READS (the
-preload that slows the reads of one file), VELMORA_SANITIZER_RUNTIME (the
-sanitizer runtime to preload first, in the sanitizer build).
+preload that slows the reads of one file), VELMORA_FAIL_NTH_CALL and
+VELMORA_FIU_POSIX_PRELOAD (the fault injection over libfiu; empty when libfiu
+is not installed), VELMORA_SANITIZER_RUNTIME (the sanitizer runtime to preload
+first, in the sanitizer build).
 """
 
 import os
+import re
 import shutil
 import signal
 import struct
@@ -26,6 +29,8 @@ from tmux_session import TmuxSession, tmux_available  # noqa: E402
 
 BINARY = os.environ.get("VELMORA_BINARY", "")
 SLOW_READS = os.environ.get("VELMORA_SLOW_READS", "")
+FAIL_NTH_CALL = os.environ.get("VELMORA_FAIL_NTH_CALL", "")
+FIU_POSIX_PRELOAD = os.environ.get("VELMORA_FIU_POSIX_PRELOAD", "")
 SANITIZER_RUNTIME = os.environ.get("VELMORA_SANITIZER_RUNTIME", "")
 
 QUOTE_TOP, QUOTE_LEFT = 3, 4
@@ -119,7 +124,9 @@ class TerminalStress(unittest.TestCase):
         self.tmux.start()
         self.addCleanup(self.tmux.close)
 
-    def start(self, slow_file=None, rows=25, cols=80):
+    def start(self, slow_file=None, rows=25, cols=80, failing_rename=None, errors=None):
+        """Starts the program from the root directory; `failing_rename` makes
+        its first rename fail with that errno, `errors` takes its stderr."""
         if self.tmux is None:
             self.open_terminal(rows, cols)
         env = {}
@@ -127,10 +134,15 @@ class TerminalStress(unittest.TestCase):
         if slow_file:
             preload.append(SLOW_READS)
             env.update(VELMORA_SLOW_NAME=slow_file, VELMORA_SLOW_US="40000")
+        if failing_rename:
+            preload += [FAIL_NTH_CALL, FIU_POSIX_PRELOAD]
+            env.update(VELMORA_FAULT_POINTS="posix/io/dir/rename", VELMORA_FAULT_NTH="1",
+                       VELMORA_FAULT_ERRNO=str(failing_rename))
         if preload:
             env.update(LD_PRELOAD=" ".join(preload), ASAN_OPTIONS="verify_asan_link_order=0")
-        self.tmux.run_in_shell(["sh", "-c", 'cd / && exec "$@"', "sh",
-                                self.program.file("velmora")], env=env)
+        errors = errors or "/dev/null"
+        self.tmux.run_in_shell(["sh", "-c", 'cd / && exec "$0" 2>"$1"',
+                                self.program.file("velmora"), errors], env=env)
 
     # ---- the screen ----
     def rows(self):
@@ -316,6 +328,47 @@ class TerminalStress(unittest.TestCase):
         self.assertIn("bell", self.tmux.screen_text())
         self.tmux.send_keys("Tab", "Enter")
         self.assert_ended_sanely(0)
+
+
+    def assert_report(self, errors, message, module):
+        with open(errors, "rb") as f:
+            report = f.read()
+        pattern = rb"\r\n%s in module %s at address [0-9A-F]{4}:[0-9A-F]{4}\r\n" % (
+            re.escape(message.encode()), re.escape(module.encode()))
+        self.assertRegex(report, pattern)
+
+    @unittest.skipUnless(FAIL_NTH_CALL and FIU_POSIX_PRELOAD, "libfiu is not installed")
+    def test_a_pointer_file_that_cannot_be_saved_ends_with_its_report(self):
+        self.program.write("OTHER.DAT", text_collection(["Other", "Another saying."]))
+        names = self.program.names()
+        errors = os.path.join(tempfile.mkdtemp(prefix="velmora-errors-"), "errors")
+        self.addCleanup(shutil.rmtree, os.path.dirname(errors), True)
+        self.start(failing_rename=28, errors=errors)  # ENOSPC
+        self.wait_for_main_window()
+        self.tmux.send_keys("M-f", "n")
+        self.wait_for_text("Choose Quote File")
+        self.tmux.send_keys("Down")
+        self.wait_for_text("OTHER.DAT")
+        self.tmux.send_keys("Enter")  # as a double click: OK
+        self.assert_ended_sanely(255)
+        self.assert_report(errors, "Disk full", "NEWFILE ")
+        self.assertEqual(self.program.read("QUOTE.FIL"), b"PROVERBS.DAT\r\n")
+        self.assertEqual(self.program.names(), names)
+
+    @unittest.skipUnless(FAIL_NTH_CALL and FIU_POSIX_PRELOAD, "libfiu is not installed")
+    def test_a_binary_file_that_cannot_be_saved_ends_with_its_report(self):
+        earlier = binary_collection([TITLE] + PROVERBS)
+        self.program.write("PROVERBS.BIN", earlier)
+        names = self.program.names()
+        errors = os.path.join(tempfile.mkdtemp(prefix="velmora-errors-"), "errors")
+        self.addCleanup(shutil.rmtree, os.path.dirname(errors), True)
+        self.start(failing_rename=5, errors=errors)  # EIO
+        self.wait_for_main_window()
+        self.start_conversion("PROVERBS.DAT")
+        self.assert_ended_sanely(255)
+        self.assert_report(errors, "Device I/O error", "STARTUP ")
+        self.assertEqual(self.program.read("PROVERBS.BIN"), earlier)
+        self.assertEqual(self.program.names(), names)
 
 
 if __name__ == "__main__":
