@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -210,7 +211,15 @@ TEST_P(FaultInjection, EveryStepEndsWithItsReportAndLeavesTheOldFileWhole) {
     TempProgramDirectory dir(kProgram);
     job.prepare(dir);
     const std::set<std::string> names_before = dir.Names();
+    std::map<std::string, std::string> others_before = dir.Contents();
+    others_before.erase(job.target);
     ProcessResult result = RunStep(job, dir, nth);
+    // Whatever happened, no byte went into a file the job was not replacing.
+    std::map<std::string, std::string> others_after = dir.Contents();
+    others_after.erase(job.target);
+    for (const auto& [name, bytes] : others_before)
+      EXPECT_TRUE(others_after.count(name) == 1 && others_after[name] == bytes)
+          << name << ", which the job was not replacing, changed";
     if (result.exit_code == 255) {
       ++failed;
       EXPECT_NE(plan.expect, Expect::Success) << "failed on a call it must survive: " << result.err;

@@ -76,6 +76,16 @@ std::set<std::string> TempProgramDirectory::Names() const {
   return names;
 }
 
+std::map<std::string, std::string> TempProgramDirectory::Contents() const {
+  std::map<std::string, std::string> contents;
+  for (const auto& entry : fs::directory_iterator(path_)) {
+    const std::string name = entry.path().filename().string();
+    if (name != program_name_ && entry.is_regular_file())
+      contents[name] = Read(name);
+  }
+  return contents;
+}
+
 ProcessOptions TempProgramDirectory::FileOutputRun() const {
   ProcessOptions options;
   options.argv.push_back(program());

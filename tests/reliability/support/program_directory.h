@@ -3,6 +3,7 @@
 // every test gets a directory of its own and removes it at the end.
 #pragma once
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -33,6 +34,8 @@ class TempProgramDirectory {
   void Remove(const std::string& name) const;
   // Every entry of the directory, hidden ones included.
   std::set<std::string> Names() const;
+  // The bytes of every plain file but the program itself.
+  std::map<std::string, std::string> Contents() const;
 
   // The program in its file-output mode ("/F"), run from another directory
   // so that a file landing in the current directory would be noticed.
