@@ -124,6 +124,16 @@ int Canvas::Caption(int row, int col, std::string_view caption, Style style, Sty
   return drawn;
 }
 
+void Canvas::VerticalScrollBar(int top, int col, int height, int thumb_offset, Style style) {
+  for (int r = 0; r < height; ++r)
+    Put(top + r, col, U'\u2591', style);
+  Put(top, col, U'\u25B2', style);
+  if (height > 1)
+    Put(top + height - 1, col, U'\u25BC', style);
+  if (height > 2)
+    Put(top + thumb_offset, col, U'\u2588', style);
+}
+
 void Canvas::Frame(const Rect& local, bool double_line, Style style) {
   if (local.height <= 0 || local.width <= 0)
     return;

@@ -36,6 +36,9 @@ class Canvas {
   int Caption(int row, int col, std::string_view caption, Style style, Style key_style,
               int max_cells = -1);
   void Frame(const Rect& local, bool double_line, Style style);
+  // A vertical scroll bar of height rows from (top, col): arrows at both
+  // ends and the thumb thumb_offset rows below top, on a shaded track.
+  void VerticalScrollBar(int top, int col, int height, int thumb_offset, Style style);
 
  private:
   Canvas(CellBuffer& buffer, Rect area, Rect clip);

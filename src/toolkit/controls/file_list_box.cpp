@@ -10,11 +10,6 @@ namespace toolkit {
 
 namespace {
 
-constexpr char32_t kArrowUp = U'\u25B2';
-constexpr char32_t kArrowDown = U'\u25BC';
-constexpr char32_t kTrack = U'\u2591';
-constexpr char32_t kThumb = U'\u2588';
-
 char LowerAscii(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -229,14 +224,7 @@ void FileListBox::Paint(Canvas& canvas, const PaintContext& context) const {
     canvas.Text(1 + r, 1, items_[index], row_style, text_width);
   }
   if (ShowsScrollBar() && rows > 0) {
-    const int col = canvas.width() - 2;
-    for (int r = 0; r < rows; ++r)
-      canvas.Put(1 + r, col, kTrack, style);
-    canvas.Put(1, col, kArrowUp, style);
-    if (rows > 1)
-      canvas.Put(rows, col, kArrowDown, style);
-    if (rows > 2)
-      canvas.Put(1 + ThumbRow(), col, kThumb, style);
+    canvas.VerticalScrollBar(1, canvas.width() - 2, rows, ThumbRow(), style);
   }
 }
 

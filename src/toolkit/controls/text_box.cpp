@@ -7,15 +7,6 @@
 
 namespace toolkit {
 
-namespace {
-
-constexpr char32_t kArrowUp = U'\u25B2';
-constexpr char32_t kArrowDown = U'\u25BC';
-constexpr char32_t kTrack = U'\u2591';
-constexpr char32_t kThumb = U'\u2588';
-
-}  // namespace
-
 TextBox::TextBox(Form& form, const ControlRow& table)
     : Control(form, table),
       text_(table.text),
@@ -334,15 +325,7 @@ void TextBox::Paint(Canvas& canvas, const PaintContext& context) const {
   }
 
   if (ShowsScrollBar() && TextRows() > 0) {
-    const int col = canvas.width() - b - 1;
-    const int height = TextRows();
-    for (int r = 0; r < height; ++r)
-      canvas.Put(b + r, col, kTrack, style);
-    canvas.Put(b, col, kArrowUp, style);
-    if (height > 1)
-      canvas.Put(b + height - 1, col, kArrowDown, style);
-    if (height > 2)
-      canvas.Put(b + ThumbRow(), col, kThumb, style);
+    canvas.VerticalScrollBar(b, canvas.width() - b - 1, TextRows(), ThumbRow(), style);
   }
 }
 
