@@ -40,7 +40,7 @@ TextReader::TextReader(const std::string& path, Site site) {
   if (fd_ < 0) {
     ThrowForErrno(errno, path_, site);
   }
-  buffer_ = std::make_unique<char[]>(kBufferSize);
+  buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
 }
 
 TextReader::~TextReader() {
