@@ -231,13 +231,13 @@ class TerminalStress(unittest.TestCase):
         self.wait_for_text("% Complete")
         sizes = [(10, 20), (40, 120), (25, 80), (12, 30), (60, 200), (24, 79), (100, 300)]
         resizes = 0
-        while "% Complete" in self.tmux.screen_text() or resizes < len(sizes):
+        # Until the new binary file takes its name, at the very end.
+        while not os.path.exists(self.program.file("LONG.BIN")) and resizes < 5000:
             rows, cols = sizes[resizes % len(sizes)]
             self.tmux.tmux("resize-window", "-t", "main", "-x", str(cols), "-y", str(rows))
             resizes += 1
-            time.sleep(0.03)
-            if resizes > 2000:
-                break
+            time.sleep(0.01)
+        self.assertGreater(resizes, 20, "the conversion ended before the storm")
         self.tmux.tmux("resize-window", "-t", "main", "-x", "80", "-y", "25")
         self.wait_for(lambda: os.path.exists(self.program.file("LONG.BIN"))
                       and "Convert to Binary" not in self.tmux.screen_text(),
