@@ -229,7 +229,8 @@ class TerminalStress(unittest.TestCase):
         self.wait_for_main_window()
         self.start_conversion("LONG.DAT")
         self.wait_for_text("% Complete")
-        sizes = [(10, 20), (40, 120), (25, 80), (12, 30), (60, 200), (24, 79), (100, 300)]
+        sizes = [(10, 20), (40, 120), (1, 1), (25, 80), (12, 30), (60, 200), (2, 3), (24, 79),
+                 (100, 300)]
         resizes = 0
         # Until the new binary file takes its name, at the very end.
         while not os.path.exists(self.program.file("LONG.BIN")) and resizes < 5000:
@@ -329,6 +330,35 @@ class TerminalStress(unittest.TestCase):
         self.tmux.send_keys("Tab", "Enter")
         self.assert_ended_sanely(0)
 
+
+    def test_file_names_of_escape_sequences_never_reach_the_terminal(self):
+        hostile = [b"\x1b]52;c;aGk=\x07.DAT", b"\x1b[2J\x1b[H.DAT", b"\xff\xfe\x9b1m.DAT"]
+        for name in hostile:
+            with open(os.path.join(self.program.path.encode(), name), "wb") as f:
+                f.write(text_collection(["Named to harm", "Sticks and stones."]))
+        self.open_terminal()
+        self.tmux.start_output_capture()
+        self.start()
+        self.wait_for_main_window()
+        self.tmux.send_keys("M-f", "n")
+        self.wait_for_text("Choose Quote File")
+        # The names are listed, their control bytes drawn as glyphs.
+        self.wait_for_text("\u2190]52;c;aGk=\u2022")
+        self.tmux.send_keys("Down", "Down")
+        self.tmux.wait_output_settled()
+        self.tmux.send_keys("Tab", "Tab", "Enter")  # Cancel
+        self.wait_for_main_window()
+        self.tmux.send_keys("M-f", "c")
+        self.wait_for_text("Convert to Binary")
+        self.tmux.send_keys("Down", "Down")
+        self.tmux.wait_output_settled()
+        output = self.tmux.output()
+        for raw in (b"\x1b]52", b"\x07", b"\x1b[2J\x1b[H.", b"\x9b1m", b"\xff\xfe"):
+            self.assertNotIn(raw, output, "a file name's %r reached the terminal" % raw)
+        self.tmux.send_keys("Tab", "Tab", "Enter")  # Cancel
+        self.wait_for_main_window()
+        self.tmux.send_keys("M-f", "x")
+        self.assert_ended_sanely(0)
 
     def assert_report(self, errors, message, module):
         with open(errors, "rb") as f:
