@@ -311,5 +311,20 @@ std::vector<HostileCase> DefaultFileCases() {
 INSTANTIATE_TEST_SUITE_P(DefaultFile, HostileCollection, ::testing::ValuesIn(DefaultFileCases()),
                          [](const auto& info) { return info.param.name; });
 
+// A quote.out that links to a file elsewhere: the program replaces the link
+// and never writes a byte through it into the file it points at.
+TEST(HostileProgramDirectory, QuoteOutLinkedElsewhereIsReplacedNotWrittenThrough) {
+  TempProgramDirectory dir(kProgram);
+  TempProgramDirectory elsewhere(kProgram);
+  elsewhere.Write("victim.txt", "not to be touched\r\n");
+  dir.Write("QUOTE.FIL", "H.DAT\r\n");
+  dir.Write("H.DAT", TextOf({kTitle, "The only saying."}));
+  ASSERT_EQ(::symlink(elsewhere.File("victim.txt").c_str(), dir.File("quote.out").c_str()), 0);
+  ProcessResult result = RunProcess(dir.FileOutputRun());
+  ASSERT_EQ(Describe(result), "exit 0") << result.err;
+  EXPECT_EQ(elsewhere.Read("victim.txt"), "not to be touched\r\n");
+  EXPECT_EQ(dir.Read("quote.out"), "The only saying.\r\n");
+}
+
 }  // namespace
 }  // namespace reliability
