@@ -10,11 +10,11 @@
 #include "platform/os_error.h"
 #include "platform/plain_file.h"
 #include "platform/replacement_file.h"
+#include "platform/text_scan.h"
 
 namespace platform {
 namespace {
 
-constexpr std::size_t kBufferSize = 128 * 1024;
 constexpr char kEndOfFileMark = 26;
 
 int OpenForReading(const std::string& path, std::string& opened, Site site) {
@@ -35,12 +35,13 @@ int OpenForReading(const std::string& path, std::string& opened, Site site) {
 
 }  // namespace
 
-TextReader::TextReader(const std::string& path, Site site) {
+TextReader::TextReader(const std::string& path, Site site, std::size_t bufferSize)
+    : bufferSize_(bufferSize > 0 ? bufferSize : 1) {
   fd_ = OpenForReading(path, path_, site);
   if (fd_ < 0) {
     ThrowForErrno(errno, path_, site);
   }
-  buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
+  buffer_ = std::make_unique_for_overwrite<char[]>(bufferSize_);
 }
 
 TextReader::~TextReader() {
@@ -56,7 +57,7 @@ bool TextReader::Fill(Site site) {
   }
   ssize_t got;
   do {
-    got = ::read(fd_, buffer_.get(), kBufferSize);
+    got = ::read(fd_, buffer_.get(), bufferSize_);
   } while (got < 0 && errno == EINTR);
   if (got < 0) {
     ThrowForErrno(errno, path_, site);
@@ -66,11 +67,17 @@ bool TextReader::Fill(Site site) {
     return false;
   }
   end_ = static_cast<std::size_t>(got);
-  if (const void* mark = std::memchr(buffer_.get(), kEndOfFileMark, end_)) {
-    end_ = static_cast<std::size_t>(static_cast<const char*>(mark) - buffer_.get());
-    noMoreData_ = true;
+  // One pass finds out whether either rule applies; most buffers need neither.
+  bufferHasNul_ = false;
+  const std::size_t first = FindNulOrEndOfFileMark(buffer_.get(), end_);
+  if (first < end_) {
+    const char* from = buffer_.get() + first;
+    if (const void* mark = std::memchr(from, kEndOfFileMark, end_ - first)) {
+      end_ = static_cast<std::size_t>(static_cast<const char*>(mark) - buffer_.get());
+      noMoreData_ = true;
+    }
+    bufferHasNul_ = std::memchr(from, '\0', end_ - first) != nullptr;
   }
-  bufferHasNul_ = std::memchr(buffer_.get(), '\0', end_) != nullptr;
   return end_ > 0;
 }
 
@@ -169,6 +176,36 @@ const std::string& TextReader::ReadLine(Site site) {
 
 std::size_t TextReader::SkipLine(Site site) {
   return ScanLine<false>(site);
+}
+
+std::uint64_t TextReader::SkipPlainLinesInBuffer(std::uint64_t count, Site site) {
+  // Dropped NULs would shift the bytes the scan looks at; such a buffer goes
+  // line by line.
+  if (bufferHasNul_ || position_ >= end_) {
+    return 0;
+  }
+  const LineEndScan scan = FindLineEnds(buffer_.get() + position_, end_ - position_, count);
+  if (scan.found == 0) {
+    return 0;
+  }
+  position_ += scan.lastLineEnd + 1;
+  PassLineFeedAfterLineEnd(site);
+  return scan.found;
+}
+
+std::uint64_t TextReader::SkipLines(std::uint64_t count, Site site) {
+  std::uint64_t passed = 0;
+  while (passed < count && !AtEnd(site)) {
+    // Whole lines in the buffer go at memory speed; the line that runs on
+    // into the next fill, or that holds a line feed before a carriage return,
+    // goes by the full rules.
+    passed += SkipPlainLinesInBuffer(count - passed, site);
+    if (passed < count && !AtEnd(site)) {
+      ScanLine<false>(site);
+      ++passed;
+    }
+  }
+  return passed;
 }
 
 void ReplaceTextFile(const std::string& path, const std::vector<std::string>& lines, Site site) {

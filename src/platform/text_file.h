@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,8 +23,11 @@ namespace platform {
 // held at a time, whatever the file's size.
 class TextReader {
  public:
-  // Opens `path` (matched without regard to case) or fails at `site`.
-  TextReader(const std::string& path, Site site);
+  static constexpr std::size_t kDefaultBufferSize = 128 * 1024;
+
+  // Opens `path` (matched without regard to case) or fails at `site`. Tests
+  // give a small buffer to put line ends at every place a fill can leave them.
+  TextReader(const std::string& path, Site site, std::size_t bufferSize = kDefaultBufferSize);
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
   ~TextReader();
@@ -39,15 +43,21 @@ class TextReader {
   // bytes. Fails like ReadLine.
   std::size_t SkipLine(Site site);
 
+  // Passes over up to `count` lines without keeping them and returns how many
+  // it passed; fewer than `count` only when the data ends first.
+  std::uint64_t SkipLines(std::uint64_t count, Site site);
+
  private:
   template <bool kKeep>
   std::size_t ScanLine(Site site);
+  std::uint64_t SkipPlainLinesInBuffer(std::uint64_t count, Site site);
   bool Fill(Site site);
   void PassLineFeedAfterLineEnd(Site site);
 
   std::string path_;
   int fd_ = -1;
   std::unique_ptr<char[]> buffer_;
+  std::size_t bufferSize_;
   std::size_t position_ = 0;
   std::size_t end_ = 0;
   bool noMoreData_ = false;    // physical end or end-of-file mark reached

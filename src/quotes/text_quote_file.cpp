@@ -30,15 +30,14 @@ QuotePick ReadDatQuote(const std::string& directory, const std::string& fileName
       pick.title = title;
     }
     // The first line after the title is read without a test for the end.
-    do {
-      ++count;
-      file.SkipLine(kCountQuotations);
-    } while (!file.AtEnd(kCountQuotations));
+    file.SkipLine(kCountQuotations);
+    count = 1 + file.SkipLines(UINT64_MAX, kCountQuotations);
   }
   const std::uint64_t chosenLine = platform::ScaleToCount(source.Draw(), count) + 2;
   platform::TextReader file(path, kOpenForPick);
-  for (std::uint64_t line = 1; line < chosenLine; ++line) {
-    file.SkipLine(kReadUpToPick);
+  if (file.SkipLines(chosenLine - 1, kReadUpToPick) < chosenLine - 1) {
+    // The file lost lines since they were counted.
+    throw platform::Failure(platform::msg::kInputPastEnd, kReadUpToPick);
   }
   pick.quote = file.ReadLine(kReadUpToPick);
   return pick;

@@ -1,0 +1,354 @@
+#include "platform/text_scan.h"
+
+#include <string.h>
+
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace platform {
+namespace {
+
+constexpr std::size_t kBlock = 64;
+constexpr char kEndOfFileMark = 26;
+
+// Bit i of `cr` (of `lf`) is set when byte i of the block is a carriage
+// return (a line feed).
+struct BlockMasks {
+  std::uint64_t cr;
+  std::uint64_t lf;
+};
+
+BlockMasks PortableMasks(const char* block) {
+  BlockMasks masks{0, 0};
+  for (std::size_t i = 0; i < kBlock; ++i) {
+    masks.cr |= static_cast<std::uint64_t>(block[i] == '\r') << i;
+    masks.lf |= static_cast<std::uint64_t>(block[i] == '\n') << i;
+  }
+  return masks;
+}
+
+#if defined(__x86_64__)
+// SSE2 is part of every x86-64 processor.
+inline BlockMasks Sse2Masks(const char* block) {
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  BlockMasks masks{0, 0};
+  for (int i = 0; i < 4; ++i) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i));
+    masks.cr |= static_cast<std::uint64_t>(
+                    static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr))))
+                << (16 * i);
+    masks.lf |= static_cast<std::uint64_t>(
+                    static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf))))
+                << (16 * i);
+  }
+  return masks;
+}
+
+__attribute__((target("avx2"))) inline std::uint64_t Avx2Bits(__m256i equal) {
+  return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(equal)));
+}
+
+__attribute__((target("avx2"))) inline BlockMasks Avx2Masks(const char* block) {
+  const __m256i cr = _mm256_set1_epi8('\r');
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
+  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32));
+  return {Avx2Bits(_mm256_cmpeq_epi8(low, cr)) | (Avx2Bits(_mm256_cmpeq_epi8(high, cr)) << 32),
+          Avx2Bits(_mm256_cmpeq_epi8(low, lf)) | (Avx2Bits(_mm256_cmpeq_epi8(high, lf)) << 32)};
+}
+#endif
+
+inline unsigned LowestBit(std::uint64_t bits) {
+  return static_cast<unsigned>(__builtin_ctzll(bits));
+}
+inline unsigned HighestBit(std::uint64_t bits) {
+  return 63u - static_cast<unsigned>(__builtin_clzll(bits));
+}
+
+struct BlockScan {
+  std::uint64_t found = 0;
+  std::size_t lastLineEnd = 0;
+  bool stopped = false;  // at a carriage return that may be data
+};
+
+// The bytes at offsets -1 and -2 of `data` as the block scan carries them:
+// bit 0 of lf for a line feed at -1; bits 0 and 1 of cr for carriage returns
+// at -2 and -1. Only bytes of the run count, so the start of the run has none.
+struct Carry {
+  std::uint64_t lf = 0;
+  std::uint64_t cr = 0;
+};
+
+inline Carry CarryBefore(const char* run, std::size_t offset) {
+  Carry carry;
+  if (offset >= 1) {
+    carry.lf = run[offset - 1] == '\n';
+    carry.cr = static_cast<std::uint64_t>(run[offset - 1] == '\r') << 1;
+  }
+  if (offset >= 2) {
+    carry.cr |= static_cast<std::uint64_t>(run[offset - 2] == '\r');
+  }
+  return carry;
+}
+
+// The exact scan, one 64-byte block at a time, with the mask builder of the
+// processor at hand. Always inlined so that each caller's target applies.
+template <BlockMasks (*Masks)(const char*)>
+__attribute__((always_inline)) inline BlockScan ScanBlocks(const char* data, std::size_t size,
+                                                           std::uint64_t wanted, Carry carry) {
+  BlockScan scan;
+  std::uint64_t lfCarry = carry.lf;
+  std::uint64_t crCarry = carry.cr;
+  char tail[kBlock];
+  for (std::size_t offset = 0; offset < size; offset += kBlock) {
+    const char* block = data + offset;
+    if (size - offset < kBlock) {
+      std::memset(tail, 0, kBlock);
+      std::memcpy(tail, block, size - offset);
+      block = tail;
+    }
+    const BlockMasks masks = Masks(block);
+    // A carriage return after a line feed is data when that line feed is
+    // data, which it is unless a line end's carriage return stands before
+    // it. Where it may be data the rules are left to the caller.
+    const std::uint64_t lfBefore = (masks.lf << 1) | lfCarry;
+    const std::uint64_t crTwoBefore = (masks.cr << 2) | crCarry;
+    const std::uint64_t doubtful = masks.cr & lfBefore & ~crTwoBefore;
+    const std::uint64_t ends = doubtful ? masks.cr & ((doubtful & (0 - doubtful)) - 1) : masks.cr;
+    const auto count = static_cast<std::uint64_t>(__builtin_popcountll(ends));
+    if (count >= wanted - scan.found) {
+      std::uint64_t left = ends;
+      for (std::uint64_t skip = wanted - scan.found - 1; skip > 0; --skip) {
+        left &= left - 1;
+      }
+      scan.found = wanted;
+      scan.lastLineEnd = offset + LowestBit(left);
+      return scan;
+    }
+    if (ends != 0) {
+      scan.found += count;
+      scan.lastLineEnd = offset + HighestBit(ends);
+    }
+    if (doubtful != 0) {
+      scan.stopped = true;
+      return scan;
+    }
+    lfCarry = masks.lf >> 63;
+    crCarry = masks.cr >> 62;
+  }
+  return scan;
+}
+
+// Runs of this many bytes are first only counted, which is all most of them
+// need. The byte counters of the vector loops hold up to 255 per lane.
+constexpr std::size_t kChunk = 2048;
+
+// The whole scan: plain chunks are counted at once; a chunk that holds a line
+// feed before a carriage return, or the line end that is wanted, or the first
+// chunk of the run (nothing before it to look at) is scanned block by block.
+template <BlockMasks (*Masks)(const char*), bool (*CountPlain)(const char*, std::uint64_t&)>
+__attribute__((always_inline)) inline LineEndScan Scan(const char* data, std::size_t size,
+                                                       std::uint64_t wanted) {
+  LineEndScan scan;
+  std::size_t offset = 0;
+  while (offset < size) {
+    const std::size_t length = size - offset < kChunk ? size - offset : kChunk;
+    std::uint64_t plain = 0;
+    if (offset > 0 && length == kChunk && CountPlain(data + offset, plain) &&
+        plain < wanted - scan.found) {
+      scan.found += plain;
+      offset += length;
+      continue;
+    }
+    const BlockScan blocks =
+        ScanBlocks<Masks>(data + offset, length, wanted - scan.found, CarryBefore(data, offset));
+    scan.found += blocks.found;
+    if (scan.found == wanted || blocks.stopped) {
+      if (blocks.found > 0) {
+        scan.lastLineEnd = offset + blocks.lastLineEnd;
+        return scan;
+      }
+      break;
+    }
+    offset += length;
+  }
+  if (scan.found > 0) {
+    // Every carriage return before `offset` ended a counted line.
+    const void* last = memrchr(data, '\r', offset);
+    scan.lastLineEnd = static_cast<std::size_t>(static_cast<const char*>(last) - data);
+  }
+  return scan;
+}
+
+// Counts the carriage returns of a chunk and tells whether none of them
+// follows a line feed; looks at the byte before the chunk as well.
+bool CountPlainPortable(const char* chunk, std::uint64_t& count) {
+  for (std::size_t i = 0; i < kChunk; ++i) {
+    if (chunk[i] == '\r') {
+      if (chunk[i - 1] == '\n') {
+        return false;
+      }
+      ++count;
+    }
+  }
+  return true;
+}
+
+#if defined(__x86_64__)
+bool CountPlainSse2(const char* chunk, std::uint64_t& count) {
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  __m128i counters = _mm_setzero_si128();
+  __m128i pairs = _mm_setzero_si128();
+  for (std::size_t i = 0; i < kChunk; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + i));
+    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + i - 1));
+    const __m128i isCr = _mm_cmpeq_epi8(bytes, cr);
+    pairs = _mm_or_si128(pairs, _mm_and_si128(isCr, _mm_cmpeq_epi8(before, lf)));
+    counters = _mm_sub_epi8(counters, isCr);
+  }
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(pairs, _mm_setzero_si128())) != 0xFFFF) {
+    return false;
+  }
+  const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
+  count = static_cast<std::uint64_t>(_mm_cvtsi128_si64(sums)) +
+          static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+  return true;
+}
+
+__attribute__((target("avx2"))) bool CountPlainAvx2(const char* chunk, std::uint64_t& count) {
+  const __m256i cr = _mm256_set1_epi8('\r');
+  const __m256i lf = _mm256_set1_epi8('\n');
+  __m256i counters = _mm256_setzero_si256();
+  __m256i pairs = _mm256_setzero_si256();
+  for (std::size_t i = 0; i < kChunk; i += 32) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(chunk + i));
+    const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(chunk + i - 1));
+    const __m256i isCr = _mm256_cmpeq_epi8(bytes, cr);
+    pairs = _mm256_or_si256(pairs, _mm256_and_si256(isCr, _mm256_cmpeq_epi8(before, lf)));
+    counters = _mm256_sub_epi8(counters, isCr);
+  }
+  if (!_mm256_testz_si256(pairs, pairs)) {
+    return false;
+  }
+  const __m256i sums = _mm256_sad_epu8(counters, _mm256_setzero_si256());
+  count = static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 0)) +
+          static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 1)) +
+          static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 2)) +
+          static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 3));
+  return true;
+}
+#endif
+
+std::size_t FindNulOrMarkPortable(const char* data, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] == '\0' || data[i] == kEndOfFileMark) {
+      return i;
+    }
+  }
+  return size;
+}
+
+#if defined(__x86_64__)
+std::size_t FindNulOrMarkSse2(const char* data, std::size_t size) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i mark = _mm_set1_epi8(kEndOfFileMark);
+  std::size_t i = 0;
+  for (; i + 16 <= size; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const int hits =
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, zero), _mm_cmpeq_epi8(bytes, mark)));
+    if (hits != 0) {
+      return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+    }
+  }
+  return i + FindNulOrMarkPortable(data + i, size - i);
+}
+
+__attribute__((target("avx2"))) std::size_t FindNulOrMarkAvx2(const char* data, std::size_t size) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i mark = _mm256_set1_epi8(kEndOfFileMark);
+  std::size_t i = 0;
+  for (; i + 64 <= size; i += 64) {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 32));
+    const __m256i hits = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(low, zero), _mm256_cmpeq_epi8(low, mark)),
+        _mm256_or_si256(_mm256_cmpeq_epi8(high, zero), _mm256_cmpeq_epi8(high, mark)));
+    if (!_mm256_testz_si256(hits, hits)) {
+      break;
+    }
+  }
+  return i + FindNulOrMarkSse2(data + i, size - i);
+}
+
+__attribute__((target("avx2,popcnt"))) LineEndScan ScanAvx2(const char* data, std::size_t size,
+                                                            std::uint64_t wanted) {
+  return Scan<Avx2Masks, CountPlainAvx2>(data, size, wanted);
+}
+#endif
+
+std::vector<ScanWidth> DetectWidths() {
+  std::vector<ScanWidth> widths;
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx2")) {
+    widths.push_back(ScanWidth::Avx2);
+  }
+  widths.push_back(ScanWidth::Sse2);
+#endif
+  widths.push_back(ScanWidth::Portable);
+  return widths;
+}
+
+ScanWidth BestWidth() {
+  static const ScanWidth best = SupportedScanWidths().front();
+  return best;
+}
+
+}  // namespace
+
+const std::vector<ScanWidth>& SupportedScanWidths() {
+  static const std::vector<ScanWidth> widths = DetectWidths();
+  return widths;
+}
+
+LineEndScan FindLineEnds(ScanWidth width, const char* data, std::size_t size,
+                         std::uint64_t wanted) {
+  switch (width) {
+#if defined(__x86_64__)
+    case ScanWidth::Avx2:
+      return ScanAvx2(data, size, wanted);
+    case ScanWidth::Sse2:
+      return Scan<Sse2Masks, CountPlainSse2>(data, size, wanted);
+#endif
+    default:
+      return Scan<PortableMasks, CountPlainPortable>(data, size, wanted);
+  }
+}
+
+LineEndScan FindLineEnds(const char* data, std::size_t size, std::uint64_t wanted) {
+  return FindLineEnds(BestWidth(), data, size, wanted);
+}
+
+std::size_t FindNulOrEndOfFileMark(ScanWidth width, const char* data, std::size_t size) {
+  switch (width) {
+#if defined(__x86_64__)
+    case ScanWidth::Avx2:
+      return FindNulOrMarkAvx2(data, size);
+    case ScanWidth::Sse2:
+      return FindNulOrMarkSse2(data, size);
+#endif
+    default:
+      return FindNulOrMarkPortable(data, size);
+  }
+}
+
+std::size_t FindNulOrEndOfFileMark(const char* data, std::size_t size) {
+  return FindNulOrEndOfFileMark(BestWidth(), data, size);
+}
+
+}  // namespace platform

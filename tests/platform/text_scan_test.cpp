@@ -1,0 +1,281 @@
+#include "platform/text_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/text_file.h"
+#include "tests/platform/scratch_directory.h"
+
+namespace {
+
+using platform::FindLineEnds;
+using platform::FindNulOrEndOfFileMark;
+using platform::LineEndScan;
+using platform::ScanWidth;
+using platform::Site;
+using platform::TextReader;
+using testing_support::ScratchDirectory;
+
+constexpr Site kSite{platform::Module::Startup, 0x7101};
+
+std::string WidthName(ScanWidth width) {
+  switch (width) {
+    case ScanWidth::Avx2:
+      return "Avx2";
+    case ScanWidth::Sse2:
+      return "Sse2";
+    case ScanWidth::Portable:
+      return "Portable";
+  }
+  return "?";
+}
+
+// The offsets of the carriage returns that end lines, by the full rules, in
+// bytes that hold no NUL and no end-of-file mark and start at a line start.
+std::vector<std::size_t> ReferenceLineEnds(const std::string& bytes) {
+  std::vector<std::size_t> ends;
+  char last = '\0';  // the last byte kept in the current line
+  bool afterLineEnd = false;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char byte = bytes[i];
+    if (afterLineEnd) {
+      afterLineEnd = false;
+      if (byte == '\n') {
+        continue;
+      }
+    }
+    if (byte == '\r' && last != '\n') {
+      ends.push_back(i);
+      last = '\0';
+      afterLineEnd = true;
+      continue;
+    }
+    last = byte;
+  }
+  return ends;
+}
+
+// Holds a scan to its contract: what it found are the first line ends by the
+// rules, and it stopped short only at a carriage return after a line feed.
+void ExpectScanKeepsTheRules(ScanWidth width, const std::string& bytes, std::uint64_t wanted) {
+  const LineEndScan scan = FindLineEnds(width, bytes.data(), bytes.size(), wanted);
+  const std::vector<std::size_t> ends = ReferenceLineEnds(bytes);
+  ASSERT_LE(scan.found, wanted);
+  ASSERT_LE(scan.found, ends.size());
+  if (scan.found > 0) {
+    EXPECT_EQ(scan.lastLineEnd, ends[scan.found - 1]) << "found " << scan.found;
+  }
+  const std::uint64_t reachable = std::min<std::uint64_t>(wanted, ends.size());
+  if (scan.found < reachable) {
+    // The next line must hold a carriage return right after a line feed.
+    const std::size_t from = scan.found == 0 ? 0 : ends[scan.found - 1] + 1;
+    bool doubtful = false;
+    for (std::size_t i = from == 0 ? 1 : from; i <= ends[scan.found]; ++i) {
+      doubtful = doubtful || (bytes[i] == '\r' && bytes[i - 1] == '\n');
+    }
+    EXPECT_TRUE(doubtful) << "stopped after " << scan.found << " of " << reachable
+                          << " without a reason";
+  }
+}
+
+class TextScan : public ::testing::TestWithParam<ScanWidth> {};
+
+struct LineEndCase {
+  const char* name;
+  std::string bytes;
+  std::uint64_t wanted;
+  std::uint64_t found;
+  std::size_t lastLineEnd;
+};
+
+TEST_P(TextScan, FindsTheLineEndsOfTheTable) {
+  const std::vector<LineEndCase> cases = {
+      {"CrLfLines", "a\r\nbc\r\n", 10, 2, 5},
+      {"StopsAtTheWantedLine", "a\r\nbc\r\nd\r\n", 2, 2, 5},
+      {"CrAtTheStartEndsAnEmptyLine", "\r\rx\r", 5, 3, 3},
+      {"CrAfterALineEndsLfEndsALine", "a\r\n\r\nb\r", 5, 3, 6},
+      {"LfInsideTheLineIsData", "a\nb\r\n", 5, 1, 3},
+      {"NoCarriageReturn", "abc\ndef", 5, 0, 0},
+      {"StopsBeforeADataLfCr", "a\r\nb\n\rc\r\n", 5, 1, 1},
+      {"LfCrAtTheStartIsData", "\n\rx\r", 5, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const LineEndScan scan = FindLineEnds(GetParam(), c.bytes.data(), c.bytes.size(), c.wanted);
+    EXPECT_EQ(scan.found, c.found) << c.name;
+    if (c.found > 0) {
+      EXPECT_EQ(scan.lastLineEnd, c.lastLineEnd) << c.name;
+    }
+    ExpectScanKeepsTheRules(GetParam(), c.bytes, c.wanted);
+  }
+}
+
+TEST_P(TextScan, KeepsTheRulesOnLongRuns) {
+  std::mt19937 random(4242);
+  for (int round = 0; round < 400; ++round) {
+    // Lines of text with line feeds inside, ended by CR LF, and now and then
+    // an empty line, a bare CR or a line feed right before a carriage return:
+    // runs long enough for many blocks and counting chunks.
+    std::string bytes;
+    const std::size_t size = random() % (round % 8 == 0 ? 40000 : 6000);
+    const unsigned oddness = 10 + random() % 400;
+    while (bytes.size() < size) {
+      const std::size_t length = random() % 250;
+      for (std::size_t i = 0; i < length; ++i) {
+        bytes += random() % 37 == 0 ? '\n' : 'q';
+      }
+      switch (random() % oddness) {
+        case 0:
+          bytes += "\n\r";
+          break;
+        case 1:
+          bytes += "\r\n\r\n";
+          break;
+        case 2:
+          bytes += "\r";
+          break;
+        default:
+          bytes += "\r\n";
+      }
+    }
+    const std::uint64_t total = ReferenceLineEnds(bytes).size();
+    for (const std::uint64_t wanted :
+         {std::uint64_t{1}, total / 2 + 1, total, total + 1, ~std::uint64_t{0}}) {
+      if (wanted == 0) {
+        continue;
+      }
+      ExpectScanKeepsTheRules(GetParam(), bytes, wanted);
+      if (HasFailure()) {
+        return;
+      }
+    }
+  }
+}
+
+TEST_P(TextScan, FindsTheFirstNulOrEndOfFileMark) {
+  std::mt19937 random(77);
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes(random() % 3000, 'x');
+    for (auto& byte : bytes) {
+      if (random() % 500 == 0) {
+        byte = random() % 2 ? '\0' : '\x1A';
+      }
+    }
+    std::size_t expected = bytes.size();
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      if (bytes[i] == '\0' || bytes[i] == '\x1A') {
+        expected = i;
+        break;
+      }
+    }
+    ASSERT_EQ(FindNulOrEndOfFileMark(GetParam(), bytes.data(), bytes.size()), expected)
+        << "round " << round;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWidth, TextScan, ::testing::ValuesIn(platform::SupportedScanWidths()),
+                         [](const auto& info) { return WidthName(info.param); });
+
+// SkipLines passes over the same lines as reading them one by one, with line
+// ends, NULs, end-of-file marks and LF CR pairs falling on every buffer edge.
+TEST(TextReaderSkipLines, PassesOverWhatReadingLineByLineWould) {
+  std::mt19937 random(20261223);
+  ScratchDirectory dir;
+  const std::size_t bufferSizes[] = {1, 3, 64, 65, 2049, 6000, TextReader::kDefaultBufferSize};
+  for (int round = 0; round < 60; ++round) {
+    std::string bytes;
+    const std::size_t size = random() % (round % 6 == 0 ? 30000 : 3000);
+    while (bytes.size() < size) {
+      const std::size_t length = random() % 120;
+      for (std::size_t i = 0; i < length; ++i) {
+        const unsigned pick = random() % 300;
+        bytes += pick == 0 ? '\0' : pick == 1 ? '\n' : 'q';
+      }
+      const unsigned end = random() % 40;
+      bytes += end == 0 ? "\n\r" : end == 1 ? "\r\n\r\n" : end == 2 ? "\r" : "\r\n";
+    }
+    if (round % 5 == 4 && !bytes.empty()) {
+      bytes[random() % bytes.size()] = '\x1A';
+    }
+    testing_support::WriteBytes(dir / "f.txt", bytes);
+    for (const std::size_t bufferSize : bufferSizes) {
+      if (bufferSize < 64 && bytes.size() > 3000) {
+        continue;  // a read per byte or three: the short files cover these
+      }
+      std::vector<std::string> lines;
+      {
+        TextReader reader(dir / "f.txt", kSite, bufferSize);
+        while (!reader.AtEnd(kSite)) {
+          lines.push_back(reader.ReadLine(kSite));
+        }
+      }
+      {
+        TextReader reader(dir / "f.txt", kSite, bufferSize);
+        ASSERT_EQ(reader.SkipLines(~std::uint64_t{0}, kSite), lines.size())
+            << "round " << round << ", buffer " << bufferSize;
+        EXPECT_TRUE(reader.AtEnd(kSite));
+      }
+      for (std::size_t skip = 0; skip < lines.size(); skip += 1 + random() % 50) {
+        TextReader reader(dir / "f.txt", kSite, bufferSize);
+        ASSERT_EQ(reader.SkipLines(skip, kSite), skip);
+        ASSERT_EQ(reader.ReadLine(kSite), lines[skip])
+            << "round " << round << ", buffer " << bufferSize << ", line " << skip;
+      }
+    }
+  }
+}
+
+// Short files dense with the bytes that have rules of their own, so that
+// every pairing of them (LF NUL CR, CR NUL LF, LF CR LF, ...) occurs.
+TEST(TextReaderSkipLines, AgreesOnShortFilesOfSpecialBytes) {
+  std::mt19937 random(1222);
+  ScratchDirectory dir;
+  const char alphabet[] = {'a', '\r', '\n', '\0', '\x1A'};
+  for (int round = 0; round < 400; ++round) {
+    std::string bytes;
+    const std::size_t size = random() % 40;
+    const unsigned kinds = round % 3 == 0 ? 4 : 5;  // most files without byte 26
+    while (bytes.size() < size) {
+      bytes += alphabet[random() % kinds];
+    }
+    testing_support::WriteBytes(dir / "f.txt", bytes);
+    for (const std::size_t bufferSize :
+         {std::size_t{1}, std::size_t{2}, std::size_t{5}, TextReader::kDefaultBufferSize}) {
+      std::vector<std::string> lines;
+      {
+        TextReader reader(dir / "f.txt", kSite, bufferSize);
+        while (!reader.AtEnd(kSite)) {
+          lines.push_back(reader.ReadLine(kSite));
+        }
+      }
+      for (std::size_t skip = 0; skip <= lines.size(); ++skip) {
+        TextReader reader(dir / "f.txt", kSite, bufferSize);
+        ASSERT_EQ(reader.SkipLines(skip, kSite), skip);
+        if (skip < lines.size()) {
+          ASSERT_EQ(reader.ReadLine(kSite), lines[skip])
+              << "round " << round << ", buffer " << bufferSize << ", line " << skip;
+        } else {
+          ASSERT_EQ(reader.SkipLines(1, kSite), 0u) << "round " << round;
+        }
+      }
+    }
+  }
+}
+
+TEST(TextReaderSkipLines, PassesFewerOnlyAtTheEndOfTheData) {
+  ScratchDirectory dir;
+  testing_support::WriteBytes(dir / "f.txt",
+                              "t\r\na\r\nb\r\n\x1A"
+                              "c\r\n");
+  TextReader reader(dir / "f.txt", kSite);
+  EXPECT_EQ(reader.SkipLines(0, kSite), 0u);
+  EXPECT_EQ(reader.SkipLines(2, kSite), 2u);
+  EXPECT_EQ(reader.SkipLines(5, kSite), 1u) << "the line after the end-of-file mark is no line";
+  EXPECT_EQ(reader.SkipLines(5, kSite), 0u);
+  EXPECT_THROW(reader.ReadLine(kSite), platform::Failure);
+}
+
+}  // namespace
