@@ -137,5 +137,93 @@ TEST(Load, SixteenAtOnceNeverShowAReaderAMissingOrPartialQuoteOut) {
       kWriters, runs_each, succeeded_runs.load(), failed_runs.load(), reads, problems.size());
 }
 
+// The New quote file window's save and the Convert window's conversion,
+// again and again while file-output runs read what they write: a run must
+// never meet a half-written pointer file or binary file (which would end in
+// "Input past end of file", a fallback to DEFAULT.DAT or a garbled line).
+TEST(Load, FilesReplacedWhileSixteenRunsReadThem) {
+  if (kDriver.empty())
+    GTEST_SKIP() << "the driver over the quote library is not built";
+  constexpr int kReaders = 16;
+  const int runs_each = std::max(1, SequentialRuns() / 100);
+  TempProgramDirectory dir(kProgram);
+  const std::vector<std::string> first = {"First", "One of the first.", "Two of the first."};
+  std::vector<std::string> second = {"Second"};
+  for (int i = 1; i <= 400; ++i)
+    second.push_back("Saying " + std::to_string(i) + " of the second.");
+  auto text = [](const std::vector<std::string>& lines) {
+    std::string bytes;
+    for (const auto& line : lines)
+      bytes += line + "\r\n";
+    return bytes;
+  };
+  dir.Write("FIRST.DAT", text(first));
+  dir.Write("SECOND.DAT", text(second));
+  dir.Write("DEFAULT.DAT", text({"Fallback", "The fallback must not speak."}));
+  dir.Write("QUOTE.FIL", "FIRST.DAT\r\n");
+  ProcessOptions convert;
+  convert.argv = {kDriver, "convert", dir.File("SECOND.DAT"), dir.File("SECOND.BIN")};
+  ASSERT_EQ(Describe(RunProcess(convert)), "exit 0");
+  std::set<std::string> good;
+  for (std::size_t i = 1; i < first.size(); ++i)
+    good.insert(first[i]);
+  for (std::size_t i = 1; i < second.size(); ++i)
+    good.insert(second[i]);
+
+  std::atomic<bool> running{true};
+  std::atomic<int> replacements{0};
+  std::mutex mutex;
+  std::vector<std::string> problems;
+  auto note = [&](const std::string& problem) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (problems.size() < 20)
+      problems.push_back(problem);
+  };
+  std::thread writer([&] {
+    const char* names[] = {"FIRST.DAT", "SECOND.BIN", "SECOND.DAT"};
+    for (int n = 0; running.load(); ++n) {
+      ProcessOptions pointer;
+      pointer.argv = {kDriver, "pointer", dir.path(), names[n % 3]};
+      ProcessResult a = RunProcess(pointer);
+      ProcessResult b = RunProcess(convert);
+      if (Describe(a) != "exit 0" || Describe(b) != "exit 0")
+        note("writer: " + a.err + b.err);
+      replacements += 2;
+    }
+  });
+  std::atomic<int> succeeded{0};
+  std::vector<std::thread> readers;
+  for (int r = 0; r < kReaders; ++r) {
+    readers.emplace_back([&] {
+      for (int run = 0; run < runs_each; ++run) {
+        ProcessResult result = RunProcess(dir.FileOutputRun());
+        if (Describe(result) != "exit 0") {
+          note(Describe(result) + ": " + result.err);
+          continue;
+        }
+        std::ifstream in(dir.File("quote.out"), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (bytes.size() < 2 || good.count(bytes.substr(0, bytes.size() - 2)) == 0) {
+          note("quote.out held: " + bytes);
+          continue;
+        }
+        ++succeeded;
+      }
+    });
+  }
+  for (auto& t : readers)
+    t.join();
+  running = false;
+  writer.join();
+  EXPECT_TRUE(problems.empty()) << (problems.empty() ? "" : problems.front());
+  EXPECT_EQ(dir.Names(),
+            (std::set<std::string>{"DEFAULT.DAT", "FIRST.DAT", "QUOTE.FIL", "SECOND.BIN",
+                                   "SECOND.DAT", "quote.out", "velmora"}));
+  std::printf(
+      "[ load     ] %d readers x %d runs while %d replacements of QUOTE.FIL and SECOND.BIN: "
+      "%d succeeded, %zu bad\n",
+      kReaders, runs_each, replacements.load(), succeeded.load(), problems.size());
+}
+
 }  // namespace
 }  // namespace reliability
