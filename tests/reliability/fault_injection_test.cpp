@@ -35,6 +35,9 @@ constexpr const char* kCloses = "posix/io/oc/close";
 constexpr const char* kRenames = "posix/io/dir/rename";
 constexpr const char* kListings = "posix/io/dir/opendir,posix/io/dir/readdir";
 constexpr const char* kShortWrites = "posix/io/rw/write/reduce";
+// Naming the finished file and setting its mode: wrapped by the preload itself.
+constexpr const char* kLinks = "linkat";
+constexpr const char* kModeChanges = "fchmod";
 
 // One file-writing job: what the directory holds before, how to run the job,
 // which file it replaces and what that file holds after a success.
@@ -276,6 +279,11 @@ std::vector<FaultPlan> Plans() {
           {name + "_RenameIoError", job, kRenames, EIO, "Device I/O error", Expect::Report});
       plans.push_back(
           {name + "_CloseIoError", job, kCloses, EIO, "Device I/O error", Expect::ReportOrSuccess});
+      plans.push_back({name + "_LinkDiskFull", job, kLinks, ENOSPC, "Disk full", Expect::Report});
+      plans.push_back(
+          {name + "_LinkIoError", job, kLinks, EIO, "Device I/O error", Expect::Report});
+      plans.push_back({name + "_ModeChangeIoError", job, kModeChanges, EIO, "Device I/O error",
+                       Expect::Report});
     }
     if (kinds & kOpen)
       plans.push_back({name + "_OpenAccessDenied", job, kOpens, EACCES, "Path/File access error",

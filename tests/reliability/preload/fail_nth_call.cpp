@@ -3,16 +3,21 @@
 // given errno. Every call counted is also written to a tally file, so a clean
 // run tells a test how many steps there are to fail.
 //
-//   VELMORA_FAULT_POINTS  comma-separated libfiu point names (posix/io/rw/write,...)
+//   VELMORA_FAULT_POINTS  comma-separated libfiu point names (posix/io/rw/write,...),
+//                         or "linkat" and "fchmod", which libfiu does not cover and
+//                         this library wraps itself
 //   VELMORA_FAULT_NTH     the call to fail, counted from 1; 0 fails none
 //   VELMORA_FAULT_ERRNO   the errno the failing call sets
 //   VELMORA_FAULT_TALLY   file that receives the number of calls counted
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <fiu-control.h>
 #include <fiu.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +49,9 @@ int DecideFailure(const char* /*name*/, int* /*failnum*/, void** failinfo,
   return 1;
 }
 
+bool g_wrap_linkat = false;
+bool g_wrap_fchmod = false;
+
 long EnvNumber(const char* name, long fallback) {
   const char* text = std::getenv(name);
   return text != nullptr && *text != '\0' ? std::strtol(text, nullptr, 10) : fallback;
@@ -69,7 +77,13 @@ __attribute__((constructor)) void EnableFailurePoints() {
     if (length > 0 && length < sizeof name) {
       std::memcpy(name, start, length);
       name[length] = '\0';
-      fiu_enable_external(name, 1, reinterpret_cast<void*>(g_errno), 0, DecideFailure);
+      if (std::strcmp(name, "linkat") == 0) {
+        g_wrap_linkat = true;
+      } else if (std::strcmp(name, "fchmod") == 0) {
+        g_wrap_fchmod = true;
+      } else {
+        fiu_enable_external(name, 1, reinterpret_cast<void*>(g_errno), 0, DecideFailure);
+      }
     }
     if (end == nullptr)
       break;
@@ -78,3 +92,27 @@ __attribute__((constructor)) void EnableFailurePoints() {
 }
 
 }  // namespace
+
+// The calls libfiu leaves alone, counted and failed the same way.
+extern "C" int linkat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
+                      int flags) {
+  using Fn = int (*)(int, const char*, int, const char*, int);
+  static auto real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "linkat"));
+  void* info = nullptr;
+  if (g_wrap_linkat && DecideFailure("linkat", nullptr, &info, nullptr)) {
+    errno = static_cast<int>(reinterpret_cast<long>(info));
+    return -1;
+  }
+  return real(olddirfd, oldpath, newdirfd, newpath, flags);
+}
+
+extern "C" int fchmod(int fd, mode_t mode) {
+  using Fn = int (*)(int, mode_t);
+  static auto real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "fchmod"));
+  void* info = nullptr;
+  if (g_wrap_fchmod && DecideFailure("fchmod", nullptr, &info, nullptr)) {
+    errno = static_cast<int>(reinterpret_cast<long>(info));
+    return -1;
+  }
+  return real(fd, mode);
+}
