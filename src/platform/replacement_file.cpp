@@ -126,7 +126,7 @@ ReplacementFile::ReplacementFile(const std::string& targetPath, Site site)
     temporary_.clear();
     ThrowForErrno(error, target_, site_);
   }
-  buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
+  buffer_ = MakePageBuffer(kBufferSize);
 }
 
 ReplacementFile::~ReplacementFile() {

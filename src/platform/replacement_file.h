@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/failure.h"
+#include "platform/page_buffer.h"
 
 namespace platform {
 
@@ -49,7 +50,7 @@ class ReplacementFile {
   bool anonymous_ = false;  // fd_ is a file without a name until Commit()
   mode_t mode_ = 0;
   bool committed_ = false;
-  std::unique_ptr<char[]> buffer_;
+  PageBuffer buffer_;
   std::size_t buffered_ = 0;
 };
 

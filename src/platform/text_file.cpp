@@ -41,7 +41,7 @@ TextReader::TextReader(const std::string& path, Site site, std::size_t bufferSiz
   if (fd_ < 0) {
     ThrowForErrno(errno, path_, site);
   }
-  buffer_ = std::make_unique_for_overwrite<char[]>(bufferSize_);
+  buffer_ = MakePageBuffer(bufferSize_);
 }
 
 TextReader::~TextReader() {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "platform/page_buffer.h"
 
 namespace platform {
 
@@ -56,7 +57,7 @@ class TextReader {
 
   std::string path_;
   int fd_ = -1;
-  std::unique_ptr<char[]> buffer_;
+  PageBuffer buffer_;
   std::size_t bufferSize_;
   std::size_t position_ = 0;
   std::size_t end_ = 0;
