@@ -183,9 +183,15 @@ def probe_keys(root, velmora):
         else:
             answers.setdefault(label, []).append(None)
 
-    # The main window: move the focus between its buttons.
+    # The main window: move the focus between its buttons, and turn the mouse
+    # wheel over the text box that holds the long quotation (SGR mouse
+    # reports, row 11 and column 31 counted from 1).
     for _ in range(6):
         key("Tab (main window)", b"\t")
+    for _ in range(5):
+        key("wheel down (text box)", b"\x1b[<65;31;11M")
+    for _ in range(5):
+        key("wheel up (text box)", b"\x1b[<64;31;11M")
     # File menu, then "New Quote File": its list holds the 10,000 files.
     key("Alt+F (open File menu)", b"\x1bf")
     key("Enter (New Quote File)", b"\r")

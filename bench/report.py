@@ -11,6 +11,7 @@ import datetime
 import json
 import os
 import platform
+import statistics
 import subprocess
 import sys
 
@@ -19,19 +20,26 @@ MEMORY_LIMIT_KIB = 2_500_000 / 1024
 
 
 def load_groups(results):
+    """{group: [round results, ...]} from NAME.roundN.json, rounds in order."""
     groups = {}
     for name in sorted(os.listdir(results)):
-        if name.endswith(".json") and name != "windowed.json":
-            with open(os.path.join(results, name)) as f:
-                groups[name[:-5]] = json.load(f)["results"]
-    return groups
+        if not name.endswith(".json") or ".round" not in name:
+            continue
+        group, round_text = name[:-5].rsplit(".round", 1)
+        with open(os.path.join(results, name)) as f:
+            groups.setdefault(group, []).append((int(round_text), json.load(f)["results"]))
+    return {g: [r for _, r in sorted(rounds, key=lambda x: x[0])] for g, rounds in groups.items()}
 
 
-def find(groups, group, needle):
-    for row in groups.get(group, []):
-        if needle in row["command"]:
-            return row
-    return None
+def find(rounds, needle):
+    """The rows of the command containing `needle`, one per round."""
+    rows = []
+    for results in rounds:
+        for row in results:
+            if needle in row["command"]:
+                rows.append(row)
+                break
+    return rows
 
 
 def ms(seconds):
@@ -94,12 +102,19 @@ def main():
     out.append("Written by `make bench` (`bash bench/run.sh`). Every command runs in `bench/work/`;")
     out.append("each `velmora` is a copy of the build in its own program directory, with a")
     out.append("QUOTE.FIL naming the collection beside it. Timings come from `hyperfine -N`")
-    out.append("(no shell, page cache warm after the warm-up runs, output to /dev/null); the")
-    out.append("commands of one table ran side by side in one hyperfine call with the same")
-    out.append("number of runs. Ratios are ratios of medians.\n")
+    out.append("(no shell, page cache warm after the warm-up runs, output to /dev/null). The")
+    out.append("commands of one table ran side by side in one hyperfine call per round, with")
+    out.append("the same number of runs; a ratio is the median over the rounds of the ratio")
+    out.append("of the two commands' medians in one round. Other work shared the machine")
+    out.append("(see the load averages), so single runs scatter; the rounds show how far.\n")
     out.append("| machine | |\n| --- | --- |")
     for key, value in machine(velmora, build_type):
         out.append(f"| {key} | {value} |")
+    for when in ("before", "after"):
+        path = os.path.join(results, f"load-{when}.txt")
+        if os.path.exists(path):
+            with open(path) as f:
+                out.append(f"| load average {when} the timings | {' '.join(f.read().split()[:3])} |")
     corpora = os.path.join(os.path.dirname(results), "corpora.txt")
     if os.path.exists(corpora):
         out.append("\nCollections (built from every cookie of /usr/share/games/fortunes):\n")
@@ -114,15 +129,26 @@ def main():
         "convert": "Indexing the 2.5 MB collection",
         "pick-text-1g": "One pick from the 1 GB text collection (few runs)",
     }
-    for name, rows in groups.items():
+    order = ["pick-binary", "pick-text-small", "pick-text-100m", "pick-text-1g", "convert",
+             "convert-fresh"]
+    titles["convert"] = "Indexing the 2.5 MB collection, over the previous run's output"
+    titles["convert-fresh"] = "Indexing the 2.5 MB collection, outputs removed before each run"
+    for name in sorted(groups, key=lambda g: order.index(g) if g in order else len(order)):
+        rounds = groups[name]
         out.append(f"\n## {titles.get(name, name)}\n")
-        out.append("| command | runs | min ms | median ms | max ms | mean ms | user ms | sys ms |")
-        out.append("| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: |")
-        for row in rows:
+        out.append(f"{len(rounds)} round(s); min, median and max over the runs of all rounds, "
+                   "then the median of each round.\n")
+        out.append("| command | runs | min ms | median ms | max ms | user ms | sys ms | round medians ms |")
+        out.append("| --- | ---: | ---: | ---: | ---: | ---: | ---: | --- |")
+        for first in rounds[0]:
+            rows = find(rounds, first["command"])
+            times = sorted(t for row in rows for t in row["times"])
+            user = statistics.mean(row["user"] for row in rows)
+            system = statistics.mean(row["system"] for row in rows)
             out.append(
-                f"| `{short(row['command'])}` | {len(row['times'])} | {ms(row['min'])} | "
-                f"{ms(row['median'])} | {ms(row['max'])} | {ms(row['mean'])} | "
-                f"{ms(row['user'])} | {ms(row['system'])} |"
+                f"| `{short(first['command'])}` | {len(times)} | {ms(times[0])} | "
+                f"{ms(statistics.median(times))} | {ms(times[-1])} | {ms(user)} | {ms(system)} | "
+                + ", ".join(ms(row["median"]) for row in rows) + " |"
             )
 
     out.append("\n## Peak memory (`/usr/bin/time -v`, largest of five runs)\n")
@@ -133,15 +159,16 @@ def main():
     targets = []
 
     def ratio_target(what, group, mine, peer, limit, limit_text):
-        a, b = find(groups, group, mine), find(groups, group, peer)
-        if a is None or b is None:
+        a, b = find(groups.get(group, []), mine), find(groups.get(group, []), peer)
+        if not a or len(a) != len(b):
             targets.append((what, limit_text, "not measured", "no"))
             return
-        r = a["median"] / b["median"]
-        targets.append(
-            (what, limit_text, f"{r:.3f} ({ms(a['median'])} / {ms(b['median'])} ms)",
-             "yes" if r <= limit else "**no**")
-        )
+        ratios = [x["median"] / y["median"] for x, y in zip(a, b)]
+        r = statistics.median(ratios)
+        detail = (f"{r:.3f} (rounds: " + ", ".join(f"{x:.3f}" for x in ratios) + "; "
+                  f"{ms(statistics.median(x['median'] for x in a))} / "
+                  f"{ms(statistics.median(y['median'] for y in b))} ms)")
+        targets.append((what, limit_text, detail, "yes" if r <= limit else "**no**"))
 
     ratio_target("`velmora /F`, binary, vs `fortune` on the same cookies", "pick-binary",
                  "bin-small/velmora", "fortune/cookies", 1 / 3, "<= 0.333")
@@ -151,7 +178,9 @@ def main():
                  "text-100m/velmora", "shuf", 1 / 8, "<= 0.125")
     ratio_target("`velmora /F`, 100 MB text, vs `wc -l`", "pick-text-100m",
                  "text-100m/velmora", "wc -l", 1.5, "<= 1.5")
-    ratio_target("converting 2.5 MB vs `strfile`", "convert",
+    ratio_target("converting 2.5 MB vs `strfile`, over the previous output", "convert",
+                 "velmora_bench_convert", "strfile", 0.5, "<= 0.5")
+    ratio_target("converting 2.5 MB vs `strfile`, fresh outputs", "convert-fresh",
                  "velmora_bench_convert", "strfile", 0.5, "<= 0.5")
     mine = [(label, kib) for label, kib in memory if label.endswith("velmora /F")]
     if mine:

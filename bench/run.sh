@@ -4,20 +4,22 @@
 # fortune cookies, measures peak memory, and writes bench/RESULTS.md.
 #
 # Knobs (environment): BENCH_BUILD (build directory, default build-bench),
-# BENCH_BUILD_TYPE (Release), BENCH_FAST_RUNS (runs of the millisecond
-# commands, 500), BENCH_SLOW_RUNS (runs over the 100 MB files, 30),
-# BENCH_CONVERT_RUNS (100), BENCH_SKIP_HUGE=1 (no 1 GB memory check),
-# BENCH_SKIP_WINDOWS=1 (no windowed-mode probes).
+# BENCH_BUILD_TYPE (RelWithDebInfo, what `make` builds; Release measured the
+# same), BENCH_FAST_RUNS (runs of the millisecond commands, 500),
+# BENCH_SLOW_RUNS (runs over the 100 MB files, 30), BENCH_CONVERT_RUNS (100),
+# BENCH_ROUNDS (hyperfine calls per group, 3), BENCH_SKIP_HUGE=1 (no 1 GB
+# memory check), BENCH_SKIP_WINDOWS=1 (no windowed-mode probes).
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")
 work=$here/work
 build=${BENCH_BUILD:-$root/build-bench}
-build_type=${BENCH_BUILD_TYPE:-Release}
+build_type=${BENCH_BUILD_TYPE:-RelWithDebInfo}
 fast_runs=${BENCH_FAST_RUNS:-500}
 slow_runs=${BENCH_SLOW_RUNS:-30}
 convert_runs=${BENCH_CONVERT_RUNS:-100}
+rounds=${BENCH_ROUNDS:-3}
 fortune_data=/usr/share/games/fortunes
 fortune=/usr/games/fortune
 
@@ -90,15 +92,21 @@ results=$work/results
 rm -rf "$results"
 mkdir -p "$results"
 
+# Each group runs `rounds` times, one hyperfine call a round with every
+# command of the group side by side, so that a change in the machine's load
+# shows as rounds that disagree rather than as a skewed ratio.
 time_group() { # name warmup runs command...
-  local name=$1 warmup=$2 runs=$3
+  local name=$1 warmup=$2 runs=$3 round
   shift 3
-  log "timing: $name ($runs runs)"
-  hyperfine -N --style basic --warmup "$warmup" --runs "$runs" \
-    --export-json "$results/$name.json" "$@" >"$results/$name.txt"
+  for ((round = 1; round <= rounds; round++)); do
+    log "timing: $name, round $round of $rounds ($runs runs)"
+    hyperfine -N --style basic --warmup "$warmup" --runs "$runs" \
+      --export-json "$results/$name.round$round.json" "$@" >"$results/$name.round$round.txt"
+  done
 }
 
 cd "$work"
+cat /proc/loadavg >"$results/load-before.txt"
 time_group pick-binary 50 "$fast_runs" \
   "bin-small/velmora /F" \
   "$fortune fortune/cookies" \
@@ -112,6 +120,8 @@ time_group pick-text-100m 3 "$slow_runs" \
   "shuf -n 1 cookies-100m.dat" \
   "wc -l cookies-100m.dat" \
   "cat cookies-100m.dat"
+# Both tools replace what the run before them wrote, as a user converting
+# again would; the second group removes the outputs before every run.
 time_group convert 5 "$convert_runs" \
   "$convert_tool cookies.dat convert/COOKIES.BIN" \
   "strfile -s fortune/cookies convert/cookies.dat"
@@ -119,6 +129,11 @@ cmp -s convert/COOKIES.BIN cookies.bin || {
   echo "the timed conversion differs from the first one" >&2
   exit 1
 }
+time_group convert-fresh 5 "$convert_runs" \
+  --prepare "rm -f convert/COOKIES.BIN convert/cookies.dat" \
+  "$convert_tool cookies.dat convert/COOKIES.BIN" \
+  "strfile -s fortune/cookies convert/cookies.dat"
+cat /proc/loadavg >"$results/load-after.txt"
 
 # --- peak memory ----------------------------------------------------------------
 memory=$results/memory.tsv
@@ -151,7 +166,7 @@ if [[ ${BENCH_SKIP_HUGE:-0} != 1 ]]; then
   mv "$work/text-1g/cookies-1g.dat" "$work/text-1g/COOKIES.DAT"
   check_pick text-1g
   peak_rss "text-1g/velmora /F" text-1g/velmora /F
-  time_group pick-text-1g 1 5 "text-1g/velmora /F" "wc -l text-1g/COOKIES.DAT"
+  rounds=1 time_group pick-text-1g 1 5 "text-1g/velmora /F" "wc -l text-1g/COOKIES.DAT"
   rm -rf "$work/text-1g"
 fi
 
