@@ -43,6 +43,7 @@ declare -A max_len=(
   [fuzz_command_line]=512
   [fuzz_toolkit_drawing]=2048
   [fuzz_terminal_input]=1024
+  [fuzz_toolkit_events]=1024
 )
 pids=()
 for target in "${targets[@]}"; do
