@@ -105,7 +105,16 @@ class MainForm : public Form {
       Get<Label>("lblNote").SetCaption(Get<FileListBox>("filFiles").FileName());
     };
   }
-  void Form_Load() override { Get<FileListBox>("filFiles").SetPath(fuzz::ScratchDirectory()); }
+  void Form_Load() override {
+    // A few entries to move through, one with control bytes in its name.
+    static const bool listed = [] {
+      for (const char* name : {"ALPHA.DAT", "beta.bin", "\x1b[2J\x07.DAT", ".hidden.DAT"})
+        fuzz::WriteScratchFile(name, "Title\r\nQuote\r\n");
+      return true;
+    }();
+    static_cast<void>(listed);
+    Get<FileListBox>("filFiles").SetPath(fuzz::ScratchDirectory());
+  }
 };
 
 class DialogForm : public Form {
