@@ -162,6 +162,20 @@ void ReplacementFile::Write(const void* data, std::size_t size) {
   buffered_ += size;
 }
 
+void ReplacementFile::Reserve(std::uint64_t size) {
+#if defined(__linux__)
+  // Room that is set aside beforehand is no delayed allocation, which ext4
+  // would otherwise carry out, and start writing, when the finished file is
+  // renamed over the old one: for a 2.6 MB binary quote file that rename took
+  // 2 to 4 ms instead of 0.5 ms. The size stays what is written.
+  if (size > 0) {
+    (void)::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
+  }
+#else
+  (void)size;
+#endif
+}
+
 void ReplacementFile::WriteAt(std::uint64_t offset, std::string_view bytes) {
   Flush();
   std::size_t done = 0;

@@ -32,6 +32,11 @@ class ReplacementFile {
   void Write(const void* data, std::size_t size);
   void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
 
+  // Sets aside room for `size` bytes at once, where the file system can, so
+  // that it need not find it write by write. Only a hint: the file still holds
+  // exactly what is written, and where room is short the writes report it.
+  void Reserve(std::uint64_t size);
+
   // Writes over bytes already written, at the 0-based `offset`.
   void WriteAt(std::uint64_t offset, std::string_view bytes);
 

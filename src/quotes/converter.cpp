@@ -129,6 +129,8 @@ void ConvertToBinary(const std::string& textPath, const std::string& binaryPath,
     progress.writing_started();
   }
   PercentageShower shower(progress, lines);
+  // The count pass measured the file to be: the header, the index, the lines.
+  out.Reserve(static_cast<std::uint64_t>(IndexEntryPosition(lines + 1) - 1 + totalBytes));
   out.Write(kBinaryHeaderText);
   PutInt16(out, static_cast<std::int16_t>(lines));
   // What the index says of each line, kept so that the data pass can tell
