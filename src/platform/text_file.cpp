@@ -210,6 +210,11 @@ std::uint64_t TextReader::SkipLines(std::uint64_t count, Site site) {
 
 void ReplaceTextFile(const std::string& path, const std::vector<std::string>& lines, Site site) {
   ReplacementFile file(path, site);
+  std::uint64_t size = 0;
+  for (const std::string& line : lines) {
+    size += line.size() + 2;
+  }
+  file.Reserve(size);
   for (const std::string& line : lines) {
     file.Write(line);
     file.Write("\r\n", 2);
