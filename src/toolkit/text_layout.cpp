@@ -132,6 +132,12 @@ std::vector<Glyph> DecodeText(std::string_view bytes) {
   return glyphs;
 }
 
+std::vector<Glyph>::const_iterator GlyphAtOffset(const std::vector<Glyph>& glyphs,
+                                                 std::size_t offset) {
+  return std::lower_bound(glyphs.begin(), glyphs.end(), offset,
+                          [](const Glyph& g, std::size_t o) { return g.offset < o; });
+}
+
 int DisplayWidth(std::string_view bytes) {
   int width = 0;
   for (const Glyph& g : DecodeText(bytes))
@@ -172,11 +178,15 @@ bool SameAccessKey(char32_t a, char32_t b) {
 }
 
 std::vector<LineSpan> WrapText(std::string_view text, int width, bool break_at_line_feed) {
+  return WrapGlyphs(DecodeText(text), text.size(), width, break_at_line_feed);
+}
+
+std::vector<LineSpan> WrapGlyphs(const std::vector<Glyph>& glyphs, std::size_t text_size, int width,
+                                 bool break_at_line_feed) {
   width = std::max(width, 1);
-  const std::vector<Glyph> glyphs = DecodeText(text);
   std::vector<LineSpan> lines;
   auto offset_of = [&](std::size_t index) {
-    return index < glyphs.size() ? glyphs[index].offset : text.size();
+    return index < glyphs.size() ? glyphs[index].offset : text_size;
   };
 
   std::size_t paragraph_begin = 0;

@@ -20,6 +20,9 @@ struct Glyph {
 
 bool IsValidUtf8(std::string_view bytes);
 std::vector<Glyph> DecodeText(std::string_view bytes);
+// The first glyph that begins at or after the byte offset.
+std::vector<Glyph>::const_iterator GlyphAtOffset(const std::vector<Glyph>& glyphs,
+                                                 std::size_t offset);
 
 // Cells a code point takes: 2 for wide (East Asian) characters, 0 for
 // combining marks and other zero-width characters, else 1.
@@ -54,6 +57,9 @@ struct LineSpan {
 // cells; a word longer than the width is cut. With break_at_line_feed a
 // line feed ends the line. There is always at least one line.
 std::vector<LineSpan> WrapText(std::string_view text, int width, bool break_at_line_feed);
+// The same for a text already decoded: its glyphs and its length in bytes.
+std::vector<LineSpan> WrapGlyphs(const std::vector<Glyph>& glyphs, std::size_t text_size, int width,
+                                 bool break_at_line_feed);
 
 // The lines as strings, trailing blanks removed (for labels).
 std::vector<std::string> WrapLines(std::string_view text, int width);

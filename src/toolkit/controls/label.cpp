@@ -61,14 +61,10 @@ void Label::Paint(Canvas& canvas, const PaintContext& context) const {
 
   const std::string text = ParseAccessKey(caption_).text;
   const std::vector<Glyph> glyphs = DecodeText(text);
-  const std::vector<LineSpan> lines = WrapText(text, canvas.width(), true);
-  auto glyph_at = [&](std::size_t offset) {
-    return std::lower_bound(glyphs.begin(), glyphs.end(), offset,
-                            [](const Glyph& g, std::size_t o) { return g.offset < o; });
-  };
+  const std::vector<LineSpan> lines = WrapGlyphs(glyphs, text.size(), canvas.width(), true);
   for (int row = 0; row < canvas.height() && row < static_cast<int>(lines.size()); ++row) {
-    auto first = glyph_at(lines[row].begin);
-    auto last = glyph_at(lines[row].end);
+    auto first = GlyphAtOffset(glyphs, lines[row].begin);
+    auto last = GlyphAtOffset(glyphs, lines[row].end);
     while (last != first && std::prev(last)->code_point == U' ')
       --last;  // hanging blanks
     int width = 0;

@@ -52,12 +52,11 @@ bool TextBox::Wraps() const {
 std::vector<LineSpan> TextBox::VisualLines() const {
   if (!multiline_)
     return {LineSpan{0, text_.size()}};
-  return WrapText(text_, Wraps() ? TextColumns() : INT_MAX / 4, true);
+  return WrapGlyphs(glyphs_, text_.size(), Wraps() ? TextColumns() : INT_MAX / 4, true);
 }
 
 std::vector<Glyph>::const_iterator TextBox::GlyphAt(std::size_t offset) const {
-  return std::lower_bound(glyphs_.begin(), glyphs_.end(), offset,
-                          [](const Glyph& g, std::size_t o) { return g.offset < o; });
+  return GlyphAtOffset(glyphs_, offset);
 }
 
 int TextBox::CellsBetween(std::size_t begin, std::size_t end) const {
