@@ -33,7 +33,7 @@ void TextBox::SetCursorOffset(std::size_t offset) {
   auto it = GlyphAt(cursor_);
   cursor_ = it == glyphs_.end() ? text_.size() : it->offset;
   wanted_column_ = -1;
-  KeepCursorInView();
+  KeepCursorInView(VisualLines());
   Invalidate();
 }
 
@@ -111,8 +111,7 @@ std::size_t TextBox::OffsetAt(int line, int column, const std::vector<LineSpan>&
   return end;
 }
 
-void TextBox::KeepCursorInView() {
-  const std::vector<LineSpan> lines = VisualLines();
+void TextBox::KeepCursorInView(const std::vector<LineSpan>& lines) {
   const Position pos = PositionOf(cursor_, lines);
   const int rows = std::max(1, multiline_ ? TextRows() : 1);
   if (multiline_) {
@@ -221,9 +220,11 @@ bool TextBox::HandleKey(const KeyEvent& key) {
   }
   if (!keep_column)
     wanted_column_ = -1;
-  const int total = static_cast<int>(VisualLines().size());
+  // The edit may have changed how the text breaks.
+  const std::vector<LineSpan> after = VisualLines();
+  const int total = static_cast<int>(after.size());
   top_line_ = std::clamp(top_line_, 0, std::max(0, total - TextRows()));
-  KeepCursorInView();
+  KeepCursorInView(after);
   Invalidate();
   return true;
 }
@@ -249,7 +250,8 @@ void TextBox::HandleMouse(const ControlMouse& mouse) {
     } else if (r >= rows - 1) {
       ScrollBy(1);
     } else {
-      ScrollBy(r < ThumbRow() ? -std::max(1, rows) : std::max(1, rows));
+      const int thumb = ThumbRow(static_cast<int>(VisualLines().size()));
+      ScrollBy(r < thumb ? -std::max(1, rows) : std::max(1, rows));
     }
     return;
   }
@@ -266,17 +268,16 @@ void TextBox::HandleMouse(const ControlMouse& mouse) {
     cursor_ = OffsetAt(line, left_column_ + col, lines);
   }
   wanted_column_ = -1;
-  KeepCursorInView();
+  KeepCursorInView(lines);
   Invalidate();
 }
 
-int TextBox::ThumbRow() const {
+int TextBox::ThumbRow(int total_lines) const {
   const int rows = TextRows();
   const int track = rows - 2;
   if (track <= 0)
     return 1;
-  const int total = static_cast<int>(VisualLines().size());
-  const int max_top = std::max(0, total - rows);
+  const int max_top = std::max(0, total_lines - rows);
   if (max_top == 0)
     return 1;
   return 1 + (track - 1) * top_line_ / max_top;
@@ -324,7 +325,8 @@ void TextBox::Paint(Canvas& canvas, const PaintContext& context) const {
   }
 
   if (ShowsScrollBar() && TextRows() > 0) {
-    canvas.VerticalScrollBar(b, canvas.width() - b - 1, TextRows(), ThumbRow(), style);
+    canvas.VerticalScrollBar(b, canvas.width() - b - 1, TextRows(),
+                             ThumbRow(static_cast<int>(lines.size())), style);
   }
 }
 

@@ -47,13 +47,13 @@ class TextBox : public Control {
   std::vector<Glyph>::const_iterator GlyphAt(std::size_t offset) const;
   int CellsBetween(std::size_t begin, std::size_t end) const;
   std::size_t LineEnd(int line, const std::vector<LineSpan>& lines) const;
-  int ThumbRow() const;
+  int ThumbRow(int total_lines) const;
   Position PositionOf(std::size_t offset, const std::vector<LineSpan>& lines) const;
   std::size_t OffsetAt(int line, int column, const std::vector<LineSpan>& lines) const;
   std::size_t PreviousGlyph(std::size_t offset) const;
   std::size_t NextGlyph(std::size_t offset) const;
   void InsertText(const std::string& bytes);
-  void KeepCursorInView();
+  void KeepCursorInView(const std::vector<LineSpan>& lines);
   void ScrollBy(int lines);
   int Border() const { return border_ ? 1 : 0; }
   bool ShowsScrollBar() const { return multiline_ && vscroll_; }
