@@ -61,10 +61,7 @@ void FileListBox::Reload(platform::Site site, bool keep_selection) {
     if (it != items_.end())
       selected_ = static_cast<int>(it - items_.begin());
   }
-  const int max_top = std::max(0, static_cast<int>(items_.size()) - VisibleRows());
-  top_ = std::clamp(top_, 0, max_top);
-  if (selected_ < 0)
-    top_ = std::min(top_, max_top);
+  top_ = std::clamp(top_, 0, MaxTop());
   KeepSelectionInView();
   PaintNow();
 }
@@ -110,9 +107,12 @@ void FileListBox::KeepSelectionInView() {
     top_ = selected_ - rows + 1;
 }
 
+int FileListBox::MaxTop() const {
+  return std::max(0, static_cast<int>(items_.size()) - VisibleRows());
+}
+
 void FileListBox::ScrollBy(int rows) {
-  const int max_top = std::max(0, static_cast<int>(items_.size()) - VisibleRows());
-  top_ = std::clamp(top_ + rows, 0, max_top);
+  top_ = std::clamp(top_ + rows, 0, MaxTop());
   Invalidate();
 }
 
@@ -151,7 +151,7 @@ bool FileListBox::HandleKey(const KeyEvent& key) {
       const char wanted = LowerAscii(static_cast<char>(key.ch));
       const int n = static_cast<int>(items_.size());
       for (int step = 1; step <= n; ++step) {
-        const int i = (std::max(current, -1) + step + n) % n;
+        const int i = (current + step) % n;  // current is -1 when none is selected
         if (!items_[i].empty() && LowerAscii(items_[i][0]) == wanted) {
           Select(i, true);
           break;
@@ -195,9 +195,8 @@ void FileListBox::HandleMouse(const ControlMouse& mouse) {
 }
 
 int FileListBox::ThumbRow() const {
-  const int rows = VisibleRows();
-  const int track = rows - 2;
-  const int max_top = std::max(0, static_cast<int>(items_.size()) - rows);
+  const int track = VisibleRows() - 2;
+  const int max_top = MaxTop();
   if (track <= 0 || max_top == 0)
     return 1;
   return 1 + (track - 1) * top_ / max_top;

@@ -51,6 +51,7 @@ class FileListBox : public Control {
   void KeepSelectionInView();
   bool ShowsScrollBar() const;
   void ScrollBy(int rows);
+  int MaxTop() const;  // the top entry that shows the last one on the bottom row
   int ThumbRow() const;
 
   std::string path_;
@@ -60,7 +61,6 @@ class FileListBox : public Control {
   int selected_ = -1;
   int top_ = 0;
   platform::Site site_{platform::Module::Startup, 0};
-  bool dragging_thumb_ = false;
 };
 
 }  // namespace toolkit
