@@ -39,6 +39,9 @@ struct MoveSize {
   Rect original;     // to go back to on Esc
   int grab_row = 0;  // the drag's cell relative to the window's top-left
   int grab_col = 0;
+
+  bool ByKeyboard() const { return kind == Kind::KeyboardMove || kind == Kind::KeyboardSize; }
+  bool ByDrag() const { return kind == Kind::DragMove || kind == Kind::DragSize; }
 };
 
 // Where a pressed mouse button goes until it is released.

@@ -11,14 +11,6 @@ namespace toolkit {
 
 namespace {
 
-bool IsKeyboardMoveSize(const MoveSize& move) {
-  return move.kind == MoveSize::Kind::KeyboardMove || move.kind == MoveSize::Kind::KeyboardSize;
-}
-
-bool IsDrag(const MoveSize& move) {
-  return move.kind == MoveSize::Kind::DragMove || move.kind == MoveSize::Kind::DragSize;
-}
-
 Form* WindowAt(Application& app, int row, int col) {
   const std::vector<Form*> windows = app.Windows();
   for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
@@ -91,11 +83,11 @@ bool FormKeys(Application& app, Form& form, const KeyEvent& key) {
 
 void RouteKey(Application& app, const KeyEvent& key) {
   Application::State& s = app.state();
-  if (IsKeyboardMoveSize(s.move)) {
+  if (s.move.ByKeyboard()) {
     MoveSizeKey(app, key);
     return;
   }
-  if (IsDrag(s.move))
+  if (s.move.ByDrag())
     return;
   if (s.menu.kind != OpenMenu::Kind::None) {
     MenuKey(app, key);
@@ -147,7 +139,7 @@ void RouteMouse(Application& app, const MouseEvent& mouse) {
     s.last_press_was_double = double_click;
   }
 
-  if (IsDrag(s.move)) {
+  if (s.move.ByDrag()) {
     if (mouse.action == MouseAction::Drag)
       DragTo(app, mouse.row, mouse.col);
     if (mouse.action == MouseAction::Release)
@@ -174,7 +166,7 @@ void RouteMouse(Application& app, const MouseEvent& mouse) {
   }
   if (mouse.action == MouseAction::Release || mouse.action == MouseAction::Drag)
     return;
-  if (IsKeyboardMoveSize(s.move)) {
+  if (s.move.ByKeyboard()) {
     s.move = MoveSize{};  // a click ends a move or size by the keyboard, kept
     app.Invalidate();
     return;

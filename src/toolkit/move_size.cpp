@@ -31,9 +31,8 @@ void StartKeyboardMoveSize(Application& app, Form& form, bool size) {
 
 bool MoveSizeKey(Application& app, const KeyEvent& key) {
   MoveSize& move = app.state().move;
-  if (move.kind != MoveSize::Kind::KeyboardMove && move.kind != MoveSize::Kind::KeyboardSize) {
+  if (!move.ByKeyboard())
     return false;
-  }
   Form& form = *move.form;
   const bool size = move.kind == MoveSize::Kind::KeyboardSize;
   Rect rect = form.NormalBounds();
@@ -84,7 +83,7 @@ void StartDrag(Application& app, Form& form, bool size, int row, int col) {
 
 void DragTo(Application& app, int row, int col) {
   MoveSize& move = app.state().move;
-  if (move.kind != MoveSize::Kind::DragMove && move.kind != MoveSize::Kind::DragSize)
+  if (!move.ByDrag())
     return;
   Form& form = *move.form;
   Rect rect = form.NormalBounds();
