@@ -32,17 +32,26 @@ WindowClass* Application::State::FindClass(std::string_view name) {
   return nullptr;
 }
 
-void Application::State::Forget(Form& form) {
-  std::erase(z_order, &form);
+void Application::State::LetGo(Form& form) {
   if (menu.form == &form) {
-    menu.kind = OpenMenu::Kind::None;
-    menu.form = nullptr;
-    menu.popup.Close();
+    menu.Reset();
+    capture.menu = false;
   }
   if (move.form == &form)
     move = MoveSize{};
   if (capture.form == &form)
     capture = MouseCapture{};
+}
+
+void Application::State::Forget(Form& form) {
+  std::erase(z_order, &form);
+  LetGo(form);
+}
+
+void Application::State::Retire(WindowClass& c) {
+  c.instance->MarkUnloaded();
+  Forget(*c.instance);
+  unloaded.push_back(std::move(c.instance));
 }
 
 void Application::State::CollectUnloaded() {
@@ -120,11 +129,8 @@ bool AnyLoaded(const Application::State& state) {
 void TakeWindowsOff(Application::State& s) {
   s.ended = true;
   for (WindowClass& c : s.classes) {
-    if (c.instance) {
-      c.instance->MarkUnloaded();
-      s.Forget(*c.instance);
-      s.unloaded.push_back(std::move(c.instance));
-    }
+    if (c.instance)
+      s.Retire(c);
   }
   s.modal.clear();
   s.CollectUnloaded();
@@ -290,12 +296,7 @@ void Application::FormShown(Form& form, bool modal) {
 void Application::FormHidden(Form& form) {
   State& s = *state_;
   form.SetVisibleFlag(false);
-  if (s.menu.form == &form)
-    CloseMenu(*this);
-  if (s.move.form == &form)
-    s.move = MoveSize{};
-  if (s.capture.form == &form)
-    s.capture = MouseCapture{};
+  s.LetGo(form);
   PaintNow();
 }
 
@@ -303,9 +304,7 @@ void Application::FormUnloaded(Form& form) {
   State& s = *state_;
   for (WindowClass& c : s.classes) {
     if (c.instance.get() == &form) {
-      form.MarkUnloaded();
-      s.Forget(form);
-      s.unloaded.push_back(std::move(c.instance));
+      s.Retire(c);
       break;
     }
   }

@@ -29,6 +29,13 @@ struct OpenMenu {
   Form* form = nullptr;
   int title = -1;  // menu bar title
   PopupMenu popup;
+
+  void Reset() {
+    kind = Kind::None;
+    form = nullptr;
+    title = -1;
+    popup.Close();
+  }
 };
 
 // Moving or sizing a window by the keyboard, or by dragging it.
@@ -78,7 +85,10 @@ struct Application::State {
   bool cursor_set = false;
 
   WindowClass* FindClass(std::string_view name);
-  void Forget(Form& form);  // drops every reference to a window going away
+  // Closes the window's open menu and ends its move, size or mouse capture.
+  void LetGo(Form& form);
+  void Forget(Form& form);      // drops every reference to a window going away
+  void Retire(WindowClass& c);  // unloads its instance; destroyed by CollectUnloaded
   void CollectUnloaded();
 };
 

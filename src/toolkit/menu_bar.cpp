@@ -74,11 +74,7 @@ void OpenMenuBar(Application& app, Form& form, int title) {
 }
 
 void CloseMenu(Application& app) {
-  OpenMenu& menu = app.state().menu;
-  menu.kind = OpenMenu::Kind::None;
-  menu.form = nullptr;
-  menu.title = -1;
-  menu.popup.Close();
+  app.state().menu.Reset();
   app.state().capture.menu = false;
   app.Invalidate();
 }
