@@ -33,6 +33,15 @@ int OpenForReading(const std::string& path, std::string& opened, Site site) {
   return -1;
 }
 
+// The buffer of the reader closed last, kept for the next one: a pick opens
+// its file twice, and a buffer whose pages are already there spares the second
+// pass a page fault for every 4 KiB of it.
+struct SpareBuffer {
+  PageBuffer buffer;
+  std::size_t size = 0;
+};
+thread_local SpareBuffer spare;
+
 }  // namespace
 
 TextReader::TextReader(const std::string& path, Site site, std::size_t bufferSize)
@@ -41,13 +50,19 @@ TextReader::TextReader(const std::string& path, Site site, std::size_t bufferSiz
   if (fd_ < 0) {
     ThrowForErrno(errno, path_, site);
   }
-  buffer_ = MakePageBuffer(bufferSize_);
+  if (spare.buffer && spare.size == bufferSize_) {
+    buffer_ = std::move(spare.buffer);
+  } else {
+    buffer_ = MakePageBuffer(bufferSize_);
+  }
 }
 
 TextReader::~TextReader() {
   if (fd_ >= 0) {
     ::close(fd_);
   }
+  spare.buffer = std::move(buffer_);
+  spare.size = bufferSize_;
 }
 
 bool TextReader::Fill(Site site) {

@@ -24,7 +24,7 @@ namespace platform {
 // held at a time, whatever the file's size.
 class TextReader {
  public:
-  static constexpr std::size_t kDefaultBufferSize = 128 * 1024;
+  static constexpr std::size_t kDefaultBufferSize = 256 * 1024;
 
   // Opens `path` (matched without regard to case) or fails at `site`. Tests
   // give a small buffer to put line ends at every place a fill can leave them.
