@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "toolkit/text_layout.h"
 #include "toolkit/utf8.h"
 
 namespace toolkit {
@@ -40,19 +41,8 @@ void VirtualBackend::Char(char32_t ch, bool alt) {
 }
 
 void VirtualBackend::Type(std::string_view utf8) {
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto b0 = static_cast<unsigned char>(utf8[i]);
-    int length = b0 < 0x80 ? 1 : (b0 & 0xE0) == 0xC0 ? 2 : (b0 & 0xF0) == 0xE0 ? 3 : 4;
-    char32_t cp = length == 1   ? b0
-                  : length == 2 ? (b0 & 0x1F)
-                  : length == 3 ? (b0 & 0x0F)
-                                : (b0 & 0x07);
-    for (int k = 1; k < length && i + k < utf8.size(); ++k) {
-      cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    }
-    Char(cp);
-    i += length;
-  }
+  for (const Glyph& glyph : DecodeText(utf8))
+    Char(glyph.code_point);
 }
 
 void VirtualBackend::Mouse(MouseAction action, int row, int col, MouseButton button) {

@@ -27,7 +27,9 @@ class VirtualBackend : public Backend {
   void Push(Event event);
   void Key(toolkit::Key key, bool shift = false, bool ctrl = false, bool alt = false);
   void Char(char32_t ch, bool alt = false);
-  void Type(std::string_view utf8);  // one Char per code point
+  // One Char per character, read as the toolkit reads text (UTF-8, else
+  // code page 437).
+  void Type(std::string_view utf8);
   void Alt(char32_t letter) { Char(letter, true); }
   void Mouse(MouseAction action, int row, int col, MouseButton button = MouseButton::Left);
   void Click(int row, int col);                                   // press and release
