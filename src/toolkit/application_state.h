@@ -73,6 +73,7 @@ struct Application::State {
   MouseCapture capture;
 
   // Double clicks: the last press.
+  MouseButton last_press_button = MouseButton::None;
   std::int64_t last_press_ms = -1000000;
   int last_press_row = -1;
   int last_press_col = -1;

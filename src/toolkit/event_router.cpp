@@ -128,11 +128,13 @@ void RouteMouse(Application& app, const MouseEvent& mouse) {
   Application::State& s = app.state();
   bool double_click = false;
   if (mouse.action == MouseAction::Press) {
-    // A second press on the same cell soon after the first; a third starts
-    // afresh.
+    // A second left press on the same cell soon after the first; a third
+    // starts afresh, and so does a press of another button between them.
     double_click = !s.last_press_was_double && mouse.button == MouseButton::Left &&
-                   mouse.row == s.last_press_row && mouse.col == s.last_press_col &&
+                   s.last_press_button == MouseButton::Left && mouse.row == s.last_press_row &&
+                   mouse.col == s.last_press_col &&
                    mouse.time_ms - s.last_press_ms <= kDoubleClickMs;
+    s.last_press_button = mouse.button;
     s.last_press_ms = mouse.time_ms;
     s.last_press_row = mouse.row;
     s.last_press_col = mouse.col;

@@ -226,12 +226,14 @@ TEST(FileListBox, ADoubleClickIsASecondPressOnTheSameCellWithinHalfASecond) {
     std::int64_t gap_ms;
     int second_col_offset;
     int double_clicks;
+    MouseButton first_button = MouseButton::Left;
   };
   const Case cases[] = {
       {"quick, same cell", 200, 0, 1},
       {"at the limit", kDoubleClickMs, 0, 1},
       {"too slow", kDoubleClickMs + 1, 0, 0},
       {"another cell", 100, 1, 0},
+      {"after a right press", 100, 0, 0, MouseButton::Right},
   };
   TempDir dir;
   dir.File("a.DAT");
@@ -241,8 +243,8 @@ TEST(FileListBox, ADoubleClickIsASecondPressOnTheSameCellWithinHalfASecond) {
     const int row = ListWindow::EntryRow(0);
     const int col = kListLeft + 2;
     w.h.screen->SetGap(0);
-    w.h.screen->Mouse(MouseAction::Press, row, col);
-    w.h.screen->Mouse(MouseAction::Release, row, col);
+    w.h.screen->Mouse(MouseAction::Press, row, col, c.first_button);
+    w.h.screen->Mouse(MouseAction::Release, row, col, c.first_button);
     w.h.screen->AdvanceClock(c.gap_ms);
     w.h.screen->Mouse(MouseAction::Press, row, col + c.second_col_offset);
     w.h.screen->Mouse(MouseAction::Release, row, col + c.second_col_offset);
