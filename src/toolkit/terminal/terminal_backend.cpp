@@ -308,6 +308,16 @@ void TerminalBackend::PlaceCursor() {
   }
 }
 
+void TerminalBackend::SendToTerminal(std::optional<std::uint64_t> before) {
+  PlaceCursor();
+  wnoutrefresh(stdscr);
+  doupdate();
+  const std::optional<std::uint64_t> after = ProcessWriteCount();
+  if (before && after && *after >= *before) {
+    bytes_written_ += *after - *before;
+  }
+}
+
 void TerminalBackend::Present(const CellBuffer& frame) {
   const std::optional<std::uint64_t> before = ProcessWriteCount();
   const Size screen = ScreenSize();
@@ -326,13 +336,7 @@ void TerminalBackend::Present(const CellBuffer& frame) {
   }
   last_frame_ = frame;
   last_frame_valid_ = true;
-  PlaceCursor();
-  wnoutrefresh(stdscr);
-  doupdate();
-  const std::optional<std::uint64_t> after = ProcessWriteCount();
-  if (before && after && *after >= *before) {
-    bytes_written_ += *after - *before;
-  }
+  SendToTerminal(before);
 }
 
 void TerminalBackend::SetCursor(std::optional<std::pair<int, int>> row_col) {
@@ -349,13 +353,7 @@ void TerminalBackend::SetCursor(std::optional<std::pair<int, int>> row_col) {
   const std::optional<std::uint64_t> before = ProcessWriteCount();
   cursor_ = row_col;
   curs_set(cursor_ ? 1 : 0);
-  PlaceCursor();
-  wnoutrefresh(stdscr);
-  doupdate();
-  const std::optional<std::uint64_t> after = ProcessWriteCount();
-  if (before && after && *after >= *before) {
-    bytes_written_ += *after - *before;
-  }
+  SendToTerminal(before);
 }
 
 void TerminalBackend::DrainWakePipe() {

@@ -58,6 +58,9 @@ class TerminalBackend : public Backend {
   short PairFor(Colour fg, Colour bg);
   void DrawRow(const CellBuffer& frame, int row);
   void PlaceCursor();
+  // Places the cursor, sends what curses holds, and counts the bytes this
+  // process wrote since the count `before` was read.
+  void SendToTerminal(std::optional<std::uint64_t> before);
   std::optional<std::uint64_t> ProcessWriteCount() const;
 
   std::unique_ptr<Curses> curses_;
