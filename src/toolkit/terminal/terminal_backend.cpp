@@ -83,12 +83,20 @@ bool LocaleIsUtf8() {
          (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
-wchar_t Printable(char32_t glyph) {
+// The character a cell sends, and the cells the terminal gives it.
+struct Printed {
+  wchar_t character;
+  int width;
+};
+
+Printed Printable(char32_t glyph) {
   const auto wide = static_cast<wchar_t>(glyph);
-  if (glyph < 0x20 || (glyph >= 0x7f && glyph < 0xa0) || wcwidth(wide) < 1) {
-    return wcwidth(L'\uFFFD') == 1 ? L'\uFFFD' : L'?';
+  const bool control = glyph < 0x20 || (glyph >= 0x7f && glyph < 0xa0);
+  const int width = control ? -1 : wcwidth(wide);
+  if (width < 1) {
+    return Printed{wcwidth(L'\uFFFD') == 1 ? L'\uFFFD' : L'?', 1};
   }
-  return wide;
+  return Printed{wide, width};
 }
 
 }  // namespace
@@ -275,8 +283,9 @@ void TerminalBackend::DrawRow(const CellBuffer& frame, int row) {
     wchar_t text[2] = {L' ', L'\0'};
     bool wide = false;
     if (!cell.continuation) {
-      text[0] = Printable(cell.glyph);
-      wide = wcwidth(text[0]) == 2;
+      const Printed printed = Printable(cell.glyph);
+      text[0] = printed.character;
+      wide = printed.width == 2;
       if (wide && col + 1 >= cols) {
         text[0] = L' ';  // half a wide glyph cannot be shown
         wide = false;
