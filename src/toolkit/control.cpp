@@ -66,6 +66,11 @@ void Control::PaintNow() const {
   }
 }
 
+Style Control::BaseStyle(const PaintContext& context) const {
+  const Style own{fg_, bg_};
+  return enabled_ ? own : Disabled(own, context.has_colours);
+}
+
 void Control::Fire(const std::function<void()>& procedure) {
   if (!procedure)
     return;

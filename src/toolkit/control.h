@@ -11,6 +11,7 @@
 #include "toolkit/backend.h"
 #include "toolkit/form_table.h"
 #include "toolkit/geometry.h"
+#include "toolkit/theme.h"
 
 namespace toolkit {
 
@@ -76,6 +77,8 @@ class Control {
   static void Fire(const std::function<void()>& procedure);
   Colour fg() const { return fg_; }
   Colour bg() const { return bg_; }
+  // The control's own colours, greyed while it is disabled.
+  Style BaseStyle(const PaintContext& context) const;
 
  private:
   Form* form_;

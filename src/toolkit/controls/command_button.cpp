@@ -23,9 +23,7 @@ char32_t CommandButton::AccessKey() const {
 
 void CommandButton::Paint(Canvas& canvas, const PaintContext& context) const {
   const bool colours = context.has_colours;
-  Style normal{fg(), bg()};
-  if (!Enabled())
-    normal = Disabled(normal, colours);
+  const Style normal = BaseStyle(context);
   const bool pressed = held_ && held_inside_;
   const Rect all{0, 0, canvas.height(), canvas.width()};
   canvas.Fill(all, pressed ? Highlighted(normal, colours) : normal);

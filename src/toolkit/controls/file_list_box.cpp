@@ -204,9 +204,7 @@ int FileListBox::ThumbRow() const {
 
 void FileListBox::Paint(Canvas& canvas, const PaintContext& context) const {
   const bool colours = context.has_colours;
-  Style style{fg(), bg()};
-  if (!Enabled())
-    style = Disabled(style, colours);
+  const Style style = BaseStyle(context);
   const Rect all{0, 0, canvas.height(), canvas.width()};
   canvas.Fill(all, style);
   canvas.Frame(all, false, context.focused ? Highlighted(style, colours) : style);

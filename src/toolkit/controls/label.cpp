@@ -54,9 +54,7 @@ void Label::AccessKeyPressed() {
 }
 
 void Label::Paint(Canvas& canvas, const PaintContext& context) const {
-  Style style{fg(), bg()};
-  if (!Enabled())
-    style = Disabled(style, context.has_colours);
+  const Style style = BaseStyle(context);
   canvas.Fill(Rect{0, 0, canvas.height(), canvas.width()}, style);
 
   const std::string text = ParseAccessKey(caption_).text;

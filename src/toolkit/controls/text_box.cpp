@@ -301,9 +301,7 @@ std::optional<std::pair<int, int>> TextBox::CursorCell() const {
 
 void TextBox::Paint(Canvas& canvas, const PaintContext& context) const {
   const bool colours = context.has_colours;
-  Style style{fg(), bg()};
-  if (!Enabled())
-    style = Disabled(style, colours);
+  const Style style = BaseStyle(context);
   const Rect all{0, 0, canvas.height(), canvas.width()};
   canvas.Fill(all, style);
   const int b = Border();
