@@ -177,6 +177,37 @@ TEST(TextBox, SingleLineScrollsHorizontally) {
   EXPECT_EQ(b.box->CursorOffset(), 0u);
 }
 
+// A single-line box shows its text on its middle row; the cursor and a click
+// go to that row too.
+TEST(TextBox, SingleLineCursorAndClicksFollowTheRowItsTextIsOn) {
+  struct Case {
+    const char* name;
+    int border;
+    int height;
+    int text_row;  // relative to the box
+  };
+  const Case cases[] = {
+      {"no border, three rows", 0, 3, 1},
+      {"a border, five rows", 1, 5, 2},
+      {"a border, three rows", 1, 3, 1},
+  };
+  for (const Case& c : cases) {
+    ControlRow row = SingleLine({0, 0, c.height, 12});
+    row.border = c.border;
+    Box b(row);
+    b.box->SetText("abcdef");
+    b.h.app->RunUntilIdle();
+    const int screen_row = kTop + c.text_row;
+    const int first_col = kLeft + c.border;
+    EXPECT_EQ(b.h.screen->Text(screen_row, first_col, 6), "abcdef") << c.name;
+    b.h.screen->Click(screen_row, first_col + 2);
+    b.h.app->RunUntilIdle();
+    EXPECT_TRUE(b.box->HasFocus()) << c.name;
+    EXPECT_EQ(b.box->CursorOffset(), 2u) << c.name;
+    EXPECT_EQ(b.h.screen->Cursor(), std::make_pair(screen_row, first_col + 2)) << c.name;
+  }
+}
+
 TEST(TextBox, AClickPlacesTheCursor) {
   Box b(MultiLine({0, 0, 6, 30}));
   b.box->SetText("first line\nsecond");

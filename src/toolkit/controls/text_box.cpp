@@ -45,6 +45,10 @@ int TextBox::TextColumns() const {
   return std::max(0, Bounds().width - 2 * Border() - (ShowsScrollBar() ? 1 : 0));
 }
 
+int TextBox::TextTop() const {
+  return multiline_ ? Border() : (Bounds().height - 1) / 2;
+}
+
 bool TextBox::Wraps() const {
   return multiline_ && !hscroll_;
 }
@@ -255,7 +259,7 @@ void TextBox::HandleMouse(const ControlMouse& mouse) {
     }
     return;
   }
-  const int row = mouse.row - b;
+  const int row = mouse.row - TextTop();
   const int col = mouse.col - b;
   if (row < 0 || col < 0 || row >= std::max(1, multiline_ ? rows : 1) || col >= TextColumns()) {
     return;
@@ -292,11 +296,11 @@ std::optional<std::pair<int, int>> TextBox::CursorCell() const {
   if (row < 0 || row >= rows || col < 0 || col >= std::max(1, TextColumns())) {
     // At the very end of a full line the cursor sits on its last cell.
     if (row >= 0 && row < rows && col == TextColumns() && col > 0) {
-      return std::make_pair(Border() + row, Border() + col - 1);
+      return std::make_pair(TextTop() + row, Border() + col - 1);
     }
     return std::nullopt;
   }
-  return std::make_pair(Border() + row, Border() + col);
+  return std::make_pair(TextTop() + row, Border() + col);
 }
 
 void TextBox::Paint(Canvas& canvas, const PaintContext& context) const {
@@ -310,7 +314,7 @@ void TextBox::Paint(Canvas& canvas, const PaintContext& context) const {
 
   const std::vector<LineSpan> lines = VisualLines();
   const int rows = multiline_ ? TextRows() : std::min(1, TextRows());
-  const int text_row = multiline_ ? b : (canvas.height() - 1) / 2;
+  const int text_row = TextTop();
   const int skip = Wraps() ? 0 : left_column_;
   const Glyph* base = glyphs_.data();
   for (int r = 0; r < rows; ++r) {

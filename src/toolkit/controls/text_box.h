@@ -56,6 +56,9 @@ class TextBox : public Control {
   void KeepCursorInView(const std::vector<LineSpan>& lines);
   void ScrollBy(int lines);
   int Border() const { return border_ ? 1 : 0; }
+  // The row of the first text line: below the border, or for a single-line
+  // box its middle row.
+  int TextTop() const;
   bool ShowsScrollBar() const { return multiline_ && vscroll_; }
 
   std::string text_;
