@@ -163,11 +163,7 @@ void RecordUndo(std::string_view undo_bytes) {
   if (index >= kMaxSteps) {
     return;
   }
-  UndoStep& step = g_record.steps[index];
-  const int length =
-      static_cast<int>(undo_bytes.size() < kMaxStepBytes ? undo_bytes.size() : kMaxStepBytes);
-  std::memcpy(step.bytes, undo_bytes.data(), static_cast<size_t>(length));
-  step.length = length;
+  CopyStep(g_record.steps[index], undo_bytes);
   g_record.step_count.store(index + 1);  // published only once complete
 }
 
