@@ -65,38 +65,37 @@ class LoggingBackend : public toolkit::Backend {
 
 toolkit::FormTable DemoTable() {
   using toolkit::ControlKind;
-  toolkit::FormTable table;
-  table.name = "frmDemo";
-  table.caption = "Toolkit Demo";
-  table.rect = {1, 2, 18, 64};
-  table.border = toolkit::BorderStyle::SizableSingle;
-  table.max_button = true;
-  table.min_button = true;
-  toolkit::ControlRow button;
-  button.kind = ControlKind::CommandButton;
-  button.name = "cmdHello";
-  button.text = "&Hello";
-  button.rect = {1, 2, 3, 14};
-  button.tab_index = 0;
-  toolkit::ControlRow text;
-  text.kind = ControlKind::TextBox;
-  text.name = "txtInput";
-  text.text = "";
-  text.rect = {5, 2, 3, 30};
-  text.tab_index = 1;
-  toolkit::ControlRow files;
-  files.kind = ControlKind::FileListBox;
-  files.name = "filFiles";
-  files.text = "*";
-  files.rect = {1, 36, 12, 24};
-  files.tab_index = 2;
-  toolkit::ControlRow status;
-  status.kind = ControlKind::Label;
-  status.name = "lblStatus";
-  status.text = "Nothing yet";
-  status.rect = {9, 2, 2, 30};
-  status.tab_stop = false;
-  table.controls = {button, text, files, status};
+  toolkit::FormTable table{
+      .name = "frmDemo",
+      .caption = "Toolkit Demo",
+      .rect = {1, 2, 18, 64},
+      .border = toolkit::BorderStyle::SizableSingle,
+      .min_button = true,
+      .max_button = true,
+      .controls =
+          {
+              {.kind = ControlKind::CommandButton,
+               .name = "cmdHello",
+               .text = "&Hello",
+               .rect = {1, 2, 3, 14},
+               .tab_index = 0},
+              {.kind = ControlKind::TextBox,
+               .name = "txtInput",
+               .text = "",
+               .rect = {5, 2, 3, 30},
+               .tab_index = 1},
+              {.kind = ControlKind::FileListBox,
+               .name = "filFiles",
+               .text = "*",
+               .rect = {1, 36, 12, 24},
+               .tab_index = 2},
+              {.kind = ControlKind::Label,
+               .name = "lblStatus",
+               .text = "Nothing yet",
+               .rect = {9, 2, 2, 30},
+               .tab_stop = false},
+          },
+  };
   toolkit::MenuRow file{"mnuFile", "&File", {}};
   if (CrashItemWanted()) {
     file.items.push_back({"mnuCrash", "&Crash", {}});
