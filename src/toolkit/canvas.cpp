@@ -134,6 +134,21 @@ void Canvas::VerticalScrollBar(int top, int col, int height, int thumb_offset, S
     Put(top + thumb_offset, col, U'\u2588', style);
 }
 
+int ScrollThumbOffset(int height, int top, int max_top) {
+  const int track = height - 2;
+  if (track <= 0 || max_top <= 0)
+    return 1;
+  return 1 + (track - 1) * top / max_top;
+}
+
+int ScrollBarPressDelta(int row, int height, int thumb_offset) {
+  if (row <= 0)
+    return -1;
+  if (row >= height - 1)
+    return 1;
+  return row < thumb_offset ? -height : height;
+}
+
 void Canvas::Frame(const Rect& local, bool double_line, Style style) {
   if (local.height <= 0 || local.width <= 0)
     return;

@@ -47,4 +47,11 @@ class Canvas {
   Rect clip_;  // in screen cells
 };
 
+// Where the thumb of a scroll bar height rows tall sits for a view scrolled
+// to top of at most max_top.
+int ScrollThumbOffset(int height, int top, int max_top);
+// The rows a press on row `row` of that bar scrolls by: an arrow one, the
+// track above or below the thumb a page of height rows.
+int ScrollBarPressDelta(int row, int height, int thumb_offset);
+
 }  // namespace toolkit

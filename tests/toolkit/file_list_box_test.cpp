@@ -167,6 +167,26 @@ TEST(FileListBox, ScrollsWhenMoreNamesThanRows) {
   EXPECT_EQ(w.list->TopIndex(), 3);
 }
 
+TEST(FileListBox, TheScrollBarTrackPagesAndTheThumbFollows) {
+  TempDir dir;
+  for (int i = 0; i < 12; ++i)
+    dir.File("q" + std::string(1, static_cast<char>('a' + i)) + ".DAT");
+  ListWindow w;
+  w.list->SetPath(dir.Path());
+  w.h.app->RunUntilIdle();
+  const int bar = kListLeft + 16 - 2;
+  const std::string thumb = "\u2588";
+  EXPECT_EQ(w.h.screen->Text(ListWindow::EntryRow(1), bar, 1), thumb);  // at the top
+  w.h.screen->Click(ListWindow::EntryRow(5), bar);                      // the track below the thumb
+  w.h.app->RunUntilIdle();
+  EXPECT_EQ(w.list->TopIndex(), 4);  // a page of eight rows, as far as the last name allows
+  EXPECT_EQ(w.h.screen->Text(ListWindow::EntryRow(6), bar, 1), thumb);  // at the bottom
+  w.h.screen->Click(ListWindow::EntryRow(2), bar);                      // the track above it
+  w.h.app->RunUntilIdle();
+  EXPECT_EQ(w.list->TopIndex(), 0);
+  EXPECT_EQ(w.h.screen->Text(ListWindow::EntryRow(1), bar, 1), thumb);
+}
+
 TEST(FileListBox, MovingKeys) {
   struct Case {
     const char* name;

@@ -174,13 +174,7 @@ void FileListBox::HandleMouse(const ControlMouse& mouse) {
     return;
   const int r = mouse.row - 1;
   if (ShowsScrollBar() && mouse.col == Bounds().width - 2 && mouse.action == MouseAction::Press) {
-    if (r <= 0) {
-      ScrollBy(-1);
-    } else if (r >= rows - 1) {
-      ScrollBy(1);
-    } else {
-      ScrollBy(r < ThumbRow() ? -rows : rows);
-    }
+    ScrollBy(ScrollBarPressDelta(r, rows, ThumbRow()));
     return;
   }
   if (!mouse.inside || r < 0 || r >= rows || mouse.col <= 0 || mouse.col >= Bounds().width - 1) {
@@ -195,11 +189,7 @@ void FileListBox::HandleMouse(const ControlMouse& mouse) {
 }
 
 int FileListBox::ThumbRow() const {
-  const int track = VisibleRows() - 2;
-  const int max_top = MaxTop();
-  if (track <= 0 || max_top == 0)
-    return 1;
-  return 1 + (track - 1) * top_ / max_top;
+  return ScrollThumbOffset(VisibleRows(), top_, MaxTop());
 }
 
 void FileListBox::Paint(Canvas& canvas, const PaintContext& context) const {

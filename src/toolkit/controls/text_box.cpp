@@ -248,15 +248,8 @@ void TextBox::HandleMouse(const ControlMouse& mouse) {
   if (ShowsScrollBar() && mouse.col == Bounds().width - b - 1) {
     if (mouse.action != MouseAction::Press)
       return;
-    const int r = mouse.row - b;
-    if (r <= 0) {
-      ScrollBy(-1);
-    } else if (r >= rows - 1) {
-      ScrollBy(1);
-    } else {
-      const int thumb = ThumbRow(static_cast<int>(VisualLines().size()));
-      ScrollBy(r < thumb ? -std::max(1, rows) : std::max(1, rows));
-    }
+    const int thumb = ThumbRow(static_cast<int>(VisualLines().size()));
+    ScrollBy(ScrollBarPressDelta(mouse.row - b, rows, thumb));
     return;
   }
   const int row = mouse.row - TextTop();
@@ -277,14 +270,7 @@ void TextBox::HandleMouse(const ControlMouse& mouse) {
 }
 
 int TextBox::ThumbRow(int total_lines) const {
-  const int rows = TextRows();
-  const int track = rows - 2;
-  if (track <= 0)
-    return 1;
-  const int max_top = std::max(0, total_lines - rows);
-  if (max_top == 0)
-    return 1;
-  return 1 + (track - 1) * top_line_ / max_top;
+  return ScrollThumbOffset(TextRows(), top_line_, std::max(0, total_lines - TextRows()));
 }
 
 std::optional<std::pair<int, int>> TextBox::CursorCell() const {
