@@ -9,20 +9,22 @@ namespace toolkit {
 
 namespace {
 
+// Each entry with its window key (Ctrl and the function key), shown as its hint.
 struct WindowMenuEntry {
   const char* caption;
   const char* keys;
+  Key key;
   WindowCommand command;
 };
 
 constexpr std::array<WindowMenuEntry, 7> kEntries = {{
-    {"&Restore", "Ctrl+F5", WindowCommand::Restore},
-    {"&Move", "Ctrl+F7", WindowCommand::Move},
-    {"&Size", "Ctrl+F8", WindowCommand::Size},
-    {"Mi&nimize", "Ctrl+F9", WindowCommand::Minimize},
-    {"Ma&ximize", "Ctrl+F10", WindowCommand::Maximize},
-    {"&Close", "Ctrl+F4", WindowCommand::Close},
-    {"Next &Window", "Ctrl+F6", WindowCommand::NextWindow},
+    {"&Restore", "Ctrl+F5", Key::F5, WindowCommand::Restore},
+    {"&Move", "Ctrl+F7", Key::F7, WindowCommand::Move},
+    {"&Size", "Ctrl+F8", Key::F8, WindowCommand::Size},
+    {"Mi&nimize", "Ctrl+F9", Key::F9, WindowCommand::Minimize},
+    {"Ma&ximize", "Ctrl+F10", Key::F10, WindowCommand::Maximize},
+    {"&Close", "Ctrl+F4", Key::F4, WindowCommand::Close},
+    {"Next &Window", "Ctrl+F6", Key::F6, WindowCommand::NextWindow},
 }};
 
 int VisibleWindows(Application& app) {
@@ -93,24 +95,11 @@ void RunWindowCommand(Application& app, Form& form, WindowCommand command) {
 std::optional<WindowCommand> WindowKeyCommand(const KeyEvent& key) {
   if (!key.ctrl || key.alt)
     return std::nullopt;
-  switch (key.key) {
-    case Key::F4:
-      return WindowCommand::Close;
-    case Key::F5:
-      return WindowCommand::Restore;
-    case Key::F6:
-      return WindowCommand::NextWindow;
-    case Key::F7:
-      return WindowCommand::Move;
-    case Key::F8:
-      return WindowCommand::Size;
-    case Key::F9:
-      return WindowCommand::Minimize;
-    case Key::F10:
-      return WindowCommand::Maximize;
-    default:
-      return std::nullopt;
+  for (const WindowMenuEntry& e : kEntries) {
+    if (e.key == key.key)
+      return e.command;
   }
+  return std::nullopt;
 }
 
 void OpenWindowMenu(Application& app, Form& form) {
