@@ -59,11 +59,7 @@ void Control::Invalidate() const {
 }
 
 void Control::PaintNow() const {
-  if (form_->Visible()) {
-    form_->app().PaintNow();
-  } else {
-    form_->app().Invalidate();
-  }
+  form_->PaintNowIfShown();
 }
 
 Style Control::BaseStyle(const PaintContext& context) const {

@@ -50,6 +50,10 @@ Form::~Form() = default;
 
 void Form::SetCaption(std::string caption) {
   caption_ = std::move(caption);
+  PaintNowIfShown();
+}
+
+void Form::PaintNowIfShown() {
   if (visible_) {
     app_->PaintNow();
   } else {
@@ -152,11 +156,7 @@ void Form::SetState(WindowState state) {
     }
   }
   state_ = state;
-  if (visible_) {
-    app_->PaintNow();
-  } else {
-    app_->Invalidate();
-  }
+  PaintNowIfShown();
 }
 
 FrameLayout Form::Layout() const {

@@ -105,6 +105,9 @@ class Form {
     visible_ = false;
   }
   void SetVisibleFlag(bool visible) { visible_ = visible; }
+  // A change that shows at once while the window is shown; else it is
+  // painted with the rest.
+  void PaintNowIfShown();
 
  private:
   Application* app_;
