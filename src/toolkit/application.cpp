@@ -136,18 +136,6 @@ void TakeWindowsOff(Application::State& s) {
   s.CollectUnloaded();
 }
 
-bool SameCells(const CellBuffer& a, const CellBuffer& b) {
-  if (!(a.size() == b.size()))
-    return false;
-  for (int row = 0; row < a.size().rows; ++row) {
-    for (int col = 0; col < a.size().cols; ++col) {
-      if (!(a.at(row, col) == b.at(row, col)))
-        return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 void Application::WaitAndDispatch() {
@@ -227,7 +215,7 @@ void Application::PaintNow() {
   s.dirty = false;
   CellBuffer frame = ComposeScreen(*this);
   // Only a frame that differs goes out; the terminal sends only its changes.
-  if (!s.presented || !SameCells(frame, s.shown)) {
+  if (!s.presented || frame != s.shown) {
     s.backend->Present(frame);
     s.shown = std::move(frame);
     s.presented = true;

@@ -40,6 +40,7 @@ class CellBuffer {
   }
   Cell& at(int row, int col) { return cells_[row * size_.cols + col]; }
   const Cell& at(int row, int col) const { return cells_[row * size_.cols + col]; }
+  friend bool operator==(const CellBuffer&, const CellBuffer&) = default;
 
  private:
   Size size_;
