@@ -52,9 +52,13 @@ void Canvas::Put(int row, int col, char32_t code_point, Style style) {
 }
 
 void Canvas::Fill(const Rect& local, Style style, char32_t glyph) {
-  for (int row = local.top; row < local.bottom(); ++row) {
-    for (int col = local.left; col < local.right(); ++col)
-      Put(row, col, glyph, style);
+  // One cell, and the clipped rectangle worked out once, for the whole fill.
+  const Rect target = Intersect(
+      clip_, Rect{area_.top + local.top, area_.left + local.left, local.height, local.width});
+  const Cell cell{DisplayGlyph(glyph), style.fg, style.bg, style.reverse, false};
+  for (int row = target.top; row < target.bottom(); ++row) {
+    for (int col = target.left; col < target.right(); ++col)
+      SetCell(*buffer_, row, col, cell);
   }
 }
 
