@@ -105,6 +105,18 @@ TEST(Canvas, ClipsToItsRectangle) {
   EXPECT_EQ(buffer.at(0, 2).glyph, U' ');
 }
 
+TEST(Canvas, AFillStaysInsideItsClipAndShowsControlBytesAsGlyphs) {
+  CellBuffer buffer(Size{3, 10});
+  Canvas inner = Canvas(buffer).Sub(Rect{1, 2, 1, 4});
+  inner.Fill(Rect{-1, -1, 3, 10}, Style{}, U'\x01');
+  for (int col = 0; col < 10; ++col) {
+    const bool inside = col >= 2 && col < 6;
+    EXPECT_EQ(buffer.at(1, col).glyph, inside ? U'\u263A' : U' ') << col;
+    EXPECT_EQ(buffer.at(0, col).glyph, U' ') << col;
+    EXPECT_EQ(buffer.at(2, col).glyph, U' ') << col;
+  }
+}
+
 TEST(ScreenText, WindowsOverlapInZOrderAndClipAtTheScreenEdge) {
   Harness h({10, 30});
   h.Add(Window("frmBack", "Back", {1, 1, 6, 20}));
