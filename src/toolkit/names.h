@@ -8,4 +8,9 @@ namespace toolkit {
 
 bool SameName(std::string_view a, std::string_view b);
 
+// An ASCII capital as its small letter; every other character as it is.
+constexpr char32_t LowerAscii(char32_t c) {
+  return (c >= U'A' && c <= U'Z') ? c - U'A' + U'a' : c;
+}
+
 }  // namespace toolkit

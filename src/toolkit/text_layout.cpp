@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "toolkit/cp437.h"
+#include "toolkit/names.h"
 #include "toolkit/utf8.h"
 
 namespace toolkit {
@@ -173,8 +174,7 @@ AccessKeyText ParseAccessKey(std::string_view caption) {
 }
 
 bool SameAccessKey(char32_t a, char32_t b) {
-  auto lower = [](char32_t c) { return (c >= U'A' && c <= U'Z') ? c - U'A' + U'a' : c; };
-  return a != 0 && lower(a) == lower(b);
+  return a != 0 && LowerAscii(a) == LowerAscii(b);
 }
 
 std::vector<LineSpan> WrapText(std::string_view text, int width, bool break_at_line_feed) {

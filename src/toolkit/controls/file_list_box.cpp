@@ -4,17 +4,10 @@
 
 #include "platform/directory_listing.h"
 #include "toolkit/canvas.h"
+#include "toolkit/names.h"
 #include "toolkit/text_layout.h"
 
 namespace toolkit {
-
-namespace {
-
-char LowerAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-}  // namespace
 
 FileListBox::FileListBox(Form& form, const ControlRow& table)
     : Control(form, table), pattern_(table.text) {}
@@ -148,11 +141,11 @@ bool FileListBox::HandleKey(const KeyEvent& key) {
       // A letter selects the next entry that starts with it.
       if (key.ch >= 128 || key.ch <= 32 || items_.empty())
         return false;
-      const char wanted = LowerAscii(static_cast<char>(key.ch));
+      const char32_t wanted = LowerAscii(key.ch);
       const int n = static_cast<int>(items_.size());
       for (int step = 1; step <= n; ++step) {
         const int i = (current + step) % n;  // current is -1 when none is selected
-        if (!items_[i].empty() && LowerAscii(items_[i][0]) == wanted) {
+        if (!items_[i].empty() && LowerAscii(static_cast<unsigned char>(items_[i][0])) == wanted) {
           Select(i, true);
           break;
         }
