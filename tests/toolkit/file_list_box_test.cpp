@@ -30,6 +30,11 @@ class TempDir {
     fs::remove_all(path_, ignored);
   }
   void File(const std::string& name) { std::ofstream(path_ / name) << "x\r\n"; }
+  // Twelve names, qa.DAT to ql.DAT: more than the list shows at once.
+  void TwelveFiles() {
+    for (char letter = 'a'; letter < 'a' + 12; ++letter)
+      File(std::string("q") + letter + ".DAT");
+  }
   std::string Path() const { return path_.string() + "/"; }
   fs::path operator/(const std::string& name) const { return path_ / name; }
 
@@ -149,8 +154,7 @@ TEST(FileListBox, RefreshReadsAgainAndKeepsTheSelection) {
 
 TEST(FileListBox, ScrollsWhenMoreNamesThanRows) {
   TempDir dir;
-  for (int i = 0; i < 12; ++i)
-    dir.File("q" + std::string(1, static_cast<char>('a' + i)) + ".DAT");
+  dir.TwelveFiles();
   ListWindow w;
   w.list->SetPath(dir.Path());
   w.list->SetFocus();
@@ -169,8 +173,7 @@ TEST(FileListBox, ScrollsWhenMoreNamesThanRows) {
 
 TEST(FileListBox, TheScrollBarTrackPagesAndTheThumbFollows) {
   TempDir dir;
-  for (int i = 0; i < 12; ++i)
-    dir.File("q" + std::string(1, static_cast<char>('a' + i)) + ".DAT");
+  dir.TwelveFiles();
   ListWindow w;
   w.list->SetPath(dir.Path());
   w.h.app->RunUntilIdle();
@@ -205,8 +208,7 @@ TEST(FileListBox, MovingKeys) {
       {"a letter with no name moves nothing", {k(Key::Down), c(U'z')}, "qa.DAT"},
   };
   TempDir dir;
-  for (int i = 0; i < 12; ++i)
-    dir.File("q" + std::string(1, static_cast<char>('a' + i)) + ".DAT");
+  dir.TwelveFiles();
   dir.File("ra.DAT");
   dir.File("rb.DAT");
   for (const Case& test : cases) {
@@ -225,8 +227,7 @@ TEST(FileListBox, MovingKeys) {
 
 TEST(FileListBox, WheelAndDragInTheList) {
   TempDir dir;
-  for (int i = 0; i < 12; ++i)
-    dir.File("q" + std::string(1, static_cast<char>('a' + i)) + ".DAT");
+  dir.TwelveFiles();
   ListWindow w;
   w.list->SetPath(dir.Path());
   w.h.screen->Mouse(MouseAction::WheelDown, ListWindow::EntryRow(3), kListLeft + 3);
