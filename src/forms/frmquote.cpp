@@ -77,14 +77,13 @@ void FrmQuote::Form_Load() {
 }
 
 void FrmQuote::DisplayQuote() {
+  const std::string directory = ProgramDirectory();
   // Both file lists follow the program directory; naming them loads their
   // windows, hidden, the first time.
-  app().ControlByName<toolkit::FileListBox>("FILELIST").SetPath(ProgramDirectory(), kListNewFiles);
-  app()
-      .ControlByName<toolkit::FileListBox>("FILCONVERT")
-      .SetPath(ProgramDirectory(), kListTextFiles);
+  app().ControlByName<toolkit::FileListBox>("FILELIST").SetPath(directory, kListNewFiles);
+  app().ControlByName<toolkit::FileListBox>("FILCONVERT").SetPath(directory, kListTextFiles);
 
-  const quotes::QuoteLookup lookup = quotes::ResolveQuoteSource(ProgramDirectory(), true);
+  const quotes::QuoteLookup lookup = quotes::ResolveQuoteSource(directory, true);
   // Only a reader that ran gives a title; otherwise the caption keeps its text.
   if (lookup.title)
     SetCaption(*lookup.title);
