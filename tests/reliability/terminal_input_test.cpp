@@ -36,10 +36,9 @@ TEST_P(TerminalInput, GivesOnlyPrintableCharacterKeys) {
   }
 }
 
-// Known fault, kept out of the default run until it is fixed: xterm's
-// "modifyOtherKeys" form ESC [ 27 ; modifier ; code ~ passes any code on as a
-// character key, also one that is no Unicode character at all.
-INSTANTIATE_TEST_SUITE_P(DISABLED_ModifyOtherKeys, TerminalInput,
+// xterm's "modifyOtherKeys" form ESC [ 27 ; modifier ; code ~ may carry any
+// number; one that is no Unicode character gives no key.
+INSTANTIATE_TEST_SUITE_P(ModifyOtherKeys, TerminalInput,
                          ::testing::Values(InputCase{"CodeBeyondUnicode", U"\x1b[27;;9767302~"},
                                            InputCase{"CodeOfASurrogate", U"\x1b[27;5;55296~"}),
                          [](const auto& info) { return std::string(info.param.name); });

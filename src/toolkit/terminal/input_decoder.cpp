@@ -309,6 +309,8 @@ void InputDecoder::Ground(char32_t ch, bool alt, std::int64_t now_ms) {
     key.ctrl = true;
   } else if (ch >= 0x80 && ch < 0xa0) {
     return;  // C1 controls are no keys
+  } else if (ch > 0x10ffff || (ch >= 0xd800 && ch <= 0xdfff)) {
+    return;  // a code that names no character (xterm's modifyOtherKeys passes any on)
   } else {
     key.ch = ch;
   }
