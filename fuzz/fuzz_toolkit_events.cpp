@@ -18,14 +18,14 @@ namespace {
 using namespace toolkit;
 
 FormTable MakeMainTable() {
-  FormTable spec;
-  spec.name = "frmMain";
-  spec.caption = "Main window";
-  spec.rect = {2, 3, 17, 60};
-  spec.border = BorderStyle::SizableSingle;
-  spec.min_button = true;
-  spec.max_button = true;
-  spec.controls = {
+  FormTable table;
+  table.name = "frmMain";
+  table.caption = "Main window";
+  table.rect = {2, 3, 17, 60};
+  table.border = BorderStyle::SizableSingle;
+  table.min_button = true;
+  table.max_button = true;
+  table.controls = {
       ControlRow{.kind = ControlKind::TextBox,
                  .name = "txtMany",
                  .rect = {1, 1, 8, 40},
@@ -54,23 +54,23 @@ FormTable MakeMainTable() {
                  .tab_index = 4,
                  .align = Align::Center},
   };
-  spec.menus = {MenuRow{.name = "mnuFile",
-                        .caption = "&File",
-                        .items = {MenuRow{.name = "mnuModal", .caption = "&Modal"},
-                                  MenuRow{.name = "mnuExit", .caption = "E&xit"}}},
-                MenuRow{.name = "mnuHelp",
-                        .caption = "&Help",
-                        .items = {MenuRow{.name = "mnuNote", .caption = "&Note"}}}};
-  return spec;
+  table.menus = {MenuRow{.name = "mnuFile",
+                         .caption = "&File",
+                         .items = {MenuRow{.name = "mnuModal", .caption = "&Modal"},
+                                   MenuRow{.name = "mnuExit", .caption = "E&xit"}}},
+                 MenuRow{.name = "mnuHelp",
+                         .caption = "&Help",
+                         .items = {MenuRow{.name = "mnuNote", .caption = "&Note"}}}};
+  return table;
 }
 
 FormTable MakeDialogTable() {
-  FormTable spec;
-  spec.name = "frmDialog";
-  spec.caption = "Dialog";
-  spec.rect = {4, 10, 10, 30};
-  spec.border = BorderStyle::FixedDouble;
-  spec.controls = {
+  FormTable table;
+  table.name = "frmDialog";
+  table.caption = "Dialog";
+  table.rect = {4, 10, 10, 30};
+  table.border = BorderStyle::FixedDouble;
+  table.controls = {
       ControlRow{.kind = ControlKind::TextBox, .name = "txtOne", .rect = {1, 1, 3, 20}},
       ControlRow{.kind = ControlKind::CommandButton,
                  .name = "cmdOK",
@@ -78,17 +78,17 @@ FormTable MakeDialogTable() {
                  .rect = {4, 1, 3, 10},
                  .tab_index = 1},
   };
-  return spec;
+  return table;
 }
 
 const FormTable& MainTable() {
-  static const FormTable spec = MakeMainTable();
-  return spec;
+  static const FormTable table = MakeMainTable();
+  return table;
 }
 
 const FormTable& DialogTable() {
-  static const FormTable spec = MakeDialogTable();
-  return spec;
+  static const FormTable table = MakeDialogTable();
+  return table;
 }
 
 class MainForm : public Form {
