@@ -168,8 +168,6 @@ const std::vector<std::string> kSource = Numbered("Source sayings", 20, "Saying"
 class ConversionWhileSourceChanges : public ::testing::TestWithParam<ConversionChange> {};
 
 TEST_P(ConversionWhileSourceChanges, LeavesTheEarlierFileWholeOrABinaryFileTrueToItsIndex) {
-  if (kDriver.empty())
-    GTEST_SKIP() << "the driver over the quote library is not built";
   const ConversionChange& c = GetParam();
   TempProgramDirectory dir(kProgram);
   TempProgramDirectory spare(kProgram);

@@ -158,10 +158,12 @@ std::ostream& operator<<(std::ostream& out, const FaultPlan& plan) {
 class FaultInjection : public ::testing::TestWithParam<FaultPlan> {
  protected:
   void SetUp() override {
-    if (kFailNthCall.empty() || kFiuPosixPreload.empty())
+    if (kFailNthCall.empty() || kFiuPosixPreload.empty()) {
+      // CI installs libfiu, so there a missing one is a failure, not a skip.
+      if (std::getenv("CI") != nullptr)
+        FAIL() << "libfiu is not installed (apt-get install fiu-utils libfiu-dev)";
       GTEST_SKIP() << "libfiu is not installed (apt-get install fiu-utils libfiu-dev)";
-    if (kDriver.empty())
-      GTEST_SKIP() << "the driver over the quote library is not built";
+    }
     char pattern[] = "/tmp/velmora-tally-XXXXXX";
     int fd = mkstemp(pattern);
     ASSERT_GE(fd, 0);

@@ -142,8 +142,6 @@ TEST(Load, SixteenAtOnceNeverShowAReaderAMissingOrPartialQuoteOut) {
 // never meet a half-written pointer file or binary file (which would end in
 // "Input past end of file", a fallback to DEFAULT.DAT or a garbled line).
 TEST(Load, FilesReplacedWhileSixteenRunsReadThem) {
-  if (kDriver.empty())
-    GTEST_SKIP() << "the driver over the quote library is not built";
   constexpr int kReaders = 16;
   const int runs_each = std::max(1, SequentialRuns() / 100);
   TempProgramDirectory dir(kProgram);
