@@ -25,6 +25,19 @@ mode_t ModeForNewFile() {
   return 0666 & ~mask;
 }
 
+// A replaced file keeps its permission bits, but never the set-user-ID,
+// set-group-ID or sticky bit, and only when it is the running user's own file
+// and not a link: whatever someone else planted at the name (a set-user-ID
+// program, a world-writable file, a link to either) must not lend its mode
+// to a file this program writes, perhaps as root.
+mode_t ModeForReplacement(const std::string& target) {
+  struct stat info;
+  if (::lstat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()) {
+    return info.st_mode & 0777;
+  }
+  return ModeForNewFile();
+}
+
 std::string DirectoryPrefixOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -107,10 +120,8 @@ ReplacementFile::ReplacementFile(const std::string& targetPath, Site site)
     if (!S_ISREG(info.st_mode) || IsReadOnlyFile(target_)) {
       throw Failure(msg::kAccessError, site_);
     }
-    mode_ = info.st_mode & 07777;
-  } else {
-    mode_ = ModeForNewFile();
   }
+  mode_ = ModeForReplacement(target_);
   const std::string directory = DirectoryPrefixOf(target_);
   fd_ = OpenAnonymousFile(directory);
   if (fd_ >= 0) {

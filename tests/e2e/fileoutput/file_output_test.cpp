@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ios>
 #include <map>
 #include <string>
 #include <vector>
@@ -266,6 +267,79 @@ TEST(FileOutputMode, ABinaryCollectionWithATitleOnlyFails) {
   EXPECT_EQ(result.standardError,
             "\r\nInput past end of file in module STARTUP  at address 0001:0306\r\n");
   EXPECT_FALSE(testing_support::Exists(dir / "quote.out"));
+}
+
+// A quote.out planted by someone else in a shared program directory must not
+// hand its set-user-ID bit, or its world-writable mode, to the file that the
+// program writes in its place: run by root, that would be a root-owned
+// program anyone could run or change.
+struct PlantedQuoteOut {
+  const char* name;
+  mode_t plantedMode;
+  bool plantedAsLink;  // a link to a set-user-ID program instead of a file
+  bool ownedByAnother;
+};
+
+class PlantedFile : public testing::TestWithParam<PlantedQuoteOut> {};
+
+TEST_P(PlantedFile, GivesNoSpecialBitsAndNoWorldWriteToTheNewQuoteOut) {
+  const auto& c = GetParam();
+  ProgramDirectory dir;
+  WriteBytes(dir / "DEFAULT.DAT", kDefault);
+  WriteBytes(dir / "QUOTE.FIL", "DEFAULT.DAT\r\n");
+  testing_support::ScratchDirectory elsewhere;
+  if (c.plantedAsLink) {
+    WriteBytes(elsewhere / "program", "#!/bin/sh\n");
+    ASSERT_EQ(::chmod((elsewhere / "program").c_str(), c.plantedMode), 0);
+    ASSERT_EQ(::symlink((elsewhere / "program").c_str(), (dir / "quote.out").c_str()), 0);
+  } else {
+    WriteBytes(dir / "quote.out", "planted\r\n");
+    if (c.ownedByAnother) {
+      if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can give a file to another user";
+      }
+      ASSERT_EQ(::chown((dir / "quote.out").c_str(), 65534, 65534), 0);
+    }
+    // After the change of owner, which clears the set-user-ID bit.
+    ASSERT_EQ(::chmod((dir / "quote.out").c_str(), c.plantedMode), 0);
+  }
+  const mode_t mask = ::umask(022);
+  const auto result = dir.Run({"/F"});
+  ::umask(mask);
+  ASSERT_EQ(result.exitCode, 0) << result.standardError;
+  struct stat info;
+  ASSERT_EQ(::lstat((dir / "quote.out").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(info.st_mode & 07000, 0u) << std::oct << info.st_mode;
+  EXPECT_EQ(info.st_mode & S_IWOTH, 0u) << std::oct << info.st_mode;
+  EXPECT_EQ(info.st_uid, ::geteuid());
+  EXPECT_EQ(ReadBytes(dir / "quote.out"), "the default quotation\r\n");
+  if (c.plantedAsLink) {
+    EXPECT_EQ(ReadBytes(elsewhere / "program"), "#!/bin/sh\n") << "written through the link";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PlantedFile,
+    testing::Values(PlantedQuoteOut{"SetUserIdFileOfOwn", 04755, false, false},
+                    PlantedQuoteOut{"SetGroupIdStickyFileOfOwn", 06775 | 01000, false, false},
+                    PlantedQuoteOut{"SetUserIdFileOfAnother", 04755, false, true},
+                    PlantedQuoteOut{"WorldWritableFileOfAnother", 0666, false, true},
+                    PlantedQuoteOut{"LinkToASetUserIdProgram", 04755, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A file of the user's own keeps its permission bits when it is replaced.
+TEST(FileOutputMode, AQuoteOutOfTheUsersOwnKeepsItsPermissionBits) {
+  ProgramDirectory dir;
+  WriteBytes(dir / "DEFAULT.DAT", kDefault);
+  WriteBytes(dir / "QUOTE.FIL", "DEFAULT.DAT\r\n");
+  WriteBytes(dir / "quote.out", "earlier\r\n");
+  ASSERT_EQ(::chmod((dir / "quote.out").c_str(), 0640), 0);
+  const auto result = dir.Run({"/F"});
+  ASSERT_EQ(result.exitCode, 0) << result.standardError;
+  struct stat info;
+  ASSERT_EQ(::stat((dir / "quote.out").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u) << std::oct << info.st_mode;
 }
 
 }  // namespace
