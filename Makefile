@@ -5,7 +5,7 @@ ASAN      ?= build-asan
 JOBS      ?= $(shell nproc)
 CMAKE_GEN ?=
 
-.PHONY: all build run test test-asan bench fuzz format format-check clean
+.PHONY: all build run test test-asan bench fuzz format format-check lint clean
 
 all: build
 
@@ -40,6 +40,12 @@ format:
 
 format-check:
 	find src tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs -r clang-format --dry-run --Werror
+
+# One naming style for the whole tree, checked by clang-tidy over the normal
+# build's compile commands (.clang-tidy holds the rules).
+lint: $(BUILD)/CMakeCache.txt
+	run-clang-tidy -quiet -p $(BUILD) -j $(JOBS) '$(CURDIR)/(src|tests|bench|fuzz)/' >$(BUILD)/lint.log 2>&1 || \
+	  { grep -E 'error:|warning:' $(BUILD)/lint.log | sort -u; exit 1; }
 
 clean:
 	rm -rf $(BUILD) $(ASAN)

@@ -50,10 +50,10 @@ std::int32_t Int32At(const std::string& file, std::int64_t offset) {
 
 // The line entry `offset` points at, decoded; nullopt with `failure` set when
 // the entry cannot be read.
-std::optional<std::string> ModelLine(const std::string& file, std::int64_t entryOffset,
+std::optional<std::string> ModelLine(const std::string& file, std::int64_t entry_offset,
                                      Outcome& outcome) {
-  const std::int32_t position = Int32At(file, entryOffset);
-  const std::int16_t length = Int16At(file, entryOffset + 4);
+  const std::int32_t position = Int32At(file, entry_offset);
+  const std::int16_t length = Int16At(file, entry_offset + 4);
   if (position <= 0) {
     outcome.failure = platform::msg::kBadRecordNumber;
     return std::nullopt;
@@ -72,10 +72,10 @@ std::optional<std::string> ModelLine(const std::string& file, std::int64_t entry
   return line;
 }
 
-Outcome Model(const std::string& file, bool showTitle, double r) {
+Outcome Model(const std::string& file, bool show_title, double r) {
   Outcome outcome;
   const std::int16_t count = Int16At(file, 22);
-  if (showTitle) {
+  if (show_title) {
     outcome.title = ModelLine(file, 24, outcome);
     if (outcome.failure)
       return outcome;
@@ -104,7 +104,7 @@ Outcome Model(const std::string& file, bool showTitle, double r) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::InputReader input(data, size);
   const std::uint8_t flags = input.Byte();
-  const bool showTitle = flags & 1;
+  const bool show_title = flags & 1;
   double r;
   switch ((flags >> 1) & 3) {
     case 0:
@@ -118,13 +118,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::string file(input.Rest());
   fuzz::WriteScratchFile("PICK.BIN", file);
-  const Outcome expected = Model(file, showTitle, r);
+  const Outcome expected = Model(file, show_title, r);
 
   Outcome actual;
   FixedSource source(r);
   try {
     quotes::QuotePick pick =
-        quotes::ReadBinQuote(fuzz::ScratchDirectory(), "PICK.BIN", showTitle, source);
+        quotes::ReadBinQuote(fuzz::ScratchDirectory(), "PICK.BIN", show_title, source);
     actual.quote = pick.quote;
     actual.title = pick.title;
   } catch (const platform::Failure& failure) {

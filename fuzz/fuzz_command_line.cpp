@@ -51,9 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (end < joined.size() && joined[end] != '\r')
     fuzz::Finding("prepared text cut short before any carriage return");
 
-  const bool fileOutput = prepared.size() >= 2 && prepared[0] == '/' && prepared[1] == 'F';
+  const bool file_output = prepared.size() >= 2 && prepared[0] == '/' && prepared[1] == 'F';
   const bool chosen = startup::ChooseRunMode(prepared) == startup::RunMode::FileOutput;
-  if (fileOutput != chosen)
+  if (file_output != chosen)
     fuzz::Finding("run mode does not follow the first two characters");
   return 0;
 }

@@ -65,10 +65,10 @@ std::string Scrambled(const std::string& plain) {
 
 void CheckLayout(const std::string& file, const std::vector<std::string>& lines) {
   const std::size_t n = lines.size();
-  std::size_t expectedSize = 24 + 6 * n;
+  std::size_t expected_size = 24 + 6 * n;
   for (const auto& line : lines)
-    expectedSize += line.size();
-  if (file.size() != expectedSize)
+    expected_size += line.size();
+  if (file.size() != expected_size)
     fuzz::Finding("binary file size differs from its lines");
   if (file.compare(0, 22, "Quote Binary File 1.20") != 0)
     fuzz::Finding("header text differs");
@@ -92,23 +92,23 @@ void CheckReadBack(const std::vector<std::string>& lines) {
   // Every entry when there are few, else a spread of them with both ends.
   const std::size_t step = n <= 40 ? 1 : n / 32;
   for (std::size_t j = 1; j < n; j += step) {
-    for (std::size_t pickEntry : {j, j + step - 1 < n ? j + step - 1 : n - 1}) {
+    for (std::size_t pick_entry : {j, j + step - 1 < n ? j + step - 1 : n - 1}) {
       // r in the middle of the pick's share of [0, 1).
-      FixedSource source((static_cast<double>(pickEntry - 1) + 0.5) / static_cast<double>(n - 1));
-      const bool showTitle = pickEntry == 1;
+      FixedSource source((static_cast<double>(pick_entry - 1) + 0.5) / static_cast<double>(n - 1));
+      const bool show_title = pick_entry == 1;
       quotes::QuotePick pick =
-          quotes::ReadBinQuote(fuzz::ScratchDirectory(), "ROUND.BIN", showTitle, source);
-      if (pick.quote != lines[pickEntry])
+          quotes::ReadBinQuote(fuzz::ScratchDirectory(), "ROUND.BIN", show_title, source);
+      if (pick.quote != lines[pick_entry])
         fuzz::Finding("read-back quotation differs");
-      if (showTitle && pick.title != lines[0])
+      if (show_title && pick.title != lines[0])
         fuzz::Finding("read-back title differs");
     }
   }
 }
 
-void CheckProgress(const std::vector<int>& shown, int startedCalls, int finishedCalls,
+void CheckProgress(const std::vector<int>& shown, int started_calls, int finished_calls,
                    std::size_t n) {
-  if (startedCalls != 1 || finishedCalls != 1)
+  if (started_calls != 1 || finished_calls != 1)
     fuzz::Finding("writing_started / finished not called exactly once");
   int last = 0;
   for (int p : shown) {
@@ -134,10 +134,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 0; i < (repeat - 0xEF) * 16; ++i)
       text += once;
   }
-  const std::string textPath = fuzz::WriteScratchFile("ROUND.DAT", text);
-  const std::string binaryPath = fuzz::ScratchDirectory() + "ROUND.BIN";
-  ::unlink(binaryPath.c_str());
-  const std::vector<std::string> lines = TextReaderLines(textPath);
+  const std::string text_path = fuzz::WriteScratchFile("ROUND.DAT", text);
+  const std::string binary_path = fuzz::ScratchDirectory() + "ROUND.BIN";
+  ::unlink(binary_path.c_str());
+  const std::vector<std::string> lines = TextReaderLines(text_path);
 
   std::vector<int> shown;
   int started = 0, finished = 0;
@@ -150,24 +150,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   progress.percent_shown = [&](int p) { shown.push_back(p); };
   progress.finished = [&] { ++finished; };
 
-  bool tooLong = false;
+  bool too_long = false;
   for (const auto& line : lines)
-    tooLong |= line.size() > 32767;
-  const bool outsideFormat = tooLong || lines.size() > 32767;
+    too_long |= line.size() > 32767;
+  const bool outside_format = too_long || lines.size() > 32767;
   try {
-    quotes::ConvertToBinary(textPath, binaryPath, progress);
+    quotes::ConvertToBinary(text_path, binary_path, progress);
   } catch (const platform::Failure& failure) {
     // Refusing is fine only for what the format cannot hold.
-    if (!outsideFormat)
+    if (!outside_format)
       fuzz::Finding(std::string("converter failed on a convertible file: ") + failure.what());
-    if (::access(binaryPath.c_str(), F_OK) == 0)
+    if (::access(binary_path.c_str(), F_OK) == 0)
       fuzz::Finding("a refused conversion left a binary file behind");
     return 0;
   }
-  if (outsideFormat)
+  if (outside_format)
     fuzz::Finding("converter wrote lines the format cannot hold");
   CheckProgress(shown, started, finished, lines.size());
-  CheckLayout(Slurp(binaryPath), lines);
+  CheckLayout(Slurp(binary_path), lines);
   if (lines.size() >= 2)
     CheckReadBack(lines);
   return 0;

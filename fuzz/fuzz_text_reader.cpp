@@ -52,7 +52,7 @@ std::vector<std::string> ModelLines(const std::string& bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::InputReader input(data, size);
   const std::uint8_t shift = input.Byte();
-  const std::uint8_t skipMask = input.Byte();
+  const std::uint8_t skip_mask = input.Byte();
   std::string bytes;
   if (shift >= 0xF0) {
     // Filler of plain letters (and the odd NUL) so that the interesting bytes
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (!reader.AtEnd(kSite)) {
     if (index >= expected.size())
       fuzz::Finding("reader gives more lines than the rules");
-    const bool skip = (skipMask >> (index % 8)) & 1;
+    const bool skip = (skip_mask >> (index % 8)) & 1;
     if (skip) {
       if (reader.SkipLine(kSite) != expected[index].size())
         fuzz::Finding("SkipLine length differs from the rules, line " + std::to_string(index));

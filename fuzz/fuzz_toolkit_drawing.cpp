@@ -138,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // A visible letter first and no scrolling: something must show, or the
   // checks below would pass on a control that draws nothing.
-  const bool mustShow =
+  const bool must_show =
       !text.empty() && ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
   bool changed = false;
   for (int row = 0; row < drawn.size().rows; ++row) {
@@ -159,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::Finding("caption drew over the title decorations at column " + std::to_string(col));
     }
   }
-  if (mustShow && (keys & 7) == 0 && !changed)
+  if (must_show && (keys & 7) == 0 && !changed)
     fuzz::Finding("the text drew nothing");
   return 0;
 }

@@ -72,11 +72,11 @@ const toolkit::FormTable& FrmConvert::Table() {
   return table;
 }
 
-std::string BinaryPathFor(const std::string& textPath) {
+std::string BinaryPathFor(const std::string& text_path) {
   // A name of fewer than three characters has no three to replace.
-  if (textPath.size() < 3)
+  if (text_path.size() < 3)
     throw platform::Failure(platform::msg::kIllegalFunctionCall, kBinaryName);
-  return textPath.substr(0, textPath.size() - 3) + "BIN";
+  return text_path.substr(0, text_path.size() - 3) + "BIN";
 }
 
 std::string ProgressCaption(int percent) {
@@ -106,8 +106,8 @@ void FrmConvert::cmdConvert_Click() {
     return;
   // 2.-4. The text file as typed, and the binary file beside it.
   const std::string directory = ProgramDirectory();
-  const std::string textPath = directory + name;
-  const std::string binaryPath = BinaryPathFor(textPath);
+  const std::string text_path = directory + name;
+  const std::string binary_path = BinaryPathFor(text_path);
 
   // 5. Convert; the two labels show how far it has got, painted at once.
   auto& lblComplete = Get<toolkit::Label>("lblComplete");
@@ -122,7 +122,7 @@ void FrmConvert::cmdConvert_Click() {
     lblComplete.SetVisible(false);
     lblProgress.SetVisible(false);
   };
-  quotes::ConvertToBinary(textPath, binaryPath, progress);
+  quotes::ConvertToBinary(text_path, binary_path, progress);
 
   // 6. Close; this ends the modal show that File, Convert waits in.
   Unload();

@@ -23,7 +23,7 @@ class FrmConvert : public toolkit::Form {
 
 // The binary file's name: the text file's name with its last three
 // characters, whatever they are, replaced by "BIN".
-std::string BinaryPathFor(const std::string& textPath);
+std::string BinaryPathFor(const std::string& text_path);
 
 // The caption of lblProgress for a percentage: a blank, the digits, "%".
 std::string ProgressCaption(int percent);

@@ -106,8 +106,8 @@ void FrmQuote::cmdEnough_Click() {
 
 void FrmQuote::mnuNewFile_Click() {
   // Loaded already (hidden) after the first DisplayQuote.
-  toolkit::Form& newFile = app().Load("frmNewFile");
-  newFile.Show();
+  toolkit::Form& new_file = app().Load("frmNewFile");
+  new_file.Show();
   // The main window steps aside; it comes back as a fresh load.
   Unload();
 }

@@ -63,9 +63,9 @@ const toolkit::FormTable& FrmNewFile::Table() {
 }
 
 FrmNewFile::FrmNewFile(toolkit::Application& app) : toolkit::Form(app, Table()) {
-  auto& fileList = Get<toolkit::FileListBox>("FileList");
-  fileList.OnClick = [this] { FileList_Click(); };
-  fileList.OnDblClick = [this] { FileList_DblClick(); };
+  auto& file_list = Get<toolkit::FileListBox>("FileList");
+  file_list.OnClick = [this] { FileList_Click(); };
+  file_list.OnDblClick = [this] { FileList_DblClick(); };
   Get<toolkit::CommandButton>("btnNewFileOK").OnClick = [this] { btnNewFileOK_Click(); };
   Get<toolkit::CommandButton>("NewFileCancel").OnClick = [this] { NewFileCancel_Click(); };
   // Closing the window is the same as Cancel.
@@ -81,20 +81,20 @@ void FrmNewFile::FileList_DblClick() {
 }
 
 void FrmNewFile::btnNewFileOK_Click() {
-  auto& fileList = Get<toolkit::FileListBox>("FileList");
+  auto& file_list = Get<toolkit::FileListBox>("FileList");
   auto& txtNewFileName = Get<toolkit::TextBox>("txtNewFileName");
 
   // 1. Nothing selected: nothing is written, whatever was typed.
-  if (fileList.FileName().empty())
+  if (file_list.FileName().empty())
     return;
   // 2. The box shows the chosen name; that is what gets recorded.
-  txtNewFileName.SetText(fileList.FileName());
+  txtNewFileName.SetText(file_list.FileName());
   // 3. The pointer file lies beside the listed files. An empty path lists
   //    the current directory, where the lookup then reads the pointer file
   //    too; joining it would name the root directory instead.
-  const std::string path = fileList.Path().empty()
+  const std::string path = file_list.Path().empty()
                                ? std::string(kPointerFileName)
-                               : startup::JoinPath(fileList.Path(), kPointerFileName);
+                               : startup::JoinPath(file_list.Path(), kPointerFileName);
   // 4. It holds exactly one line: the bare name.
   platform::ReplaceTextFile(path, {txtNewFileName.Text()}, kWritePointerFile);
   // 5. Close; this procedure still runs to its end.

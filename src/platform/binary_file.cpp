@@ -70,23 +70,23 @@ void BinaryFile::ReadBytes(char* destination, std::size_t count, Site site) {
   if (count == 0) {
     return;
   }
-  const bool inBlock = blockOffset_ >= 0 && offset >= blockOffset_ &&
-                       offset + static_cast<std::int64_t>(count) <=
-                           blockOffset_ + static_cast<std::int64_t>(kBlockSize);
-  if (!inBlock && count <= kBlockSize) {
+  const bool in_block = blockOffset_ >= 0 && offset >= blockOffset_ &&
+                        offset + static_cast<std::int64_t>(count) <=
+                            blockOffset_ + static_cast<std::int64_t>(kBlockSize);
+  if (!in_block && count <= kBlockSize) {
     blockSize_ = ReadAt(fd_, block_, kBlockSize, offset, path_, site);
     blockOffset_ = offset;
   }
   if (count <= kBlockSize) {
     const std::size_t start = static_cast<std::size_t>(offset - blockOffset_);
-    const std::size_t fromFile =
+    const std::size_t from_file =
         start >= blockSize_ ? 0 : (blockSize_ - start < count ? blockSize_ - start : count);
-    std::memcpy(destination, block_ + start, fromFile);
-    std::memset(destination + fromFile, 0, count - fromFile);
+    std::memcpy(destination, block_ + start, from_file);
+    std::memset(destination + from_file, 0, count - from_file);
     return;
   }
-  const std::size_t fromFile = ReadAt(fd_, destination, count, offset, path_, site);
-  std::memset(destination + fromFile, 0, count - fromFile);
+  const std::size_t from_file = ReadAt(fd_, destination, count, offset, path_, site);
+  std::memset(destination + from_file, 0, count - from_file);
 }
 
 std::string BinaryFile::ReadString(std::size_t count, Site site) {

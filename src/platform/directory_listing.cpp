@@ -17,7 +17,7 @@ bool IsRegularFile(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-bool IsListedEntry(const std::string& directoryWithSlash, const dirent& entry) {
+bool IsListedEntry(const std::string& directory_with_slash, const dirent& entry) {
   if (entry.d_name[0] == '.') {
     return false;  // hidden
   }
@@ -25,7 +25,7 @@ bool IsListedEntry(const std::string& directoryWithSlash, const dirent& entry) {
     return true;
   }
   if (entry.d_type == DT_LNK || entry.d_type == DT_UNKNOWN) {
-    return IsRegularFile(directoryWithSlash + entry.d_name);
+    return IsRegularFile(directory_with_slash + entry.d_name);
   }
   return false;
 }

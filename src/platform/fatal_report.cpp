@@ -28,8 +28,8 @@ void WriteAll(int fd, const char* bytes, std::size_t size) {
 // One key, read without echo and without waiting for Enter.
 void AwaitOneKey() {
   termios saved{};
-  const bool haveSettings = ::tcgetattr(STDIN_FILENO, &saved) == 0;
-  if (haveSettings) {
+  const bool have_settings = ::tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (have_settings) {
     termios raw = saved;
     raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
     raw.c_cc[VMIN] = 1;
@@ -39,7 +39,7 @@ void AwaitOneKey() {
   char key;
   while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
   }
-  if (haveSettings) {
+  if (have_settings) {
     ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
   }
 }

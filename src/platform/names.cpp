@@ -80,11 +80,11 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
   std::size_t n = 0;
   std::size_t p = 0;
   std::size_t star = std::string_view::npos;
-  std::size_t starName = 0;
+  std::size_t star_name = 0;
   while (n < name.size()) {
     if (p < pattern.size() && pattern[p] == '*') {
       star = p++;
-      starName = n;
+      star_name = n;
     } else if (p < pattern.size() &&
                (pattern[p] == '?' || FoldCase(static_cast<unsigned char>(pattern[p])) ==
                                          FoldCase(static_cast<unsigned char>(name[n])))) {
@@ -92,7 +92,7 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
       ++n;
     } else if (star != std::string_view::npos) {
       p = star + 1;
-      n = ++starName;
+      n = ++star_name;
     } else {
       return false;
     }

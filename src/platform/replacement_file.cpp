@@ -79,7 +79,7 @@ class EndingSignalsHeld {
 // Gives the file open on `fd` the name `temporary` (a fresh hidden name beside
 // the target); false with errno set when it cannot.
 bool LinkAnonymousFile(int fd, const std::string& prefix, std::string& temporary) {
-  const std::string procPath = "/proc/self/fd/" + std::to_string(fd);
+  const std::string proc_path = "/proc/self/fd/" + std::to_string(fd);
   unsigned long long seed =
       static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
   seed ^= static_cast<unsigned long long>(::getpid()) << 32;
@@ -91,7 +91,7 @@ bool LinkAnonymousFile(int fd, const std::string& prefix, std::string& temporary
       seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
       name += kLetters[(seed >> 33) % (sizeof kLetters - 1)];
     }
-    if (::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    if (::linkat(AT_FDCWD, proc_path.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       temporary = name;
       return true;
     }
@@ -113,8 +113,8 @@ bool IsReadOnlyFile(const std::string& path) {
   return ::access(path.c_str(), W_OK) != 0 || (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
-ReplacementFile::ReplacementFile(const std::string& targetPath, Site site)
-    : target_(PathForCreation(targetPath, site)), site_(site) {
+ReplacementFile::ReplacementFile(const std::string& target_path, Site site)
+    : target_(PathForCreation(target_path, site)), site_(site) {
   struct stat info;
   if (::stat(target_.c_str(), &info) == 0) {
     if (!S_ISREG(info.st_mode) || IsReadOnlyFile(target_)) {

@@ -23,7 +23,7 @@ class ReplacementFile {
   // the one replaced). An existing target that the user cannot write, or that
   // is not a plain file, fails with "Path/File access error" before anything is
   // written.
-  ReplacementFile(const std::string& targetPath, Site site);
+  ReplacementFile(const std::string& target_path, Site site);
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
   // Removes the temporary file unless Commit() succeeded.

@@ -44,8 +44,8 @@ thread_local SpareBuffer spare;
 
 }  // namespace
 
-TextReader::TextReader(const std::string& path, Site site, std::size_t bufferSize)
-    : bufferSize_(bufferSize > 0 ? bufferSize : 1) {
+TextReader::TextReader(const std::string& path, Site site, std::size_t buffer_size)
+    : bufferSize_(buffer_size > 0 ? buffer_size : 1) {
   fd_ = OpenForReading(path, path_, site);
   if (fd_ < 0) {
     ThrowForErrno(errno, path_, site);
@@ -143,9 +143,9 @@ std::size_t TextReader::ScanLine(Site site) {
     }
     const char* start = buffer_.get() + position_;
     const std::size_t available = end_ - position_;
-    const char* carriageReturn = static_cast<const char*>(std::memchr(start, '\r', available));
+    const char* carriage_return = static_cast<const char*>(std::memchr(start, '\r', available));
     const std::size_t segment =
-        carriageReturn ? static_cast<std::size_t>(carriageReturn - start) : available;
+        carriage_return ? static_cast<std::size_t>(carriage_return - start) : available;
     if (segment > 0) {
       if (!bufferHasNul_) {
         if constexpr (kKeep) {
@@ -166,7 +166,7 @@ std::size_t TextReader::ScanLine(Site site) {
       }
     }
     position_ += segment;
-    if (carriageReturn == nullptr) {
+    if (carriage_return == nullptr) {
       continue;
     }
     ++position_;
@@ -203,7 +203,7 @@ std::uint64_t TextReader::SkipPlainLinesInBuffer(std::uint64_t count, Site site)
   if (scan.found == 0) {
     return 0;
   }
-  position_ += scan.lastLineEnd + 1;
+  position_ += scan.last_line_end + 1;
   PassLineFeedAfterLineEnd(site);
   return scan.found;
 }

@@ -28,7 +28,7 @@ class TextReader {
 
   // Opens `path` (matched without regard to case) or fails at `site`. Tests
   // give a small buffer to put line ends at every place a fill can leave them.
-  TextReader(const std::string& path, Site site, std::size_t bufferSize = kDefaultBufferSize);
+  TextReader(const std::string& path, Site site, std::size_t buffer_size = kDefaultBufferSize);
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
   ~TextReader();

@@ -71,7 +71,7 @@ inline unsigned HighestBit(std::uint64_t bits) {
 
 struct BlockScan {
   std::uint64_t found = 0;
-  std::size_t lastLineEnd = 0;
+  std::size_t last_line_end = 0;
   bool stopped = false;  // at a carriage return that may be data
 };
 
@@ -101,8 +101,8 @@ template <BlockMasks (*Masks)(const char*)>
 __attribute__((always_inline)) inline BlockScan ScanBlocks(const char* data, std::size_t size,
                                                            std::uint64_t wanted, Carry carry) {
   BlockScan scan;
-  std::uint64_t lfCarry = carry.lf;
-  std::uint64_t crCarry = carry.cr;
+  std::uint64_t lf_carry = carry.lf;
+  std::uint64_t cr_carry = carry.cr;
   char tail[kBlock];
   for (std::size_t offset = 0; offset < size; offset += kBlock) {
     const char* block = data + offset;
@@ -115,9 +115,9 @@ __attribute__((always_inline)) inline BlockScan ScanBlocks(const char* data, std
     // A carriage return after a line feed is data when that line feed is
     // data, which it is unless a line end's carriage return stands before
     // it. Where it may be data the rules are left to the caller.
-    const std::uint64_t lfBefore = (masks.lf << 1) | lfCarry;
-    const std::uint64_t crTwoBefore = (masks.cr << 2) | crCarry;
-    const std::uint64_t doubtful = masks.cr & lfBefore & ~crTwoBefore;
+    const std::uint64_t lf_before = (masks.lf << 1) | lf_carry;
+    const std::uint64_t cr_two_before = (masks.cr << 2) | cr_carry;
+    const std::uint64_t doubtful = masks.cr & lf_before & ~cr_two_before;
     const std::uint64_t ends = doubtful ? masks.cr & ((doubtful & (0 - doubtful)) - 1) : masks.cr;
     const auto count = static_cast<std::uint64_t>(__builtin_popcountll(ends));
     if (count >= wanted - scan.found) {
@@ -126,19 +126,19 @@ __attribute__((always_inline)) inline BlockScan ScanBlocks(const char* data, std
         left &= left - 1;
       }
       scan.found = wanted;
-      scan.lastLineEnd = offset + LowestBit(left);
+      scan.last_line_end = offset + LowestBit(left);
       return scan;
     }
     if (ends != 0) {
       scan.found += count;
-      scan.lastLineEnd = offset + HighestBit(ends);
+      scan.last_line_end = offset + HighestBit(ends);
     }
     if (doubtful != 0) {
       scan.stopped = true;
       return scan;
     }
-    lfCarry = masks.lf >> 63;
-    crCarry = masks.cr >> 62;
+    lf_carry = masks.lf >> 63;
+    cr_carry = masks.cr >> 62;
   }
   return scan;
 }
@@ -169,7 +169,7 @@ __attribute__((always_inline)) inline LineEndScan Scan(const char* data, std::si
     scan.found += blocks.found;
     if (scan.found == wanted || blocks.stopped) {
       if (blocks.found > 0) {
-        scan.lastLineEnd = offset + blocks.lastLineEnd;
+        scan.last_line_end = offset + blocks.last_line_end;
         return scan;
       }
       break;
@@ -179,7 +179,7 @@ __attribute__((always_inline)) inline LineEndScan Scan(const char* data, std::si
   if (scan.found > 0) {
     // Every carriage return before `offset` ended a counted line.
     const void* last = memrchr(data, '\r', offset);
-    scan.lastLineEnd = static_cast<std::size_t>(static_cast<const char*>(last) - data);
+    scan.last_line_end = static_cast<std::size_t>(static_cast<const char*>(last) - data);
   }
   return scan;
 }
@@ -207,9 +207,9 @@ bool CountPlainSse2(const char* chunk, std::uint64_t& count) {
   for (std::size_t i = 0; i < kChunk; i += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + i));
     const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + i - 1));
-    const __m128i isCr = _mm_cmpeq_epi8(bytes, cr);
-    pairs = _mm_or_si128(pairs, _mm_and_si128(isCr, _mm_cmpeq_epi8(before, lf)));
-    counters = _mm_sub_epi8(counters, isCr);
+    const __m128i is_cr = _mm_cmpeq_epi8(bytes, cr);
+    pairs = _mm_or_si128(pairs, _mm_and_si128(is_cr, _mm_cmpeq_epi8(before, lf)));
+    counters = _mm_sub_epi8(counters, is_cr);
   }
   if (_mm_movemask_epi8(_mm_cmpeq_epi8(pairs, _mm_setzero_si128())) != 0xFFFF) {
     return false;
@@ -228,9 +228,9 @@ __attribute__((target("avx2"))) bool CountPlainAvx2(const char* chunk, std::uint
   for (std::size_t i = 0; i < kChunk; i += 32) {
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(chunk + i));
     const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(chunk + i - 1));
-    const __m256i isCr = _mm256_cmpeq_epi8(bytes, cr);
-    pairs = _mm256_or_si256(pairs, _mm256_and_si256(isCr, _mm256_cmpeq_epi8(before, lf)));
-    counters = _mm256_sub_epi8(counters, isCr);
+    const __m256i is_cr = _mm256_cmpeq_epi8(bytes, cr);
+    pairs = _mm256_or_si256(pairs, _mm256_and_si256(is_cr, _mm256_cmpeq_epi8(before, lf)));
+    counters = _mm256_sub_epi8(counters, is_cr);
   }
   if (!_mm256_testz_si256(pairs, pairs)) {
     return false;

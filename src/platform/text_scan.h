@@ -15,7 +15,7 @@ struct LineEndScan {
   std::uint64_t found = 0;
   // Offset of the carriage return that ends the last line found; meaningful
   // only when found > 0.
-  std::size_t lastLineEnd = 0;
+  std::size_t last_line_end = 0;
 };
 
 // How many bytes a scan looks at in one step. Every processor runs the

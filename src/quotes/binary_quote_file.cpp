@@ -24,24 +24,24 @@ constexpr Site kReadQuote{Module::Startup, 0x030A};
 // Moves to the line an index entry points at and reads it, decoded. The
 // entry's position and length have just been read from the index.
 std::string ReadLineAt(platform::BinaryFile& file, std::int32_t position, std::int16_t length,
-                       Site seekSite, Site readSite) {
-  file.Seek(position, seekSite);
+                       Site seek_site, Site read_site) {
+  file.Seek(position, seek_site);
   if (length < 0) {
-    throw Failure(platform::msg::kIllegalFunctionCall, readSite);
+    throw Failure(platform::msg::kIllegalFunctionCall, read_site);
   }
-  std::string line = file.ReadString(static_cast<std::size_t>(length), readSite);
+  std::string line = file.ReadString(static_cast<std::size_t>(length), read_site);
   return DecodeLine(line, kStartValue);
 }
 
 }  // namespace
 
-QuotePick ReadBinQuote(const std::string& directory, const std::string& fileName, bool showTitle,
+QuotePick ReadBinQuote(const std::string& directory, const std::string& file_name, bool show_title,
                        platform::UniformSource& source) {
-  platform::BinaryFile file(directory + fileName, kOpen);
+  platform::BinaryFile file(directory + file_name, kOpen);
   QuotePick pick;
   file.Seek(kCountPosition, kReadCount);
   const std::int16_t count = file.ReadInt16(kReadCount);
-  if (showTitle) {
+  if (show_title) {
     // Entry 1 follows the count directly.
     const std::int32_t position = file.ReadInt32(kReadTitleEntry);
     const std::int16_t length = file.ReadInt16(kReadTitleEntry);

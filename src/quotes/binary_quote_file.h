@@ -27,7 +27,7 @@ constexpr std::int64_t IndexEntryPosition(std::int64_t entry) {
 // Picks one quotation of directory + fileName at random by the index; the
 // title is never picked. With showTitle the title is decoded and returned
 // beside it; without, entry 1 is not read.
-QuotePick ReadBinQuote(const std::string& directory, const std::string& fileName, bool showTitle,
+QuotePick ReadBinQuote(const std::string& directory, const std::string& file_name, bool show_title,
                        platform::UniformSource& source = platform::DefaultUniformSource());
 
 }  // namespace quotes

@@ -86,51 +86,51 @@ class PercentageShower {
 
 }  // namespace
 
-bool FitsBinaryFormat(std::int64_t lines, std::int64_t longestLine, std::int64_t totalBytes) {
-  if (lines > kMaxLines || longestLine > kMaxLineLength) {
+bool FitsBinaryFormat(std::int64_t lines, std::int64_t longest_line, std::int64_t total_bytes) {
+  if (lines > kMaxLines || longest_line > kMaxLineLength) {
     return false;
   }
   // The first byte after the index; a last line of length 0 stands there
   // when the data is empty, so it must fit as well.
-  const std::int64_t firstDataPosition = IndexEntryPosition(lines + 1);
-  const std::int64_t lastPosition =
-      totalBytes > 0 ? firstDataPosition + totalBytes - 1 : firstDataPosition;
-  return lastPosition <= kMaxPosition;
+  const std::int64_t first_data_position = IndexEntryPosition(lines + 1);
+  const std::int64_t last_position =
+      total_bytes > 0 ? first_data_position + total_bytes - 1 : first_data_position;
+  return last_position <= kMaxPosition;
 }
 
-void ConvertToBinary(const std::string& textPath, const std::string& binaryPath,
+void ConvertToBinary(const std::string& text_path, const std::string& binary_path,
                      const ConvertProgress& progress) {
   // Count pass, which also measures what the format must hold.
   std::int64_t lines = 0;
-  std::int64_t longestLine = 0;
-  std::int64_t totalBytes = 0;
+  std::int64_t longest_line = 0;
+  std::int64_t total_bytes = 0;
   {
-    platform::TextReader text(textPath, kOpenForCount);
-    if (SameFile(textPath, binaryPath)) {
+    platform::TextReader text(text_path, kOpenForCount);
+    if (SameFile(text_path, binary_path)) {
       throw Failure(platform::msg::kFileAlreadyOpen, kCheckTarget);
     }
     while (!text.AtEnd(kCountLines)) {
       const auto length = static_cast<std::int64_t>(text.SkipLine(kCountLines));
       ++lines;
-      totalBytes += length;
-      if (length > longestLine) {
-        longestLine = length;
+      total_bytes += length;
+      if (length > longest_line) {
+        longest_line = length;
       }
-      if (!FitsBinaryFormat(lines, longestLine, totalBytes)) {
+      if (!FitsBinaryFormat(lines, longest_line, total_bytes)) {
         throw Failure(platform::msg::kOverflow, kCheckSize);
       }
     }
   }
 
   // Index pass.
-  std::optional<platform::TextReader> text(std::in_place, textPath, kOpenForIndex);
-  platform::ReplacementFile out(binaryPath, kCreateOutput);
+  std::optional<platform::TextReader> text(std::in_place, text_path, kOpenForIndex);
+  platform::ReplacementFile out(binary_path, kCreateOutput);
   if (progress.writing_started) {
     progress.writing_started();
   }
   PercentageShower shower(progress, lines);
   // The count pass measured the file to be: the header, the index, the lines.
-  out.Reserve(static_cast<std::uint64_t>(IndexEntryPosition(lines + 1) - 1 + totalBytes));
+  out.Reserve(static_cast<std::uint64_t>(IndexEntryPosition(lines + 1) - 1 + total_bytes));
   out.Write(kBinaryHeaderText);
   PutInt16(out, static_cast<std::int16_t>(lines));
   // What the index says of each line, kept so that the data pass can tell
@@ -149,21 +149,21 @@ void ConvertToBinary(const std::string& textPath, const std::string& binaryPath,
 
   // Data pass.
   text.reset();
-  text.emplace(textPath, kOpenForData);
+  text.emplace(text_path, kOpenForData);
   std::string scrambled;
-  bool indexAgrees = true;
-  longestLine = 0;
-  totalBytes = 0;
+  bool index_agrees = true;
+  longest_line = 0;
+  total_bytes = 0;
   for (std::int64_t i = 1; i <= lines; ++i) {
     scrambled = text->ReadLine(kDataPass);
     const auto length = static_cast<std::int64_t>(scrambled.size());
-    longestLine = length > longestLine ? length : longestLine;
-    totalBytes += length;
-    if (!FitsBinaryFormat(lines, longestLine, totalBytes)) {
+    longest_line = length > longest_line ? length : longest_line;
+    total_bytes += length;
+    if (!FitsBinaryFormat(lines, longest_line, total_bytes)) {
       throw Failure(platform::msg::kOverflow, kCheckWrittenSize);
     }
     if (length != lengths[static_cast<std::size_t>(i - 1)]) {
-      indexAgrees = false;
+      index_agrees = false;
       lengths[static_cast<std::size_t>(i - 1)] = length;
     }
     EncodeLine(scrambled, kStartValue);
@@ -171,7 +171,7 @@ void ConvertToBinary(const std::string& textPath, const std::string& binaryPath,
     shower.Step(lines + i);
   }
   text.reset();
-  if (!indexAgrees) {
+  if (!index_agrees) {
     // The source changed between the passes: the index follows the lines
     // that were written, so the file stays true to itself.
     std::string index;

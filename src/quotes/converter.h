@@ -26,14 +26,14 @@ inline constexpr std::int64_t kMaxPosition = 2147483647;
 // True when `lines` lines of `longestLine` bytes at most and `totalBytes` bytes
 // in all fit the binary format: the count, every length and every 1-based
 // position of a line byte stay within their fields.
-bool FitsBinaryFormat(std::int64_t lines, std::int64_t longestLine, std::int64_t totalBytes);
+bool FitsBinaryFormat(std::int64_t lines, std::int64_t longest_line, std::int64_t total_bytes);
 
 // Converts textPath into binaryPath (both full paths). Before anything is
 // written it refuses a target that names the source ("File already open") and
 // a file that does not fit the format ("Overflow"). The binary file is written
 // beside its target and renamed over it at the end, so a failure leaves an
 // earlier file of that name whole.
-void ConvertToBinary(const std::string& textPath, const std::string& binaryPath,
+void ConvertToBinary(const std::string& text_path, const std::string& binary_path,
                      const ConvertProgress& progress = {});
 
 }  // namespace quotes

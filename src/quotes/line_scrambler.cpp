@@ -6,12 +6,12 @@
 
 namespace quotes {
 
-void EncodeBytes(std::span<char> bytes, std::int16_t startValue) {
+void EncodeBytes(std::span<char> bytes, std::int16_t start_value) {
   // Each scrambled byte is its plain byte plus the plain byte before it, so
   // many bytes can go at once: the bytes plus themselves moved by one.
   auto* data = reinterpret_cast<unsigned char*>(bytes.data());
   const std::size_t size = bytes.size();
-  unsigned chaining = static_cast<unsigned>(startValue) & 0xFFu;
+  unsigned chaining = static_cast<unsigned>(start_value) & 0xFFu;
   std::size_t i = 0;
 #if defined(__x86_64__)
   for (; i + 16 <= size; i += 16) {
@@ -29,8 +29,8 @@ void EncodeBytes(std::span<char> bytes, std::int16_t startValue) {
   }
 }
 
-void DecodeBytes(std::span<char> bytes, std::int16_t startValue) {
-  unsigned chaining = static_cast<unsigned>(startValue) & 0xFFu;
+void DecodeBytes(std::span<char> bytes, std::int16_t start_value) {
+  unsigned chaining = static_cast<unsigned>(start_value) & 0xFFu;
   for (char& byte : bytes) {
     const unsigned scrambled = static_cast<unsigned char>(byte);
     const unsigned plain = (scrambled - chaining) & 0xFFu;
@@ -39,13 +39,13 @@ void DecodeBytes(std::span<char> bytes, std::int16_t startValue) {
   }
 }
 
-std::string& EncodeLine(std::string& line, std::int16_t startValue) {
-  EncodeBytes(line, startValue);
+std::string& EncodeLine(std::string& line, std::int16_t start_value) {
+  EncodeBytes(line, start_value);
   return line;
 }
 
-std::string& DecodeLine(std::string& line, std::int16_t startValue) {
-  DecodeBytes(line, startValue);
+std::string& DecodeLine(std::string& line, std::int16_t start_value) {
+  DecodeBytes(line, start_value);
   return line;
 }
 

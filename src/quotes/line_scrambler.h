@@ -14,11 +14,11 @@ namespace quotes {
 inline constexpr std::int16_t kStartValue = 90;
 
 // Scrambles `line` in place and returns it.
-std::string& EncodeLine(std::string& line, std::int16_t startValue);
+std::string& EncodeLine(std::string& line, std::int16_t start_value);
 // Restores a scrambled `line` in place and returns it.
-std::string& DecodeLine(std::string& line, std::int16_t startValue);
+std::string& DecodeLine(std::string& line, std::int16_t start_value);
 
-void EncodeBytes(std::span<char> bytes, std::int16_t startValue);
-void DecodeBytes(std::span<char> bytes, std::int16_t startValue);
+void EncodeBytes(std::span<char> bytes, std::int16_t start_value);
+void DecodeBytes(std::span<char> bytes, std::int16_t start_value);
 
 }  // namespace quotes

@@ -30,11 +30,11 @@ QuoteFileKind KindOfQuoteFile(std::string_view name) {
   return QuoteFileKind::None;
 }
 
-QuoteLookup ResolveQuoteSource(const std::string& directory, bool showTitle) {
-  return ResolveQuoteSource(directory, showTitle, platform::DefaultUniformSource());
+QuoteLookup ResolveQuoteSource(const std::string& directory, bool show_title) {
+  return ResolveQuoteSource(directory, show_title, platform::DefaultUniformSource());
 }
 
-QuoteLookup ResolveQuoteSource(const std::string& directory, bool showTitle,
+QuoteLookup ResolveQuoteSource(const std::string& directory, bool show_title,
                                platform::UniformSource& source) {
   QuoteLookup lookup;
   if (!platform::FirstListedFile(directory + kPointerFileName, kListPointerFile)) {
@@ -44,8 +44,8 @@ QuoteLookup ResolveQuoteSource(const std::string& directory, bool showTitle,
   std::string name;
   {
     // Closed before any quote file is opened.
-    platform::TextReader pointerFile(directory + kPointerFileName, kOpenPointerFile);
-    name = pointerFile.ReadLine(kReadPointerFile);
+    platform::TextReader pointer_file(directory + kPointerFileName, kOpenPointerFile);
+    name = pointer_file.ReadLine(kReadPointerFile);
   }
   if (!platform::FirstListedFile(directory + name, kListQuoteFile)) {
     name = kDefaultQuoteFileName;
@@ -53,10 +53,10 @@ QuoteLookup ResolveQuoteSource(const std::string& directory, bool showTitle,
   QuotePick pick;
   switch (KindOfQuoteFile(name)) {
     case QuoteFileKind::Text:
-      pick = ReadDatQuote(directory, name, showTitle, source);
+      pick = ReadDatQuote(directory, name, show_title, source);
       break;
     case QuoteFileKind::Binary:
-      pick = ReadBinQuote(directory, name, showTitle, source);
+      pick = ReadBinQuote(directory, name, show_title, source);
       break;
     case QuoteFileKind::None:
       return lookup;

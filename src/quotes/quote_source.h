@@ -31,8 +31,8 @@ QuoteFileKind KindOfQuoteFile(std::string_view name);
 
 // `directory` is the program directory, ending with its separator or empty;
 // every file name is appended to it directly.
-QuoteLookup ResolveQuoteSource(const std::string& directory, bool showTitle);
-QuoteLookup ResolveQuoteSource(const std::string& directory, bool showTitle,
+QuoteLookup ResolveQuoteSource(const std::string& directory, bool show_title);
+QuoteLookup ResolveQuoteSource(const std::string& directory, bool show_title,
                                platform::UniformSource& source);
 
 }  // namespace quotes

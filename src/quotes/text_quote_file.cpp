@@ -18,24 +18,24 @@ constexpr Site kReadUpToPick{Module::Startup, 0x0205};
 
 }  // namespace
 
-QuotePick ReadDatQuote(const std::string& directory, const std::string& fileName, bool showTitle,
+QuotePick ReadDatQuote(const std::string& directory, const std::string& file_name, bool show_title,
                        platform::UniformSource& source) {
-  const std::string path = directory + fileName;
+  const std::string path = directory + file_name;
   QuotePick pick;
   std::uint64_t count = 0;
   {
     platform::TextReader file(path, kOpenForCount);
     const std::string& title = file.ReadLine(kReadTitle);
-    if (showTitle) {
+    if (show_title) {
       pick.title = title;
     }
     // The first line after the title is read without a test for the end.
     file.SkipLine(kCountQuotations);
     count = 1 + file.SkipLines(UINT64_MAX, kCountQuotations);
   }
-  const std::uint64_t chosenLine = platform::ScaleToCount(source.Draw(), count) + 2;
+  const std::uint64_t chosen_line = platform::ScaleToCount(source.Draw(), count) + 2;
   platform::TextReader file(path, kOpenForPick);
-  if (file.SkipLines(chosenLine - 1, kReadUpToPick) < chosenLine - 1) {
+  if (file.SkipLines(chosen_line - 1, kReadUpToPick) < chosen_line - 1) {
     // The file lost lines since they were counted.
     throw platform::Failure(platform::msg::kInputPastEnd, kReadUpToPick);
   }

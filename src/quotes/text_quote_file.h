@@ -11,7 +11,7 @@ namespace quotes {
 // Picks one quotation of directory + fileName at random; the title is never
 // picked. With showTitle the title comes back beside it. The file is read
 // twice, once to count and once up to the pick, holding one line at a time.
-QuotePick ReadDatQuote(const std::string& directory, const std::string& fileName, bool showTitle,
+QuotePick ReadDatQuote(const std::string& directory, const std::string& file_name, bool show_title,
                        platform::UniformSource& source = platform::DefaultUniformSource());
 
 }  // namespace quotes

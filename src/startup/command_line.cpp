@@ -24,8 +24,8 @@ std::string PrepareCommandLine(std::span<const char* const> arguments) {
   return text;
 }
 
-RunMode ChooseRunMode(std::string_view preparedText) {
-  return preparedText.starts_with("/F") ? RunMode::FileOutput : RunMode::Windowed;
+RunMode ChooseRunMode(std::string_view prepared_text) {
+  return prepared_text.starts_with("/F") ? RunMode::FileOutput : RunMode::Windowed;
 }
 
 }  // namespace startup

@@ -16,6 +16,6 @@ std::string PrepareCommandLine(std::span<const char* const> arguments);
 
 // FileOutput when the prepared text starts with "/F"; nothing after those two
 // characters is examined.
-RunMode ChooseRunMode(std::string_view preparedText);
+RunMode ChooseRunMode(std::string_view prepared_text);
 
 }  // namespace startup

@@ -20,12 +20,12 @@ std::string DirectoryPart(std::string_view path) {
   return std::string(path.substr(0, slash + 1));
 }
 
-std::string JoinPath(std::string_view directory, std::string_view fileName) {
+std::string JoinPath(std::string_view directory, std::string_view file_name) {
   std::string joined(directory);
   if (joined.empty() || joined.back() != '/') {
     joined += '/';
   }
-  joined.append(fileName);
+  joined.append(file_name);
   return joined;
 }
 

@@ -20,6 +20,6 @@ std::string DirectoryPart(std::string_view path);
 
 // directory + "/" + fileName, or directory + fileName when directory already
 // ends with `/`. An empty directory gives "/" + fileName.
-std::string JoinPath(std::string_view directory, std::string_view fileName);
+std::string JoinPath(std::string_view directory, std::string_view file_name);
 
 }  // namespace startup

@@ -135,10 +135,10 @@ TEST_F(MainWindowTest, ALongQuotationWrapsAndScrollsWithTheScrollBar) {
   WritePointerFile("LONG.DAT");
   Start();
   // Text1's text area: rows 7..14, columns 7..72; its scroll bar in column 73.
-  const int firstRow = kQuoteClientTop + 2, textLeft = kQuoteClientLeft + 2;
+  const int first_row = kQuoteClientTop + 2, text_left = kQuoteClientLeft + 2;
   std::vector<std::string> rows;
-  for (int row = firstRow; row < firstRow + 8; ++row)
-    rows.push_back(At(row, textLeft, 66));
+  for (int row = first_row; row < first_row + 8; ++row)
+    rows.push_back(At(row, text_left, 66));
   // Wrapped between words: the rows hold whole words, in order, and more
   // than one row's worth.
   std::vector<std::string> words;
@@ -151,11 +151,11 @@ TEST_F(MainWindowTest, ALongQuotationWrapsAndScrollsWithTheScrollBar) {
   for (std::size_t i = 0; i < words.size(); ++i) {
     EXPECT_EQ(words[i], "w" + std::to_string(1000 + i)) << Dump();
   }
-  EXPECT_EQ(ColumnOf(firstRow + 7, "w1119"), -1);  // the end lies below the box
+  EXPECT_EQ(ColumnOf(first_row + 7, "w1119"), -1);  // the end lies below the box
   // The scroll bar's lower arrow brings the next line up.
-  Screen().Click(firstRow + 7, kQuoteClientLeft + 68);
+  Screen().Click(first_row + 7, kQuoteClientLeft + 68);
   Run();
-  EXPECT_EQ(At(firstRow, textLeft, 66), rows[1]) << Dump();
+  EXPECT_EQ(At(first_row, text_left, 66), rows[1]) << Dump();
 }
 
 TEST_F(MainWindowTest, AnotherOneAfterThePointerFileWasDeletedKeepsTheCaption) {

@@ -63,11 +63,11 @@ TEST_F(NewFileTest, ReplacesTheMainWindowAndListsTheQuoteFiles) {
   EXPECT_GT(ColumnOf(kTop, "Choose Quote File"), kLeft);
   // Label1, centred, broken between words onto its four rows (client 2..5,
   // columns 4..15).
-  const int labelTop = kNewFileClientTop + 2, labelLeft = kNewFileClientLeft + 4;
-  EXPECT_EQ(At(labelTop, labelLeft, 12), "  Pick New  ");
-  EXPECT_EQ(At(labelTop + 1, labelLeft, 12), " Quote Data ");
-  EXPECT_EQ(At(labelTop + 2, labelLeft, 12), " File then  ");
-  EXPECT_EQ(At(labelTop + 3, labelLeft, 12), " Click 'OK' ");
+  const int label_top = kNewFileClientTop + 2, label_left = kNewFileClientLeft + 4;
+  EXPECT_EQ(At(label_top, label_left, 12), "  Pick New  ");
+  EXPECT_EQ(At(label_top + 1, label_left, 12), " Quote Data ");
+  EXPECT_EQ(At(label_top + 2, label_left, 12), " File then  ");
+  EXPECT_EQ(At(label_top + 3, label_left, 12), " Click 'OK' ");
   // The buttons and the first entry of the list where the layout puts them.
   EXPECT_GE(ColumnOf(kOkRow, "OK", kNewFileClientLeft + 5), 0);
   EXPECT_LT(ColumnOf(kOkRow, "OK", kNewFileClientLeft + 5), kNewFileClientLeft + 5 + 12);

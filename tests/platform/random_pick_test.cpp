@@ -53,13 +53,13 @@ TEST(TimeSeededSource, TheRealClockGivesDifferentNumbersInTheSameSecond) {
 }
 
 TEST(ScaleToCount, FloorsAndNeverReachesTheCount) {
-  const double belowOne = std::nextafter(1.0, 0.0);
+  const double below_one = std::nextafter(1.0, 0.0);
   EXPECT_EQ(platform::ScaleToCount(0.0, 5), 0u);
   EXPECT_EQ(platform::ScaleToCount(0.1999, 5), 0u);
   EXPECT_EQ(platform::ScaleToCount(0.2, 5), 1u);
-  EXPECT_EQ(platform::ScaleToCount(belowOne, 5), 4u);
-  EXPECT_EQ(platform::ScaleToCount(belowOne, 1), 0u);
-  EXPECT_EQ(platform::ScaleToCount(belowOne, 1ULL << 40), (1ULL << 40) - 1);
+  EXPECT_EQ(platform::ScaleToCount(below_one, 5), 4u);
+  EXPECT_EQ(platform::ScaleToCount(below_one, 1), 0u);
+  EXPECT_EQ(platform::ScaleToCount(below_one, 1ULL << 40), (1ULL << 40) - 1);
   EXPECT_EQ(platform::ScaleToCount(0.5, 32766), 16383u);
 }
 

@@ -55,11 +55,11 @@ TEST_P(LineRules, GiveTheseLinesThenTheEnd) {
 
   EXPECT_EQ(ReadAllLines(dir / "f.txt"), c.lines);
 
-  std::vector<std::size_t> expectedLengths;
+  std::vector<std::size_t> expected_lengths;
   for (const auto& line : c.lines) {
-    expectedLengths.push_back(line.size());
+    expected_lengths.push_back(line.size());
   }
-  EXPECT_EQ(SkipAllLines(dir / "f.txt"), expectedLengths);
+  EXPECT_EQ(SkipAllLines(dir / "f.txt"), expected_lengths);
 
   TextReader reader(dir / "f.txt", kSite);
   for (std::size_t i = 0; i < c.lines.size(); ++i) {
@@ -106,8 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
 std::vector<std::string> ReferenceLines(const std::string& bytes) {
   std::vector<std::string> lines;
   std::string line;
-  bool inLine = false;
-  bool afterLineEnd = false;
+  bool in_line = false;
+  bool after_line_end = false;
   char last = '\0';
   for (char byte : bytes) {
     if (byte == '\x1A') {
@@ -116,8 +116,8 @@ std::vector<std::string> ReferenceLines(const std::string& bytes) {
     if (byte == '\0') {
       continue;
     }
-    if (afterLineEnd) {
-      afterLineEnd = false;
+    if (after_line_end) {
+      after_line_end = false;
       if (byte == '\n') {
         continue;
       }
@@ -125,16 +125,16 @@ std::vector<std::string> ReferenceLines(const std::string& bytes) {
     if (byte == '\r' && last != '\n') {
       lines.push_back(line);
       line.clear();
-      inLine = false;
+      in_line = false;
       last = '\0';
-      afterLineEnd = true;
+      after_line_end = true;
       continue;
     }
     line += byte;
-    inLine = true;
+    in_line = true;
     last = byte;
   }
-  if (inLine) {
+  if (in_line) {
     lines.push_back(line);
   }
   return lines;
@@ -170,9 +170,9 @@ TEST(TextReader, AgreesWithTheRulesAcrossBufferBoundaries) {
 
 TEST(TextReader, ALineLongerThanTheBufferIsWhole) {
   ScratchDirectory dir;
-  const std::string longLine(1 << 20, 'x');
-  testing_support::WriteBytes(dir / "f.txt", "t\r\n" + longLine + "\r\nend");
-  EXPECT_EQ(ReadAllLines(dir / "f.txt"), (std::vector<std::string>{"t", longLine, "end"}));
+  const std::string long_line(1 << 20, 'x');
+  testing_support::WriteBytes(dir / "f.txt", "t\r\n" + long_line + "\r\nend");
+  EXPECT_EQ(ReadAllLines(dir / "f.txt"), (std::vector<std::string>{"t", long_line, "end"}));
 }
 
 TEST(TextReader, OpensANameWithoutRegardToCase) {

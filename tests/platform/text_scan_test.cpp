@@ -39,11 +39,11 @@ std::string WidthName(ScanWidth width) {
 std::vector<std::size_t> ReferenceLineEnds(const std::string& bytes) {
   std::vector<std::size_t> ends;
   char last = '\0';  // the last byte kept in the current line
-  bool afterLineEnd = false;
+  bool after_line_end = false;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const char byte = bytes[i];
-    if (afterLineEnd) {
-      afterLineEnd = false;
+    if (after_line_end) {
+      after_line_end = false;
       if (byte == '\n') {
         continue;
       }
@@ -51,7 +51,7 @@ std::vector<std::size_t> ReferenceLineEnds(const std::string& bytes) {
     if (byte == '\r' && last != '\n') {
       ends.push_back(i);
       last = '\0';
-      afterLineEnd = true;
+      after_line_end = true;
       continue;
     }
     last = byte;
@@ -67,7 +67,7 @@ void ExpectScanKeepsTheRules(ScanWidth width, const std::string& bytes, std::uin
   ASSERT_LE(scan.found, wanted);
   ASSERT_LE(scan.found, ends.size());
   if (scan.found > 0) {
-    EXPECT_EQ(scan.lastLineEnd, ends[scan.found - 1]) << "found " << scan.found;
+    EXPECT_EQ(scan.last_line_end, ends[scan.found - 1]) << "found " << scan.found;
   }
   const std::uint64_t reachable = std::min<std::uint64_t>(wanted, ends.size());
   if (scan.found < reachable) {
@@ -89,7 +89,7 @@ struct LineEndCase {
   std::string bytes;
   std::uint64_t wanted;
   std::uint64_t found;
-  std::size_t lastLineEnd;
+  std::size_t last_line_end;
 };
 
 TEST_P(TextScan, FindsTheLineEndsOfTheTable) {
@@ -107,7 +107,7 @@ TEST_P(TextScan, FindsTheLineEndsOfTheTable) {
     const LineEndScan scan = FindLineEnds(GetParam(), c.bytes.data(), c.bytes.size(), c.wanted);
     EXPECT_EQ(scan.found, c.found) << c.name;
     if (c.found > 0) {
-      EXPECT_EQ(scan.lastLineEnd, c.lastLineEnd) << c.name;
+      EXPECT_EQ(scan.last_line_end, c.last_line_end) << c.name;
     }
     ExpectScanKeepsTheRules(GetParam(), c.bytes, c.wanted);
   }
@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(EveryWidth, TextScan, ::testing::ValuesIn(platform::Sup
 TEST(TextReaderSkipLines, PassesOverWhatReadingLineByLineWould) {
   std::mt19937 random(20261223);
   ScratchDirectory dir;
-  const std::size_t bufferSizes[] = {1, 3, 64, 65, 2049, 6000, TextReader::kDefaultBufferSize};
+  const std::size_t buffer_sizes[] = {1, 3, 64, 65, 2049, 6000, TextReader::kDefaultBufferSize};
   for (int round = 0; round < 60; ++round) {
     std::string bytes;
     const std::size_t size = random() % (round % 6 == 0 ? 30000 : 3000);
@@ -201,28 +201,28 @@ TEST(TextReaderSkipLines, PassesOverWhatReadingLineByLineWould) {
       bytes[random() % bytes.size()] = '\x1A';
     }
     testing_support::WriteBytes(dir / "f.txt", bytes);
-    for (const std::size_t bufferSize : bufferSizes) {
-      if (bufferSize < 64 && bytes.size() > 3000) {
+    for (const std::size_t buffer_size : buffer_sizes) {
+      if (buffer_size < 64 && bytes.size() > 3000) {
         continue;  // a read per byte or three: the short files cover these
       }
       std::vector<std::string> lines;
       {
-        TextReader reader(dir / "f.txt", kSite, bufferSize);
+        TextReader reader(dir / "f.txt", kSite, buffer_size);
         while (!reader.AtEnd(kSite)) {
           lines.push_back(reader.ReadLine(kSite));
         }
       }
       {
-        TextReader reader(dir / "f.txt", kSite, bufferSize);
+        TextReader reader(dir / "f.txt", kSite, buffer_size);
         ASSERT_EQ(reader.SkipLines(~std::uint64_t{0}, kSite), lines.size())
-            << "round " << round << ", buffer " << bufferSize;
+            << "round " << round << ", buffer " << buffer_size;
         EXPECT_TRUE(reader.AtEnd(kSite));
       }
       for (std::size_t skip = 0; skip < lines.size(); skip += 1 + random() % 50) {
-        TextReader reader(dir / "f.txt", kSite, bufferSize);
+        TextReader reader(dir / "f.txt", kSite, buffer_size);
         ASSERT_EQ(reader.SkipLines(skip, kSite), skip);
         ASSERT_EQ(reader.ReadLine(kSite), lines[skip])
-            << "round " << round << ", buffer " << bufferSize << ", line " << skip;
+            << "round " << round << ", buffer " << buffer_size << ", line " << skip;
       }
     }
   }
@@ -242,21 +242,21 @@ TEST(TextReaderSkipLines, AgreesOnShortFilesOfSpecialBytes) {
       bytes += alphabet[random() % kinds];
     }
     testing_support::WriteBytes(dir / "f.txt", bytes);
-    for (const std::size_t bufferSize :
+    for (const std::size_t buffer_size :
          {std::size_t{1}, std::size_t{2}, std::size_t{5}, TextReader::kDefaultBufferSize}) {
       std::vector<std::string> lines;
       {
-        TextReader reader(dir / "f.txt", kSite, bufferSize);
+        TextReader reader(dir / "f.txt", kSite, buffer_size);
         while (!reader.AtEnd(kSite)) {
           lines.push_back(reader.ReadLine(kSite));
         }
       }
       for (std::size_t skip = 0; skip <= lines.size(); ++skip) {
-        TextReader reader(dir / "f.txt", kSite, bufferSize);
+        TextReader reader(dir / "f.txt", kSite, buffer_size);
         ASSERT_EQ(reader.SkipLines(skip, kSite), skip);
         if (skip < lines.size()) {
           ASSERT_EQ(reader.ReadLine(kSite), lines[skip])
-              << "round " << round << ", buffer " << bufferSize << ", line " << skip;
+              << "round " << round << ", buffer " << buffer_size << ", line " << skip;
         } else {
           ASSERT_EQ(reader.SkipLines(1, kSite), 0u) << "round " << round;
         }

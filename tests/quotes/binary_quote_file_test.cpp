@@ -40,10 +40,10 @@ std::map<std::string, int> PickCounts(const std::string& directory, const std::s
   return counts;
 }
 
-std::string FailureMessage(const std::string& directory, const std::string& name, bool showTitle) {
+std::string FailureMessage(const std::string& directory, const std::string& name, bool show_title) {
   ScriptedSource source({0.5});
   try {
-    quotes::ReadBinQuote(directory, name, showTitle, source);
+    quotes::ReadBinQuote(directory, name, show_title, source);
   } catch (const Failure& failure) {
     return failure.what();
   }
@@ -138,8 +138,8 @@ TEST(ReadBinQuote, ALineCutShortByTheEndDecodesFromZeroBytes) {
 struct BinFailureCase {
   const char* name;
   std::string bytes;
-  const char* withoutTitle;
-  const char* withTitle;
+  const char* without_title;
+  const char* with_title;
 };
 
 std::string HeaderAndCount(std::int16_t count) {
@@ -159,8 +159,8 @@ class ReadBinQuoteFails : public ::testing::TestWithParam<BinFailureCase> {};
 TEST_P(ReadBinQuoteFails, WithTheMessage) {
   ScratchDirectory dir;
   WriteBytes(dir / "Q.BIN", GetParam().bytes);
-  EXPECT_EQ(FailureMessage(dir.path(), "Q.BIN", false), GetParam().withoutTitle);
-  EXPECT_EQ(FailureMessage(dir.path(), "Q.BIN", true), GetParam().withTitle);
+  EXPECT_EQ(FailureMessage(dir.path(), "Q.BIN", false), GetParam().without_title);
+  EXPECT_EQ(FailureMessage(dir.path(), "Q.BIN", true), GetParam().with_title);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -255,21 +255,21 @@ TEST(Converter, TheLargestLinesAndCountsStillFit) {
 
 struct LimitCase {
   std::int64_t lines;
-  std::int64_t longestLine;
-  std::int64_t totalBytes;
+  std::int64_t longest_line;
+  std::int64_t total_bytes;
   bool fits;
 };
 
 void PrintTo(const LimitCase& c, std::ostream* os) {
-  *os << c.lines << " lines, longest " << c.longestLine << ", " << c.totalBytes << " bytes";
+  *os << c.lines << " lines, longest " << c.longest_line << ", " << c.total_bytes << " bytes";
 }
 
 class FormatLimits : public ::testing::TestWithParam<LimitCase> {};
 
 TEST_P(FormatLimits, BoundTheCountLengthsAndPositions) {
   const LimitCase& c = GetParam();
-  EXPECT_EQ(quotes::FitsBinaryFormat(c.lines, c.longestLine, c.totalBytes), c.fits)
-      << c.lines << " lines, longest " << c.longestLine << ", " << c.totalBytes << " bytes";
+  EXPECT_EQ(quotes::FitsBinaryFormat(c.lines, c.longest_line, c.total_bytes), c.fits)
+      << c.lines << " lines, longest " << c.longest_line << ", " << c.total_bytes << " bytes";
 }
 
 constexpr std::int64_t kMax = 2147483647;

@@ -22,7 +22,7 @@ std::string Bytes(std::initializer_list<int> values) {
 
 struct ScrambleCase {
   const char* name;
-  std::int16_t startValue;
+  std::int16_t start_value;
   std::string plain;
   std::string scrambled;
 };
@@ -32,9 +32,9 @@ class Scramble : public ::testing::TestWithParam<ScrambleCase> {};
 TEST_P(Scramble, EncodesToTheseBytesAndDecodesBack) {
   const ScrambleCase& c = GetParam();
   std::string line = c.plain;
-  EXPECT_EQ(quotes::EncodeLine(line, c.startValue), c.scrambled);
+  EXPECT_EQ(quotes::EncodeLine(line, c.start_value), c.scrambled);
   EXPECT_EQ(line, c.scrambled) << "encoded in place";
-  EXPECT_EQ(quotes::DecodeLine(line, c.startValue), c.plain);
+  EXPECT_EQ(quotes::DecodeLine(line, c.start_value), c.plain);
   EXPECT_EQ(line, c.plain) << "decoded in place";
 }
 

@@ -49,16 +49,16 @@ INSTANTIATE_TEST_SUITE_P(Table, Kinds,
 class Lookup : public ::testing::Test {
  protected:
   void SetUp() override {
-    WriteBytes(dir / "DEFAULT.DAT", "Default Title\r\ndefault quote\r\n");
-    WriteBytes(dir / "OTHER.DAT", "Other Title\r\nother quote\r\n");
+    WriteBytes(dir_ / "DEFAULT.DAT", "Default Title\r\ndefault quote\r\n");
+    WriteBytes(dir_ / "OTHER.DAT", "Other Title\r\nother quote\r\n");
   }
-  quotes::QuoteLookup Resolve(bool showTitle = false) {
-    return ResolveQuoteSource(dir.path(), showTitle, source);
+  quotes::QuoteLookup Resolve(bool show_title = false) {
+    return ResolveQuoteSource(dir_.path(), show_title, source_);
   }
-  void Point(const std::string& bytes) { WriteBytes(dir / "QUOTE.FIL", bytes); }
+  void Point(const std::string& bytes) { WriteBytes(dir_ / "QUOTE.FIL", bytes); }
 
-  ScratchDirectory dir;
-  ScriptedSource source{{0.5}};
+  ScratchDirectory dir_;
+  ScriptedSource source_{{0.5}};
 };
 
 TEST_F(Lookup, WithoutAPointerFileNothingIsRead) {
@@ -66,22 +66,22 @@ TEST_F(Lookup, WithoutAPointerFileNothingIsRead) {
   EXPECT_FALSE(lookup.pointerFileFound);
   EXPECT_EQ(lookup.quote, "");
   EXPECT_EQ(lookup.title, std::nullopt);
-  EXPECT_EQ(source.draws(), 0u);
+  EXPECT_EQ(source_.draws(), 0u);
 }
 
 TEST_F(Lookup, WithoutAPointerFileOrDefaultNothingFails) {
   ScratchDirectory empty;
-  EXPECT_FALSE(ResolveQuoteSource(empty.path(), false, source).pointerFileFound);
+  EXPECT_FALSE(ResolveQuoteSource(empty.path(), false, source_).pointerFileFound);
 }
 
 TEST_F(Lookup, APointerFileThatIsADirectoryIsNoPointerFile) {
-  ::mkdir((dir / "QUOTE.FIL").c_str(), 0755);
+  ::mkdir((dir_ / "QUOTE.FIL").c_str(), 0755);
   EXPECT_FALSE(Resolve().pointerFileFound);
 }
 
 struct PointerCase {
   const char* name;
-  std::string pointerFileName;
+  std::string pointer_file_name;
   std::string content;
   std::string quote;
 };
@@ -89,7 +89,7 @@ struct PointerCase {
 class Pointers : public Lookup, public ::testing::WithParamInterface<PointerCase> {};
 
 TEST_P(Pointers, LeadToThisQuotation) {
-  WriteBytes(dir / GetParam().pointerFileName, GetParam().content);
+  WriteBytes(dir_ / GetParam().pointer_file_name, GetParam().content);
   const auto lookup = Resolve();
   EXPECT_TRUE(lookup.pointerFileFound);
   EXPECT_EQ(lookup.quote, GetParam().quote);
@@ -117,7 +117,7 @@ TEST_F(Lookup, ANameOfNeitherKindRunsNoReader) {
   Point("QUOTE.FIL\r\n");
   const auto lookup = Resolve(true);
   EXPECT_EQ(lookup.title, std::nullopt);
-  EXPECT_EQ(source.draws(), 0u);
+  EXPECT_EQ(source_.draws(), 0u);
 }
 
 TEST_F(Lookup, TheTitleComesBackWhenAsked) {
@@ -127,7 +127,7 @@ TEST_F(Lookup, TheTitleComesBackWhenAsked) {
 }
 
 TEST_F(Lookup, ReadsABinaryCollection) {
-  quotes::ConvertToBinary(dir / "OTHER.DAT", dir / "OTHER.BIN");
+  quotes::ConvertToBinary(dir_ / "OTHER.DAT", dir_ / "OTHER.BIN");
   Point("other.bin\r\n");
   const auto lookup = Resolve(true);
   EXPECT_EQ(lookup.quote, "other quote");
@@ -144,7 +144,7 @@ TEST_F(Lookup, AChangedPointerFileCountsAtTheNextLookup) {
 struct LookupFailureCase {
   const char* name;
   std::string pointer;
-  bool removeDefault;
+  bool remove_default;
   const char* message;
 };
 
@@ -152,8 +152,8 @@ class LookupFails : public Lookup, public ::testing::WithParamInterface<LookupFa
 
 TEST_P(LookupFails, WithTheMessage) {
   Point(GetParam().pointer);
-  if (GetParam().removeDefault) {
-    ::unlink((dir / "DEFAULT.DAT").c_str());
+  if (GetParam().remove_default) {
+    ::unlink((dir_ / "DEFAULT.DAT").c_str());
   }
   try {
     Resolve();

@@ -75,17 +75,17 @@ inline void PutInt32(std::string& bytes, std::int32_t v) {
 }
 
 // A binary quote file built by hand from already scrambled lines.
-inline std::string HandBuiltBinaryFile(const std::vector<std::string>& scrambledLines,
+inline std::string HandBuiltBinaryFile(const std::vector<std::string>& scrambled_lines,
                                        const std::string& header = "Quote Binary File 1.20") {
   std::string bytes = header;
-  PutInt16(bytes, static_cast<std::int16_t>(scrambledLines.size()));
-  std::int32_t position = 25 + 6 * static_cast<std::int32_t>(scrambledLines.size());
-  for (const auto& line : scrambledLines) {
+  PutInt16(bytes, static_cast<std::int16_t>(scrambled_lines.size()));
+  std::int32_t position = 25 + 6 * static_cast<std::int32_t>(scrambled_lines.size());
+  for (const auto& line : scrambled_lines) {
     PutInt32(bytes, position);
     PutInt16(bytes, static_cast<std::int16_t>(line.size()));
     position += static_cast<std::int32_t>(line.size());
   }
-  for (const auto& line : scrambledLines) {
+  for (const auto& line : scrambled_lines) {
     bytes += line;
   }
   return bytes;

@@ -123,9 +123,9 @@ TEST_P(ReadDatQuoteFails, WithTheMessage) {
     WriteBytes(dir / "Q.DAT", GetParam().text);
   }
   ScriptedSource source({0.5});
-  for (bool showTitle : {false, true}) {
+  for (bool show_title : {false, true}) {
     try {
-      quotes::ReadDatQuote(dir.path(), "Q.DAT", showTitle, source);
+      quotes::ReadDatQuote(dir.path(), "Q.DAT", show_title, source);
       FAIL() << "picked a quotation";
     } catch (const Failure& failure) {
       EXPECT_STREQ(failure.what(), GetParam().message);

@@ -256,23 +256,23 @@ TEST_P(FaultInjection, EveryStepEndsWithItsReportAndLeavesTheOldFileWhole) {
 }
 
 std::vector<FaultPlan> Plans() {
-  enum Kind { kWrite = 1, kOpen = 2, kRead = 4 };
+  enum Kind { Write = 1, Open = 2, Read = 4 };
   struct JobKinds {
     std::string name;
     std::function<Job()> job;
     int kinds;
   };
   const std::vector<JobKinds> jobs = {
-      {"QuoteOut", QuoteOutJob, kWrite | kOpen | kRead},
-      {"QuoteOutMixedCase", QuoteOutMixedCaseJob, kWrite | kOpen | kRead},
+      {"QuoteOut", QuoteOutJob, Write | Open | Read},
+      {"QuoteOutMixedCase", QuoteOutMixedCaseJob, Write | Open | Read},
       // The pointer file is written without reading anything first.
-      {"PointerFile", PointerFileJob, kWrite | kOpen},
-      {"BinaryFileOverEarlierOne", [] { return BinaryFileJob(true); }, kWrite | kOpen | kRead},
-      {"NewBinaryFile", [] { return BinaryFileJob(false); }, kWrite | kOpen | kRead},
+      {"PointerFile", PointerFileJob, Write | Open},
+      {"BinaryFileOverEarlierOne", [] { return BinaryFileJob(true); }, Write | Open | Read},
+      {"NewBinaryFile", [] { return BinaryFileJob(false); }, Write | Open | Read},
   };
   std::vector<FaultPlan> plans;
   for (const auto& [name, job, kinds] : jobs) {
-    if (kinds & kWrite) {
+    if (kinds & Write) {
       plans.push_back({name + "_WriteDiskFull", job, kWrites, ENOSPC, "Disk full", Expect::Report});
       plans.push_back(
           {name + "_WriteIoError", job, kWrites, EIO, "Device I/O error", Expect::Report});
@@ -287,10 +287,10 @@ std::vector<FaultPlan> Plans() {
       plans.push_back({name + "_ModeChangeIoError", job, kModeChanges, EIO, "Device I/O error",
                        Expect::Report});
     }
-    if (kinds & kOpen)
+    if (kinds & Open)
       plans.push_back({name + "_OpenAccessDenied", job, kOpens, EACCES, "Path/File access error",
                        Expect::Report});
-    if (kinds & kRead)
+    if (kinds & Read)
       plans.push_back(
           {name + "_ReadIoError", job, kReads, EIO, "Device I/O error", Expect::Report});
   }

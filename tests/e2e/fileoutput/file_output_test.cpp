@@ -30,7 +30,7 @@ const std::string kDefault = CrLfLines({"Default Collection", "the default quota
 struct SwitchCase {
   const char* name;
   std::vector<std::string> arguments;
-  bool fileOutput;
+  bool file_output;
 };
 
 class Switches : public ::testing::TestWithParam<SwitchCase> {};
@@ -41,13 +41,13 @@ TEST_P(Switches, ChooseTheRunMode) {
   WriteBytes(dir / "QUOTE.FIL", "DEFAULT.DAT\r\n");
   const auto result = dir.Run(GetParam().arguments);
   ASSERT_TRUE(result.exited) << "the program did not end by itself";
-  if (GetParam().fileOutput) {
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.standardError, "");
+  if (GetParam().file_output) {
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.standard_error, "");
     EXPECT_EQ(ReadBytes(dir / "quote.out"), "the default quotation\r\n");
   } else {
     // The windowed mode, here without a terminal, never writes quote.out.
-    EXPECT_NE(result.exitCode, 0);
+    EXPECT_NE(result.exit_code, 0);
     EXPECT_FALSE(testing_support::Exists(dir / "quote.out"));
   }
 }
@@ -69,9 +69,9 @@ INSTANTIATE_TEST_SUITE_P(Table, Switches,
 struct LookupCase {
   const char* name;
   std::map<std::string, std::string> files;
-  int exitCode;
-  std::string standardError;
-  std::string quoteOut;  // the whole quote.out after the run
+  int exit_code;
+  std::string standard_error;
+  std::string quote_out;  // the whole quote.out after the run
 };
 
 class FileOutput : public ::testing::TestWithParam<LookupCase> {};
@@ -84,32 +84,32 @@ TEST_P(FileOutput, WritesQuoteOutBesideTheProgram) {
   }
   const auto result = dir.Run({"/F"});
   ASSERT_TRUE(result.exited);
-  EXPECT_EQ(result.exitCode, c.exitCode);
-  EXPECT_EQ(result.standardError, c.standardError);
+  EXPECT_EQ(result.exit_code, c.exit_code);
+  EXPECT_EQ(result.standard_error, c.standard_error);
   // Whatever the case of quote.out's name on disk, it is the one file.
-  std::vector<std::string> expectedEntries{"velmora"};
+  std::vector<std::string> expected_entries{"velmora"};
   for (const auto& [name, bytes] : c.files) {
-    expectedEntries.push_back(name);
+    expected_entries.push_back(name);
   }
-  bool hadQuoteOut = false;
+  bool had_quote_out = false;
   for (const auto& [name, bytes] : c.files) {
-    hadQuoteOut = hadQuoteOut || platform::EqualIgnoringCase(name, "quote.out");
+    had_quote_out = had_quote_out || platform::EqualIgnoringCase(name, "quote.out");
   }
-  if (!hadQuoteOut && c.exitCode == 0) {
-    expectedEntries.push_back("quote.out");
+  if (!had_quote_out && c.exit_code == 0) {
+    expected_entries.push_back("quote.out");
   }
-  std::sort(expectedEntries.begin(), expectedEntries.end());
-  EXPECT_EQ(testing_support::EntriesOf(dir.path()), expectedEntries);
-  std::string quoteOutName = "quote.out";
-  for (const auto& entry : expectedEntries) {
+  std::sort(expected_entries.begin(), expected_entries.end());
+  EXPECT_EQ(testing_support::EntriesOf(dir.path()), expected_entries);
+  std::string quote_out_name = "quote.out";
+  for (const auto& entry : expected_entries) {
     if (platform::EqualIgnoringCase(entry, "quote.out")) {
-      quoteOutName = entry;
+      quote_out_name = entry;
     }
   }
-  if (!c.quoteOut.empty() || c.exitCode == 0) {
-    EXPECT_EQ(ReadBytes(dir / quoteOutName), c.quoteOut);
+  if (!c.quote_out.empty() || c.exit_code == 0) {
+    EXPECT_EQ(ReadBytes(dir / quote_out_name), c.quote_out);
   }
-  EXPECT_TRUE(dir.leftInCurrentDirectory().empty());
+  EXPECT_TRUE(dir.LeftInCurrentDirectory().empty());
 }
 
 const std::string kOther = CrLfLines({"Other Collection", "the other quotation"});
@@ -195,7 +195,7 @@ TEST(FileOutputMode, ReadsABinaryCollection) {
   WriteBytes(dir / "Q.BIN", bytes);
   WriteBytes(dir / "QUOTE.FIL", "q.bin\r\n");
   const auto result = dir.Run({"/F"});
-  EXPECT_EQ(result.exitCode, 0) << result.standardError;
+  EXPECT_EQ(result.exit_code, 0) << result.standard_error;
   EXPECT_EQ(ReadBytes(dir / "quote.out"), "ab\r\n");
 }
 
@@ -206,8 +206,8 @@ TEST(FileOutputMode, AReadOnlyQuoteOutFailsAndStaysAsItWas) {
   WriteBytes(dir / "quote.out", "earlier\r\n");
   ::chmod((dir / "quote.out").c_str(), 0444);
   const auto result = dir.Run({"/F"});
-  EXPECT_EQ(result.exitCode, 255);
-  EXPECT_EQ(result.standardError,
+  EXPECT_EQ(result.exit_code, 255);
+  EXPECT_EQ(result.standard_error,
             "\r\nPath/File access error in module STARTUP  at address 0001:0011\r\n");
   EXPECT_EQ(ReadBytes(dir / "quote.out"), "earlier\r\n");
   EXPECT_EQ(testing_support::EntriesOf(dir.path()),
@@ -222,7 +222,7 @@ TEST(FileOutputMode, EveryRunPicksAfreshFromTheClock) {
   constexpr int kRuns = 300;
   for (int i = 0; i < kRuns; ++i) {
     const auto result = dir.Run({"/F"});
-    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+    ASSERT_EQ(result.exit_code, 0) << result.standard_error;
     ++counts[ReadBytes(dir / "quote.out")];
   }
   ASSERT_EQ(counts.size(), 3u) << "the title or a stray line was written";
@@ -238,7 +238,7 @@ TEST(FileOutputMode, AProgramDirectoryWithBlanksAndAColonInItsName) {
   WriteBytes(dir / "DEFAULT.DAT", kDefault);
   WriteBytes(dir / "QUOTE.FIL", "DEFAULT.DAT\r\n");
   const auto result = dir.Run({"/F"});
-  EXPECT_EQ(result.exitCode, 0) << result.standardError;
+  EXPECT_EQ(result.exit_code, 0) << result.standard_error;
   EXPECT_EQ(ReadBytes(dir / "quote.out"), "the default quotation\r\n");
 }
 
@@ -250,7 +250,7 @@ TEST(FileOutputMode, StartedThroughALinkUsesTheDirectoryOfTheProgramItself) {
   WriteBytes(dir / "QUOTE.FIL", "DEFAULT.DAT\r\n");
   ASSERT_EQ(::symlink(dir.program().c_str(), (bin / "velmora").c_str()), 0);
   const auto result = dir.Run({"/F"}, bin / "velmora");
-  EXPECT_EQ(result.exitCode, 0) << result.standardError;
+  EXPECT_EQ(result.exit_code, 0) << result.standard_error;
   EXPECT_EQ(ReadBytes(dir / "quote.out"), "the default quotation\r\n");
   EXPECT_EQ(testing_support::EntriesOf(bin.path()), std::vector<std::string>{"velmora"});
 }
@@ -263,8 +263,8 @@ TEST(FileOutputMode, ABinaryCollectionWithATitleOnlyFails) {
   WriteBytes(dir / "Q.BIN", bytes);
   WriteBytes(dir / "QUOTE.FIL", "Q.BIN\r\n");
   const auto result = dir.Run({"/F"});
-  EXPECT_EQ(result.exitCode, 255);
-  EXPECT_EQ(result.standardError,
+  EXPECT_EQ(result.exit_code, 255);
+  EXPECT_EQ(result.standard_error,
             "\r\nInput past end of file in module STARTUP  at address 0001:0306\r\n");
   EXPECT_FALSE(testing_support::Exists(dir / "quote.out"));
 }
@@ -275,9 +275,9 @@ TEST(FileOutputMode, ABinaryCollectionWithATitleOnlyFails) {
 // program anyone could run or change.
 struct PlantedQuoteOut {
   const char* name;
-  mode_t plantedMode;
-  bool plantedAsLink;  // a link to a set-user-ID program instead of a file
-  bool ownedByAnother;
+  mode_t planted_mode;
+  bool planted_as_link;  // a link to a set-user-ID program instead of a file
+  bool owned_by_another;
 };
 
 class PlantedFile : public testing::TestWithParam<PlantedQuoteOut> {};
@@ -288,25 +288,25 @@ TEST_P(PlantedFile, GivesNoSpecialBitsAndNoWorldWriteToTheNewQuoteOut) {
   WriteBytes(dir / "DEFAULT.DAT", kDefault);
   WriteBytes(dir / "QUOTE.FIL", "DEFAULT.DAT\r\n");
   testing_support::ScratchDirectory elsewhere;
-  if (c.plantedAsLink) {
+  if (c.planted_as_link) {
     WriteBytes(elsewhere / "program", "#!/bin/sh\n");
-    ASSERT_EQ(::chmod((elsewhere / "program").c_str(), c.plantedMode), 0);
+    ASSERT_EQ(::chmod((elsewhere / "program").c_str(), c.planted_mode), 0);
     ASSERT_EQ(::symlink((elsewhere / "program").c_str(), (dir / "quote.out").c_str()), 0);
   } else {
     WriteBytes(dir / "quote.out", "planted\r\n");
-    if (c.ownedByAnother) {
+    if (c.owned_by_another) {
       if (::geteuid() != 0) {
         GTEST_SKIP() << "only root can give a file to another user";
       }
       ASSERT_EQ(::chown((dir / "quote.out").c_str(), 65534, 65534), 0);
     }
     // After the change of owner, which clears the set-user-ID bit.
-    ASSERT_EQ(::chmod((dir / "quote.out").c_str(), c.plantedMode), 0);
+    ASSERT_EQ(::chmod((dir / "quote.out").c_str(), c.planted_mode), 0);
   }
   const mode_t mask = ::umask(022);
   const auto result = dir.Run({"/F"});
   ::umask(mask);
-  ASSERT_EQ(result.exitCode, 0) << result.standardError;
+  ASSERT_EQ(result.exit_code, 0) << result.standard_error;
   struct stat info;
   ASSERT_EQ(::lstat((dir / "quote.out").c_str(), &info), 0);
   EXPECT_TRUE(S_ISREG(info.st_mode));
@@ -314,7 +314,7 @@ TEST_P(PlantedFile, GivesNoSpecialBitsAndNoWorldWriteToTheNewQuoteOut) {
   EXPECT_EQ(info.st_mode & S_IWOTH, 0u) << std::oct << info.st_mode;
   EXPECT_EQ(info.st_uid, ::geteuid());
   EXPECT_EQ(ReadBytes(dir / "quote.out"), "the default quotation\r\n");
-  if (c.plantedAsLink) {
+  if (c.planted_as_link) {
     EXPECT_EQ(ReadBytes(elsewhere / "program"), "#!/bin/sh\n") << "written through the link";
   }
 }
@@ -336,7 +336,7 @@ TEST(FileOutputMode, AQuoteOutOfTheUsersOwnKeepsItsPermissionBits) {
   WriteBytes(dir / "quote.out", "earlier\r\n");
   ASSERT_EQ(::chmod((dir / "quote.out").c_str(), 0640), 0);
   const auto result = dir.Run({"/F"});
-  ASSERT_EQ(result.exitCode, 0) << result.standardError;
+  ASSERT_EQ(result.exit_code, 0) << result.standard_error;
   struct stat info;
   ASSERT_EQ(::stat((dir / "quote.out").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u) << std::oct << info.st_mode;

@@ -20,8 +20,8 @@ namespace testing_support {
 
 struct RunResult {
   bool exited = false;  // false: killed by a signal or by the time limit
-  int exitCode = -1;
-  std::string standardError;
+  int exit_code = -1;
+  std::string standard_error;
 };
 
 class ProgramDirectory {
@@ -45,16 +45,16 @@ class ProgramDirectory {
     leftInCurrentDirectory_ = EntriesOf(elsewhere.path());
     return result;
   }
-  const std::vector<std::string>& leftInCurrentDirectory() const { return leftInCurrentDirectory_; }
+  const std::vector<std::string>& LeftInCurrentDirectory() const { return leftInCurrentDirectory_; }
 
  private:
-  RunResult RunFrom(const std::string& currentDirectory, const std::string& programPath,
+  RunResult RunFrom(const std::string& current_directory, const std::string& program_path,
                     const std::vector<std::string>& arguments) const {
-    int errorPipe[2];
-    if (::pipe(errorPipe) != 0) {
+    int error_pipe[2];
+    if (::pipe(error_pipe) != 0) {
       return {};
     }
-    std::vector<std::string> argv{programPath};
+    std::vector<std::string> argv{program_path};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<char*> argp;
     for (auto& a : argv) {
@@ -64,41 +64,41 @@ class ProgramDirectory {
     const pid_t child = ::fork();
     if (child == 0) {
       ::setsid();  // no controlling terminal
-      const int devNull = ::open("/dev/null", O_RDWR);
-      ::dup2(devNull, STDIN_FILENO);
-      ::dup2(devNull, STDOUT_FILENO);
-      ::dup2(errorPipe[1], STDERR_FILENO);
-      ::close(errorPipe[0]);
-      if (::chdir(currentDirectory.c_str()) != 0) {
+      const int dev_null = ::open("/dev/null", O_RDWR);
+      ::dup2(dev_null, STDIN_FILENO);
+      ::dup2(dev_null, STDOUT_FILENO);
+      ::dup2(error_pipe[1], STDERR_FILENO);
+      ::close(error_pipe[0]);
+      if (::chdir(current_directory.c_str()) != 0) {
         ::_exit(120);
       }
-      ::execv(programPath.c_str(), argp.data());
+      ::execv(program_path.c_str(), argp.data());
       ::_exit(121);
     }
-    ::close(errorPipe[1]);
+    ::close(error_pipe[1]);
     RunResult result;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (true) {
-      pollfd ready{errorPipe[0], POLLIN, 0};
-      const int waitMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                              deadline - std::chrono::steady_clock::now())
-                                              .count());
-      if (waitMs <= 0 || ::poll(&ready, 1, waitMs) <= 0) {
+      pollfd ready{error_pipe[0], POLLIN, 0};
+      const int wait_ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               deadline - std::chrono::steady_clock::now())
+                                               .count());
+      if (wait_ms <= 0 || ::poll(&ready, 1, wait_ms) <= 0) {
         ::kill(child, SIGKILL);
         break;
       }
       char buffer[4096];
-      const ssize_t got = ::read(errorPipe[0], buffer, sizeof buffer);
+      const ssize_t got = ::read(error_pipe[0], buffer, sizeof buffer);
       if (got <= 0) {
         break;
       }
-      result.standardError.append(buffer, static_cast<std::size_t>(got));
+      result.standard_error.append(buffer, static_cast<std::size_t>(got));
     }
-    ::close(errorPipe[0]);
+    ::close(error_pipe[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
     result.exited = WIFEXITED(status);
-    result.exitCode = result.exited ? WEXITSTATUS(status) : -1;
+    result.exit_code = result.exited ? WEXITSTATUS(status) : -1;
     return result;
   }
 
