@@ -14,9 +14,9 @@
 
 #include "binary_collection.h"
 #include "failure_report.h"
-#include "process_runner.h"
 #include "program_directory.h"
 #include "test_setup.h"
+#include "tests/support/process_runner.h"
 
 namespace reliability {
 namespace {

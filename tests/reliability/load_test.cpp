@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "process_runner.h"
 #include "program_directory.h"
 #include "test_setup.h"
+#include "tests/support/process_runner.h"
 
 namespace reliability {
 namespace {

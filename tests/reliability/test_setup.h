@@ -5,9 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "process_runner.h"
+#include "tests/support/process_runner.h"
 
 namespace reliability {
+
+// Every test here starts its programs through the runner the tests share.
+using testing_support::Describe;
+using testing_support::ProcessOptions;
+using testing_support::ProcessResult;
+using testing_support::RunProcess;
 
 inline const std::string kProgram = VELMORA_PROGRAM;
 inline const std::string kDriver = VELMORA_DRIVER;

@@ -43,7 +43,7 @@ TEST_P(Switches, ChooseTheRunMode) {
   ASSERT_TRUE(result.exited) << "the program did not end by itself";
   if (GetParam().file_output) {
     EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(result.standard_error, "");
+    EXPECT_EQ(result.err, "");
     EXPECT_EQ(ReadBytes(dir / "quote.out"), "the default quotation\r\n");
   } else {
     // The windowed mode, here without a terminal, never writes quote.out.
@@ -85,7 +85,7 @@ TEST_P(FileOutput, WritesQuoteOutBesideTheProgram) {
   const auto result = dir.Run({"/F"});
   ASSERT_TRUE(result.exited);
   EXPECT_EQ(result.exit_code, c.exit_code);
-  EXPECT_EQ(result.standard_error, c.standard_error);
+  EXPECT_EQ(result.err, c.standard_error);
   // Whatever the case of quote.out's name on disk, it is the one file.
   std::vector<std::string> expected_entries{"velmora"};
   for (const auto& [name, bytes] : c.files) {
@@ -195,7 +195,7 @@ TEST(FileOutputMode, ReadsABinaryCollection) {
   WriteBytes(dir / "Q.BIN", bytes);
   WriteBytes(dir / "QUOTE.FIL", "q.bin\r\n");
   const auto result = dir.Run({"/F"});
-  EXPECT_EQ(result.exit_code, 0) << result.standard_error;
+  EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(ReadBytes(dir / "quote.out"), "ab\r\n");
 }
 
@@ -207,8 +207,7 @@ TEST(FileOutputMode, AReadOnlyQuoteOutFailsAndStaysAsItWas) {
   ::chmod((dir / "quote.out").c_str(), 0444);
   const auto result = dir.Run({"/F"});
   EXPECT_EQ(result.exit_code, 255);
-  EXPECT_EQ(result.standard_error,
-            "\r\nPath/File access error in module STARTUP  at address 0001:0011\r\n");
+  EXPECT_EQ(result.err, "\r\nPath/File access error in module STARTUP  at address 0001:0011\r\n");
   EXPECT_EQ(ReadBytes(dir / "quote.out"), "earlier\r\n");
   EXPECT_EQ(testing_support::EntriesOf(dir.path()),
             (std::vector<std::string>{"DEFAULT.DAT", "QUOTE.FIL", "quote.out", "velmora"}));
@@ -222,7 +221,7 @@ TEST(FileOutputMode, EveryRunPicksAfreshFromTheClock) {
   constexpr int kRuns = 300;
   for (int i = 0; i < kRuns; ++i) {
     const auto result = dir.Run({"/F"});
-    ASSERT_EQ(result.exit_code, 0) << result.standard_error;
+    ASSERT_EQ(result.exit_code, 0) << result.err;
     ++counts[ReadBytes(dir / "quote.out")];
   }
   ASSERT_EQ(counts.size(), 3u) << "the title or a stray line was written";
@@ -238,7 +237,7 @@ TEST(FileOutputMode, AProgramDirectoryWithBlanksAndAColonInItsName) {
   WriteBytes(dir / "DEFAULT.DAT", kDefault);
   WriteBytes(dir / "QUOTE.FIL", "DEFAULT.DAT\r\n");
   const auto result = dir.Run({"/F"});
-  EXPECT_EQ(result.exit_code, 0) << result.standard_error;
+  EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(ReadBytes(dir / "quote.out"), "the default quotation\r\n");
 }
 
@@ -250,7 +249,7 @@ TEST(FileOutputMode, StartedThroughALinkUsesTheDirectoryOfTheProgramItself) {
   WriteBytes(dir / "QUOTE.FIL", "DEFAULT.DAT\r\n");
   ASSERT_EQ(::symlink(dir.program().c_str(), (bin / "velmora").c_str()), 0);
   const auto result = dir.Run({"/F"}, bin / "velmora");
-  EXPECT_EQ(result.exit_code, 0) << result.standard_error;
+  EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(ReadBytes(dir / "quote.out"), "the default quotation\r\n");
   EXPECT_EQ(testing_support::EntriesOf(bin.path()), std::vector<std::string>{"velmora"});
 }
@@ -264,8 +263,7 @@ TEST(FileOutputMode, ABinaryCollectionWithATitleOnlyFails) {
   WriteBytes(dir / "QUOTE.FIL", "Q.BIN\r\n");
   const auto result = dir.Run({"/F"});
   EXPECT_EQ(result.exit_code, 255);
-  EXPECT_EQ(result.standard_error,
-            "\r\nInput past end of file in module STARTUP  at address 0001:0306\r\n");
+  EXPECT_EQ(result.err, "\r\nInput past end of file in module STARTUP  at address 0001:0306\r\n");
   EXPECT_FALSE(testing_support::Exists(dir / "quote.out"));
 }
 
@@ -306,7 +304,7 @@ TEST_P(PlantedFile, GivesNoSpecialBitsAndNoWorldWriteToTheNewQuoteOut) {
   const mode_t mask = ::umask(022);
   const auto result = dir.Run({"/F"});
   ::umask(mask);
-  ASSERT_EQ(result.exit_code, 0) << result.standard_error;
+  ASSERT_EQ(result.exit_code, 0) << result.err;
   struct stat info;
   ASSERT_EQ(::lstat((dir / "quote.out").c_str(), &info), 0);
   EXPECT_TRUE(S_ISREG(info.st_mode));
@@ -336,7 +334,7 @@ TEST(FileOutputMode, AQuoteOutOfTheUsersOwnKeepsItsPermissionBits) {
   WriteBytes(dir / "quote.out", "earlier\r\n");
   ASSERT_EQ(::chmod((dir / "quote.out").c_str(), 0640), 0);
   const auto result = dir.Run({"/F"});
-  ASSERT_EQ(result.exit_code, 0) << result.standard_error;
+  ASSERT_EQ(result.exit_code, 0) << result.err;
   struct stat info;
   ASSERT_EQ(::stat((dir / "quote.out").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u) << std::oct << info.st_mode;

@@ -1,13 +1,7 @@
 // Runs a copy of the real program from a program directory of its own, started
 // from another current directory, without a terminal, and collects what it
-// leaves: its exit code and standard error.
+// leaves: how it ended and what it printed.
 #pragma once
-
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -15,14 +9,9 @@
 #include <vector>
 
 #include "tests/platform/scratch_directory.h"
+#include "tests/support/process_runner.h"
 
 namespace testing_support {
-
-struct RunResult {
-  bool exited = false;  // false: killed by a signal or by the time limit
-  int exit_code = -1;
-  std::string standard_error;
-};
 
 class ProgramDirectory {
  public:
@@ -39,72 +28,25 @@ class ProgramDirectory {
 
   // Runs the program (or `via`, a link to it) with `arguments` from a fresh,
   // empty current directory, which it checks is still empty afterwards.
-  RunResult Run(const std::vector<std::string>& arguments, const std::string& via = "") const {
+  ProcessResult Run(const std::vector<std::string>& arguments, const std::string& via = "") const {
     ScratchDirectory elsewhere;
-    RunResult result = RunFrom(elsewhere.path(), via.empty() ? program() : via, arguments);
-    leftInCurrentDirectory_ = EntriesOf(elsewhere.path());
+    ProcessOptions options;
+    options.argv.push_back(via.empty() ? program() : via);
+    options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
+    options.cwd = elsewhere.path();
+    options.deadline = std::chrono::seconds(30);
+    ProcessResult result = RunProcess(options);
+    left_in_current_directory_ = EntriesOf(elsewhere.path());
     return result;
   }
-  const std::vector<std::string>& LeftInCurrentDirectory() const { return leftInCurrentDirectory_; }
+  const std::vector<std::string>& LeftInCurrentDirectory() const {
+    return left_in_current_directory_;
+  }
 
  private:
-  RunResult RunFrom(const std::string& current_directory, const std::string& program_path,
-                    const std::vector<std::string>& arguments) const {
-    int error_pipe[2];
-    if (::pipe(error_pipe) != 0) {
-      return {};
-    }
-    std::vector<std::string> argv{program_path};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argp;
-    for (auto& a : argv) {
-      argp.push_back(a.data());
-    }
-    argp.push_back(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-      ::setsid();  // no controlling terminal
-      const int dev_null = ::open("/dev/null", O_RDWR);
-      ::dup2(dev_null, STDIN_FILENO);
-      ::dup2(dev_null, STDOUT_FILENO);
-      ::dup2(error_pipe[1], STDERR_FILENO);
-      ::close(error_pipe[0]);
-      if (::chdir(current_directory.c_str()) != 0) {
-        ::_exit(120);
-      }
-      ::execv(program_path.c_str(), argp.data());
-      ::_exit(121);
-    }
-    ::close(error_pipe[1]);
-    RunResult result;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (true) {
-      pollfd ready{error_pipe[0], POLLIN, 0};
-      const int wait_ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                               deadline - std::chrono::steady_clock::now())
-                                               .count());
-      if (wait_ms <= 0 || ::poll(&ready, 1, wait_ms) <= 0) {
-        ::kill(child, SIGKILL);
-        break;
-      }
-      char buffer[4096];
-      const ssize_t got = ::read(error_pipe[0], buffer, sizeof buffer);
-      if (got <= 0) {
-        break;
-      }
-      result.standard_error.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(error_pipe[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    result.exited = WIFEXITED(status);
-    result.exit_code = result.exited ? WEXITSTATUS(status) : -1;
-    return result;
-  }
-
   ScratchDirectory directory_;
   std::string path_;
-  mutable std::vector<std::string> leftInCurrentDirectory_;
+  mutable std::vector<std::string> left_in_current_directory_;
 };
 
 }  // namespace testing_support

@@ -86,8 +86,8 @@ std::map<std::string, std::string> TempProgramDirectory::Contents() const {
   return contents;
 }
 
-ProcessOptions TempProgramDirectory::FileOutputRun() const {
-  ProcessOptions options;
+testing_support::ProcessOptions TempProgramDirectory::FileOutputRun() const {
+  testing_support::ProcessOptions options;
   options.argv.push_back(program());
   options.argv.emplace_back("/F");
   options.cwd.assign(1, '/');  // the root: never the program directory

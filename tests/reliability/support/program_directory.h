@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "process_runner.h"
+#include "tests/support/process_runner.h"
 
 namespace reliability {
 
@@ -39,7 +39,7 @@ class TempProgramDirectory {
 
   // The program in its file-output mode ("/F"), run from another directory
   // so that a file landing in the current directory would be noticed.
-  ProcessOptions FileOutputRun() const;
+  testing_support::ProcessOptions FileOutputRun() const;
 
  private:
   std::string path_;

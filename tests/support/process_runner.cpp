@@ -1,4 +1,4 @@
-#include "process_runner.h"
+#include "tests/support/process_runner.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-namespace reliability {
+namespace testing_support {
 namespace {
 
 std::vector<std::string> BuildEnvironment(const ProcessOptions& options) {
@@ -67,7 +67,9 @@ ProcessResult RunProcess(const ProcessOptions& options) {
       dup2(null_fd, 0);
     dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);
-    setpgid(0, 0);
+    // A session of its own: no controlling terminal, and a process group
+    // that the deadline can kill whole.
+    setsid();
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0)
       _exit(126);
     if (options.address_space_limit != 0) {
@@ -118,7 +120,8 @@ ProcessResult RunProcess(const ProcessOptions& options) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  if (WIFEXITED(status))
+  result.exited = WIFEXITED(status);
+  if (result.exited)
     result.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status))
     result.term_signal = WTERMSIG(status);
@@ -133,4 +136,4 @@ std::string Describe(const ProcessResult& result) {
   return "exit " + std::to_string(result.exit_code);
 }
 
-}  // namespace reliability
+}  // namespace testing_support

@@ -1,5 +1,7 @@
 // Runs a program as a child process with its own environment additions and
-// collects what it printed and how it ended. A child that runs past its
+// collects what it printed and how it ended. The child starts a session of its
+// own, so the caller's terminal never reaches it, and reads its standard input
+// from /dev/null, so no report ever waits for a key. A child that runs past its
 // deadline is killed and reported as hung, so a hang fails a test instead of
 // stalling the whole run.
 #pragma once
@@ -9,9 +11,10 @@
 #include <string>
 #include <vector>
 
-namespace reliability {
+namespace testing_support {
 
 struct ProcessResult {
+  bool exited = false;  // ended by itself; false: killed by a signal
   int exit_code = -1;   // -1 when the child did not exit normally
   int term_signal = 0;  // the signal that ended the child, 0 when none
   bool hung = false;    // killed after the deadline
@@ -35,4 +38,4 @@ ProcessResult RunProcess(const ProcessOptions& options);
 // "exit 0", "exit 255", "signal 11", "hung": for test messages.
 std::string Describe(const ProcessResult& result);
 
-}  // namespace reliability
+}  // namespace testing_support
