@@ -25,6 +25,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e",
                                 "terminal"))
+from program_directory import NO_QUOTE_FILE, SANE_STTY_FLAGS, ProgramDirectory  # noqa: E402
 from tmux_session import TmuxSession, tmux_available  # noqa: E402
 
 BINARY = os.environ.get("VELMORA_BINARY", "")
@@ -34,8 +35,6 @@ FIU_POSIX_PRELOAD = os.environ.get("VELMORA_FIU_POSIX_PRELOAD", "")
 SANITIZER_RUNTIME = os.environ.get("VELMORA_SANITIZER_RUNTIME", "")
 
 QUOTE_TOP, QUOTE_LEFT = 3, 4
-SANE_STTY_FLAGS = ["icanon", "echo", "isig", "icrnl", "opost", "onlcr", "ixon"]
-NO_QUOTE_FILE = "No Quote File! Choose 'File' then 'New Quote File' to continue."
 TITLE = "Old proverbs, public domain"
 PROVERBS = [
     "A stitch in time saves nine.",
@@ -78,29 +77,6 @@ def long_collection():
         "many hands make light work; fortune favours the bold." % i for i in range(1, 30000)]
 
 
-class ProgramDirectory:
-    def __init__(self):
-        self.path = tempfile.mkdtemp(prefix="velmora-stress-")
-        shutil.copy2(BINARY, self.file("velmora"))
-
-    def file(self, name):
-        return os.path.join(self.path, name)
-
-    def write(self, name, data):
-        with open(self.file(name), "wb") as f:
-            f.write(data)
-
-    def read(self, name):
-        with open(self.file(name), "rb") as f:
-            return f.read()
-
-    def names(self):
-        return sorted(os.listdir(self.path))
-
-    def remove(self):
-        shutil.rmtree(self.path, ignore_errors=True)
-
-
 def children(pid):
     try:
         with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
@@ -113,7 +89,7 @@ def children(pid):
 class TerminalStress(unittest.TestCase):
     def setUp(self):
         self.assertTrue(os.path.exists(BINARY), "VELMORA_BINARY names no program: %r" % BINARY)
-        self.program = ProgramDirectory()
+        self.program = ProgramDirectory(BINARY, prefix="velmora-stress-")
         self.addCleanup(self.program.remove)
         self.program.write("QUOTE.FIL", b"PROVERBS.DAT\r\n")
         self.program.write("PROVERBS.DAT", text_collection([TITLE] + PROVERBS))

@@ -6,16 +6,14 @@ Environment: VELMORA_BINARY (the built program), VELMORA_SAMPLES (the
 shipped collections), VELMORA_TEST_TERM (the terminal type inside tmux).
 """
 
-import glob
 import os
 import re
-import shutil
 import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "terminal"))
+from program_directory import NO_QUOTE_FILE, SANE_STTY_FLAGS, ProgramDirectory  # noqa: E402
 from tmux_session import TmuxSession, tmux_available  # noqa: E402
 
 BINARY = os.environ.get("VELMORA_BINARY", "")
@@ -37,54 +35,17 @@ CONVERT_BUTTON = (7, 42)
 CONVERT_LIST_TOP = 8                    # filConvert's top border row
 ABOUT_OK = (15, 34)
 
-NO_QUOTE_FILE = "No Quote File! Choose 'File' then 'New Quote File' to continue."
-SANE_STTY_FLAGS = ["icanon", "echo", "isig", "icrnl", "opost", "onlcr", "ixon"]
-
 
 def sgr_click(row, col):
     """A left click as the terminal reports it in SGR form (1-based)."""
     return "\x1b[<0;%d;%dM\x1b[<0;%d;%dm" % (col + 1, row + 1, col + 1, row + 1)
 
 
-def read_lines(path):
-    with open(path, "rb") as f:
-        return f.read().decode("utf-8").split("\r\n")
-
-
-class ProgramDirectory:
-    """A fresh directory holding velmora and the shipped collections."""
-
-    def __init__(self):
-        self.path = tempfile.mkdtemp(prefix="velmora-windows-")
-        shutil.copy2(BINARY, os.path.join(self.path, "velmora"))
-        for sample in glob.glob(os.path.join(SAMPLES, "*.DAT")):
-            shutil.copy2(sample, self.path)
-
-    def file(self, name):
-        return os.path.join(self.path, name)
-
-    def write(self, name, data):
-        with open(self.file(name), "wb") as f:
-            f.write(data)
-
-    def read(self, name):
-        with open(self.file(name), "rb") as f:
-            return f.read()
-
-    def collection(self, name):
-        """(title, quotations) of a text collection in the directory."""
-        lines = read_lines(self.file(name))
-        return lines[0], [line for line in lines[1:] if line]
-
-    def remove(self):
-        shutil.rmtree(self.path, ignore_errors=True)
-
-
 @unittest.skipUnless(tmux_available(), "tmux is not installed")
 class WindowsEndToEnd(unittest.TestCase):
     def setUp(self):
         self.assertTrue(os.path.exists(BINARY), "VELMORA_BINARY names no program: %r" % BINARY)
-        self.program = ProgramDirectory()
+        self.program = ProgramDirectory(BINARY, prefix="velmora-windows-", samples=SAMPLES)
         self.addCleanup(self.program.remove)
         self.program.write("QUOTE.FIL", b"DEFAULT.DAT\r\n")
         self.tmux = TmuxSession(term=TERM, rows=25, cols=80)
@@ -386,7 +347,7 @@ class WindowsEndToEnd(unittest.TestCase):
 
 class WithoutATerminal(unittest.TestCase):
     def test_the_windowed_mode_says_so_in_one_line(self):
-        program = ProgramDirectory()
+        program = ProgramDirectory(BINARY, prefix="velmora-windows-", samples=SAMPLES)
         self.addCleanup(program.remove)
         result = subprocess.run([program.file("velmora")], stdin=subprocess.DEVNULL,
                                 capture_output=True, cwd="/")
