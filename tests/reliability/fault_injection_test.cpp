@@ -186,7 +186,9 @@ class FaultInjection : public ::testing::TestWithParam<FaultPlan> {
     return RunProcess(options);
   }
 
-  long Tally() const { return std::strtol(ReadWholeFile(tally_).c_str(), nullptr, 10); }
+  long Tally() const {
+    return std::strtol(testing_support::ReadBytes(tally_).c_str(), nullptr, 10);
+  }
 
   std::string tally_;
 };

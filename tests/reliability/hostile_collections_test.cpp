@@ -46,7 +46,7 @@ std::ostream& operator<<(std::ostream& out, const HostileCase& c) {
 }
 
 std::function<void(const std::string&)> Bytes(std::string bytes) {
-  return [bytes](const std::string& path) { WriteWholeFile(path, bytes); };
+  return [bytes](const std::string& path) { testing_support::WriteBytes(path, bytes); };
 }
 
 std::string WithCount(std::string file, std::int16_t count) {
@@ -91,7 +91,7 @@ void SparseGigabyte(const std::string& path) {
   PutLe32(head, IndexEntryOffset(2), position);
   head.resize(IndexEntryOffset(3));
   head += Scramble(kTitle);
-  WriteWholeFile(path, head);
+  testing_support::WriteBytes(path, head);
   int fd = ::open(path.c_str(), O_WRONLY);
   ASSERT_GE(fd, 0);
   const std::string stored = Scramble(quote);

@@ -7,26 +7,20 @@
 #include <set>
 #include <string>
 
+#include "tests/platform/scratch_directory.h"
 #include "tests/support/process_runner.h"
 
 namespace reliability {
-
-std::string ReadWholeFile(const std::string& path);
-void WriteWholeFile(const std::string& path, const std::string& bytes);
-bool PathExists(const std::string& path);
 
 class TempProgramDirectory {
  public:
   // Copies (or hard-links) the program file into a fresh directory.
   explicit TempProgramDirectory(const std::string& program_file);
-  ~TempProgramDirectory();
-  TempProgramDirectory(const TempProgramDirectory&) = delete;
-  TempProgramDirectory& operator=(const TempProgramDirectory&) = delete;
 
   // The directory with its trailing '/'.
-  const std::string& path() const { return path_; }
-  std::string program() const { return path_ + program_name_; }
-  std::string File(const std::string& name) const { return path_ + name; }
+  const std::string& path() const { return directory_.path(); }
+  std::string program() const { return directory_ / program_name_; }
+  std::string File(const std::string& name) const { return directory_ / name; }
 
   void Write(const std::string& name, const std::string& bytes) const;
   std::string Read(const std::string& name) const;
@@ -42,7 +36,7 @@ class TempProgramDirectory {
   testing_support::ProcessOptions FileOutputRun() const;
 
  private:
-  std::string path_;
+  testing_support::ScratchDirectory directory_;
   std::string program_name_;
 };
 
