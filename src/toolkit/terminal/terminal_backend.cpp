@@ -134,9 +134,9 @@ TerminalBackend::TerminalBackend() {
   terminal::SaveTerminalSettings(STDIN_FILENO);
   terminal::InstallTerminalGuards(wake_pipe_[1]);
 
-  curses_ = std::make_unique<Curses>();
-  curses_->screen = newterm(nullptr, stdout, stdin);
-  if (curses_->screen == nullptr) {
+  const char* term_variable = std::getenv("TERM");
+  const std::string term = term_variable != nullptr ? term_variable : "";
+  auto give_up = [this, &term](const std::string& why) {
     terminal::RestoreTerminalNow();
     terminal::StopWaking();
     close(wake_pipe_[0]);
@@ -144,12 +144,24 @@ TerminalBackend::TerminalBackend() {
     if (io_fd_ >= 0) {
       close(io_fd_);
     }
-    const char* term = std::getenv("TERM");
-    throw NotATerminalError("the terminal type \"" + std::string(term != nullptr ? term : "") +
-                            "\" is unknown");
+    throw NotATerminalError("the terminal type \"" + term + "\" " + why);
+  };
+  curses_ = std::make_unique<Curses>();
+  curses_->screen = newterm(nullptr, stdout, stdin);
+  if (curses_->screen == nullptr) {
+    give_up("is unknown");
+  }
+  set_term(curses_->screen);
+  // Windows need the cursor placed at any cell; a type that can only go on
+  // writing (dumb, a printing terminal) would show a garbled line.
+  if (Capability("cup").empty()) {
+    // Nothing has been sent yet, and the saved settings are put back below.
+    delscreen(curses_->screen);
+    curses_.reset();
+    give_up("cannot place the cursor");
   }
   g_in_use = true;
-  set_term(curses_->screen);
+  alternate_screen_ = !Capability("smcup").empty();
   terminal::RecordUndo(Capability("rmcup"));
   raw();
   noecho();
@@ -210,6 +222,12 @@ TerminalBackend::~TerminalBackend() {
   WriteToTerminal(kMouseOff);
   curs_set(1);
   endwin();
+  // Without an alternate screen the last picture would stay where the
+  // shell, or a failure's report, goes on writing; take it off as the
+  // alternate screen's end does elsewhere.
+  if (!alternate_screen_) {
+    WriteToTerminal(Capability("sgr0") + Capability("clear"));
+  }
   terminal::ForgetUndoSteps();
   terminal::RestoreTerminalNow();  // the settings saved before curses started
   delscreen(curses_->screen);

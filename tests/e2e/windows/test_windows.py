@@ -396,5 +396,68 @@ class WithoutATerminal(unittest.TestCase):
         self.assertTrue(result.stderr.endswith(b"\n"))
 
 
+class TerminalTypes(unittest.TestCase):
+    """Terminal types that lack what the windows use elsewhere: an alternate
+    screen, cursor addressing."""
+
+    def prepare(self, term, terminfo_dir=None):
+        """A program directory and a tmux whose shell runs the program as TERM."""
+        program = ProgramDirectory()
+        self.addCleanup(program.remove)
+        env = {"TERM": term}
+        if terminfo_dir:
+            env["TERMINFO"] = terminfo_dir
+        tmux = TmuxSession(term="tmux-256color", rows=25, cols=80)
+        tmux.start()
+        self.addCleanup(tmux.close)
+        return program, tmux, env
+
+    def test_a_failure_takes_the_windows_off_a_screen_without_an_alternate_screen(self):
+        for term in ("vt100", "linux"):
+            with self.subTest(term=term):
+                program, tmux, env = self.prepare(term)
+                program.write("QUOTE.FIL", b"DEFAULT.DAT\r\n")
+                errors = program.file("errors.txt")
+                tmux.run_in_shell(["sh", "-c", 'cd / && exec "$0" 2>"$1"',
+                                   program.file("velmora"), errors], env=env)
+                tmux.wait_for(lambda: "Another One..." in tmux.screen_text(),
+                              what="the main window")
+                # A typed name that names no file is a fatal failure.
+                tmux.send_keys("M-f", "c")
+                tmux.wait_for(lambda: "Convert to Binary" in tmux.screen_text(),
+                              what="the Convert window")
+                tmux.send_keys("Tab")
+                tmux.send_text("MISSING.DAT")
+                tmux.send_keys("Tab", "Tab", "Enter")
+                self.assertEqual(tmux.wait_for_exit(), 255)
+                with open(errors, "rb") as f:
+                    self.assertIn(b"File not found", f.read())
+                left = [row for row in tmux.screen() if row.strip() not in ("", "$", "#")]
+                self.assertEqual(left, [], "\n".join(tmux.screen()))
+
+    def test_types_that_cannot_place_the_cursor_are_refused_in_one_line(self):
+        # dumb ships with the system; the other is made here: a type that
+        # can clear the screen but not address the cursor.
+        terminfo = tempfile.mkdtemp(prefix="velmora-terminfo-")
+        self.addCleanup(shutil.rmtree, terminfo, True)
+        source = os.path.join(terminfo, "nocup.src")
+        with open(source, "w") as f:
+            f.write("velmora-nocup|clears but cannot address the cursor,\n"
+                    "\tcols#80, lines#24, bel=^G, clear=\\E[H\\E[J, cr=\\r, cud1=\\n,\n")
+        subprocess.run(["tic", "-o", terminfo, source], check=True)
+        for term in ("dumb", "velmora-nocup"):
+            with self.subTest(term=term):
+                program, tmux, env = self.prepare(term, terminfo)
+                tmux.run_in_shell(["sh", "-c", 'cd / && exec "$0"', program.file("velmora")],
+                                  env=env)
+                self.assertEqual(tmux.wait_for_exit(), 255)
+                shown = [row for row in tmux.screen() if row.strip() not in ("", "$", "#")]
+                self.assertEqual(shown, ['velmora: the terminal type "%s" cannot place the '
+                                         'cursor' % term])
+                stty = tmux.stty_after().split()
+                for flag in SANE_STTY_FLAGS:
+                    self.assertIn(flag, stty, "the terminal was left with -%s" % flag)
+
+
 if __name__ == "__main__":
     unittest.main()
