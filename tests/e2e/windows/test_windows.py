@@ -37,6 +37,20 @@ CONVERT_BUTTON = (7, 42)
 CONVERT_LIST_TOP = 8                    # filConvert's top border row
 ABOUT_OK = (15, 34)
 
+# Lines of a quotation in many scripts: (text, as the terminal shows it,
+# cells). Marks share the cell of the glyph before them; the joiner between
+# two emoji is not sent, and terminals show the two side by side anyway.
+SCRIPTS = [
+    ("Cafe\u0301", "Cafe\u0301", 4),
+    ("\u65e5\u672c\u8a9e \ud55c\uae00", "\u65e5\u672c\u8a9e \ud55c\uae00", 11),
+    ("\u0928\u092e\u0938\u094d\u0924\u0947", "\u0928\u092e\u0938\u094d\u0924\u0947", 4),
+    ("\u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35", "\u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35", 4),
+    ("Rain \u2614X", "Rain \u2614X", 8),
+    ("\u2764\ufe0f \u263a\ufe0e", "\u2764\ufe0f \u263a\ufe0e", 3),
+    ("\U0001f468\u200d\U0001f469", "\U0001f468\U0001f469", 4),
+    ("a\u200fb\u200bc", "abc", 3),
+]
+
 NO_QUOTE_FILE = "No Quote File! Choose 'File' then 'New Quote File' to continue."
 SANE_STTY_FLAGS = ["icanon", "echo", "isig", "icrnl", "opost", "onlcr", "ixon"]
 
@@ -348,6 +362,22 @@ class WindowsEndToEnd(unittest.TestCase):
         self.tmux.send_keys("C-F4")  # Close on the main window ends the program
         self.assert_ended_sanely(0)
 
+    def test_scripts_are_shown_and_the_frame_never_moves(self):
+        self.program.write("SCRIPTS.DAT", ("Scripts\r\n" + "\n".join(
+            text + "|" for text, _, _ in SCRIPTS) + "\r\n").encode("utf-8"))
+        self.program.write("QUOTE.FIL", b"SCRIPTS.DAT\r\n")
+        self.start()
+        self.wait_for_text("Scripts", QUOTE_TOP)
+        rows = self.tmux.screen()
+        for row, (text, shown, cells) in zip(TEXT_ROWS, SCRIPTS):
+            line = rows[row]
+            start = "    │ │" + shown + "|" + " " * (TEXT_COLS.stop - TEXT_COLS.start - cells - 1)
+            self.assertTrue(line.startswith(start), "%r: %r" % (text, line))
+            # The scroll bar and both frames after the text, in their columns.
+            self.assertRegex(line[len(start):], r"^[▲▼█░]│  │$", text)
+        self.tmux.send_keys("M-f", "x")
+        self.assert_ended_sanely(0)
+
     def test_a_fatal_failure_gives_the_exact_report_and_a_sane_terminal(self):
         self.program.write("QUOTE.FIL", b"")
         errors = self.program.file("errors.txt")
@@ -434,6 +464,50 @@ class TerminalTypes(unittest.TestCase):
                     self.assertIn(b"File not found", f.read())
                 left = [row for row in tmux.screen() if row.strip() not in ("", "$", "#")]
                 self.assertEqual(left, [], "\n".join(tmux.screen()))
+
+    def test_without_colours_keys_are_underlined_greyed_items_dim_and_focus_reversed(self):
+        # vt100 has no colours and no dim (greyed is bold there); NO_COLOR
+        # on a colour terminal that can dim.
+        for term, no_colour, greyed in (("vt100", None, "bold"), ("xterm-mono", None, "bold"),
+                                        ("tmux-256color", "1", "dim")):
+            with self.subTest(term=term, no_colour=no_colour):
+                program, tmux, env = self.prepare(term)
+                program.write("QUOTE.FIL", b"DEFAULT.DAT\r\n")
+                if no_colour:
+                    env["NO_COLOR"] = no_colour
+                tmux.run_in_shell(["sh", "-c", 'cd / && exec "$0"', program.file("velmora")],
+                                  env=env)
+                tmux.wait_for(lambda: "Another One..." in tmux.screen_text(),
+                              what="the main window")
+                cells = tmux.screen_attributes()
+                menu_bar = cells[QUOTE_TOP + 1]
+                text = "".join(c for c, _ in menu_bar)
+                file_col, help_col = text.index("File"), text.index("Help")
+                self.assertEqual(menu_bar[file_col][1], {"underline"})
+                self.assertEqual(menu_bar[file_col + 1][1], set())
+                self.assertEqual(menu_bar[help_col][1], {"underline"})
+                # The focused button is reversed; no cell has a colour.
+                button = cells[BUTTON_ROW]
+                self.assertIn("reverse", button[ANOTHER_COL][1])
+                self.assertNotIn("reverse", button[ENOUGH_COL][1])
+                captured = tmux.tmux("capture-pane", "-p", "-e", "-t", "main")
+                self.assertNotRegex(captured, r"\x1b\[[0-9;]*(3[0-7]|4[0-7]|38;5|48;5)[;m]")
+                # In the window menu Restore is greyed, Move is live.
+                tmux.send_keys("M-Space")
+                tmux.wait_for(lambda: "Restore" in tmux.screen_text(), what="the window menu")
+                cells = tmux.screen_attributes()
+                for row in cells:
+                    text = "".join(c for c, _ in row)
+                    if "Restore" in text:
+                        col = text.index("Restore")
+                        self.assertIn(greyed, row[col + 1][1])
+                        self.assertNotIn("underline", row[col + 1][1])
+                    if "Move" in text:
+                        col = text.index("Move")
+                        self.assertNotIn(greyed, row[col + 1][1])
+                        self.assertIn("underline", row[col][1])
+                tmux.send_keys("Escape", "M-f", "x")
+                self.assertEqual(tmux.wait_for_exit(), 0)
 
     def test_types_that_cannot_place_the_cursor_are_refused_in_one_line(self):
         # dumb ships with the system; the other is made here: a type that
