@@ -122,7 +122,7 @@ class XtermSession:
         env.update(self.env)
         resources = [
             "XTerm*printFileImmediate: " + self._dump_prefix,
-            "XTerm*printAttributes: 0",
+            "XTerm*printModeImmediate: 0",
             "XTerm*VT100.translations: #override Ctrl Shift <Key>F12: print-immediate()",
             # Keys as a PC keyboard sends them; Alt as the escape prefix.
             "XTerm*metaSendsEscape: true",
