@@ -155,6 +155,8 @@ TEST(ScreenText, ScriptsTakeTheCellsTheTerminalGivesThem) {
       {"emoji with a variation selector", "\u2764\uFE0F", "\u2764\uFE0F", 1},
       {"text presentation selector", "\u263A\uFE0E", "\u263A\uFE0E", 1},
       {"zero-width joiner", "\U0001F468\u200D\U0001F469", "\U0001F468\U0001F469", 4},
+      {"a flag of two regional indicators", "\U0001F1EB\U0001F1F7", "\U0001F1EB\U0001F1F7", 2},
+      {"a skin tone modifier", "\U0001F44D\U0001F3FB", "\U0001F44D\U0001F3FB", 4},
       {"direction mark and zero-width space", "a\u200Fb\u200Bc", "abc", 3},
       {"a mark with nothing before it", "\u0301x", "x", 1},
   };

@@ -47,7 +47,10 @@ SCRIPTS = [
     ("\u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35", "\u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35", 4),
     ("Rain \u2614X", "Rain \u2614X", 8),
     ("\u2764\ufe0f \u263a\ufe0e", "\u2764\ufe0f \u263a\ufe0e", 3),
-    ("\U0001f468\u200d\U0001f469", "\U0001f468\U0001f469", 4),
+    # Joined by a zero-width joiner; a flag of two regional indicators; a
+    # thumb with a skin tone modifier: each code point takes its own cells.
+    ("\U0001f468\u200d\U0001f469 \U0001f1eb\U0001f1f7 \U0001f44d\U0001f3fb",
+     "\U0001f468\U0001f469 \U0001f1eb\U0001f1f7 \U0001f44d\U0001f3fb", 12),
     ("a\u200fb\u200bc", "abc", 3),
 ]
 
@@ -368,6 +371,7 @@ class WindowsEndToEnd(unittest.TestCase):
         self.program.write("QUOTE.FIL", b"SCRIPTS.DAT\r\n")
         self.start()
         self.wait_for_text("Scripts", QUOTE_TOP)
+        self.assertLessEqual(len(SCRIPTS), len(TEXT_ROWS))  # every line in view
         rows = self.tmux.screen()
         for row, (text, shown, cells) in zip(TEXT_ROWS, SCRIPTS):
             line = rows[row]

@@ -182,6 +182,7 @@ class XtermEndToEnd(unittest.TestCase):
         self.program.write("QUOTE.FIL", b"SCRIPTS.DAT\r\n")
         self.start()
         self.wait_for_text("Scripts", QUOTE_TOP)
+        self.assertLessEqual(len(SCRIPTS), len(TEXT_ROWS))  # every line in view
         rows = self.xterm.screen()
         for row, (text, shown, cells) in zip(TEXT_ROWS, SCRIPTS):
             line = rows[row]
