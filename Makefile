@@ -5,7 +5,7 @@ ASAN      ?= build-asan
 JOBS      ?= $(shell nproc)
 CMAKE_GEN ?=
 
-.PHONY: all build run test test-asan bench fuzz format format-check lint clean
+.PHONY: all build run test test-asan bench fuzz screenshots format format-check lint clean
 
 all: build
 
@@ -31,6 +31,11 @@ test-asan: $(ASAN)/CMakeCache.txt
 
 bench:
 	bash bench/run.sh
+
+# Pictures of the four windows and the File menu, in a real xterm on a
+# private X server (xvfb, xterm, xdotool, imagemagick), for the README.
+screenshots: build
+	python3 tests/e2e/xterm/screenshots.py $(BUILD)/velmora samples docs/screenshots
 
 fuzz:
 	bash fuzz/run.sh $(FUZZ_SECONDS)

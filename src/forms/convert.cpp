@@ -1,5 +1,7 @@
 #include "forms/convert.h"
 
+#include <algorithm>
+
 #include "forms/program_directory.h"
 #include "platform/failure.h"
 #include "quotes/converter.h"
@@ -72,11 +74,20 @@ const toolkit::FormTable& FrmConvert::Table() {
   return table;
 }
 
-std::string BinaryPathFor(const std::string& text_path) {
-  // A name of fewer than three characters has no three to replace.
-  if (text_path.size() < 3)
-    throw platform::Failure(platform::msg::kIllegalFunctionCall, kBinaryName);
-  return text_path.substr(0, text_path.size() - 3) + "BIN";
+std::string BinaryNameFor(const std::string& typed) {
+  // The three characters replaced are the typed name's own: taken from the
+  // whole path, a shorter name would eat into the directory's name and the
+  // file would land beside the program directory instead of in it.
+  if (typed.size() < 3)
+    throw platform::Failure(platform::msg::kBadFileName, kBinaryName);
+  // A ".." step would leave the program directory and its subdirectories.
+  for (std::size_t start = 0; start <= typed.size();) {
+    const std::size_t end = std::min(typed.find('/', start), typed.size());
+    if (typed.compare(start, end - start, "..") == 0)
+      throw platform::Failure(platform::msg::kBadFileName, kBinaryName);
+    start = end + 1;
+  }
+  return typed.substr(0, typed.size() - 3) + "BIN";
 }
 
 std::string ProgressCaption(int percent) {
@@ -107,7 +118,7 @@ void FrmConvert::cmdConvert_Click() {
   // 2.-4. The text file as typed, and the binary file beside it.
   const std::string directory = ProgramDirectory();
   const std::string text_path = directory + name;
-  const std::string binary_path = BinaryPathFor(text_path);
+  const std::string binary_path = directory + BinaryNameFor(name);
 
   // 5. Convert; the two labels show how far it has got, painted at once.
   auto& lblComplete = Get<toolkit::Label>("lblComplete");

@@ -21,9 +21,11 @@ class FrmConvert : public toolkit::Form {
   void cmdCancel_Click();
 };
 
-// The binary file's name: the text file's name with its last three
-// characters, whatever they are, replaced by "BIN".
-std::string BinaryPathFor(const std::string& text_path);
+// The binary file's name, relative to the program directory: the typed
+// name with its last three characters, whatever they are, replaced by
+// "BIN". A name of fewer than three characters, or one with a ".." step,
+// fails with "Bad file name".
+std::string BinaryNameFor(const std::string& typed);
 
 // The caption of lblProgress for a percentage: a blank, the digits, "%".
 std::string ProgressCaption(int percent);

@@ -2,6 +2,7 @@
 // (ncursesw) in the program, a virtual screen in the tests.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <variant>
@@ -13,12 +14,22 @@ namespace toolkit {
 // 2 green, 3 cyan, 4 red, 5 magenta, 6 brown, 7 light grey, 8..15 bright.
 using Colour = std::uint8_t;
 
+// Combining marks one cell carries after its glyph: as many as the curses
+// library takes in one cell beside the spacing character.
+inline constexpr int kMaxMarks = 4;
+
 struct Cell {
   char32_t glyph = U' ';  // a Unicode scalar; never a control character
   Colour fg = 0;
   Colour bg = 7;
   bool reverse = false;       // focus and highlight on terminals without colour
   bool continuation = false;  // right half of a wide glyph drawn in the cell before
+  // Marks drawn over the glyph (an accent, a vowel sign), in text order; the
+  // first 0 ends them.
+  std::array<char32_t, kMaxMarks> marks{};
+  // On terminals without colour: access keys are underlined, greyed items dim.
+  bool underline = false;
+  bool dim = false;
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 

@@ -41,6 +41,24 @@ void SetCell(CellBuffer& buffer, int row, int col, const Cell& cell) {
   target = cell;
 }
 
+Cell CellOf(char32_t glyph, Style style, bool continuation = false) {
+  Cell cell{glyph, style.fg, style.bg, style.reverse, continuation};
+  cell.underline = style.underline;
+  cell.dim = style.dim;
+  return cell;
+}
+
+// Adds a mark to the cell's glyph; what does not fit is left out, as the
+// terminal could not show it either.
+void AttachMark(Cell& cell, char32_t mark) {
+  for (char32_t& slot : cell.marks) {
+    if (slot == 0) {
+      slot = mark;
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 void Canvas::Put(int row, int col, char32_t code_point, Style style) {
@@ -48,14 +66,14 @@ void Canvas::Put(int row, int col, char32_t code_point, Style style) {
   const int c = area_.left + col;
   if (!clip_.Contains(r, c))
     return;
-  SetCell(*buffer_, r, c, Cell{DisplayGlyph(code_point), style.fg, style.bg, style.reverse, false});
+  SetCell(*buffer_, r, c, CellOf(DisplayGlyph(code_point), style));
 }
 
 void Canvas::Fill(const Rect& local, Style style, char32_t glyph) {
   // One cell, and the clipped rectangle worked out once, for the whole fill.
   const Rect target = Intersect(
       clip_, Rect{area_.top + local.top, area_.left + local.left, local.height, local.width});
-  const Cell cell{DisplayGlyph(glyph), style.fg, style.bg, style.reverse, false};
+  const Cell cell = CellOf(DisplayGlyph(glyph), style);
   for (int row = target.top; row < target.bottom(); ++row) {
     for (int col = target.left; col < target.right(); ++col)
       SetCell(*buffer_, row, col, cell);
@@ -75,9 +93,15 @@ int Canvas::Glyphs(int row, int col, const Glyph* begin, const Glyph* end, Style
     max_cells = area_.width - col;
   int skipped = 0;
   int drawn = 0;
+  // The cell that holds the last glyph drawn, which takes the marks after it.
+  Cell* base = nullptr;
   for (const Glyph* g = begin; g != end; ++g) {
-    if (g->width == 0)
+    if (g->width == 0) {
+      if (base != nullptr && IsMark(g->code_point))
+        AttachMark(*base, g->code_point);
       continue;
+    }
+    base = nullptr;
     if (skipped < skip_cells) {
       skipped += g->width;
       // A wide glyph cut by the left edge leaves a blank.
@@ -92,18 +116,21 @@ int Canvas::Glyphs(int row, int col, const Glyph* begin, const Glyph* end, Style
         Put(row, col + drawn, U' ', style), ++drawn;
       break;
     }
+    const int r = area_.top + row;
+    const int c = area_.left + col + drawn;
     if (g->width == 2) {
-      const int r = area_.top + row;
-      const int c = area_.left + col + drawn;
       if (clip_.Contains(r, c) && clip_.Contains(r, c + 1)) {
-        SetCell(*buffer_, r, c, Cell{g->code_point, style.fg, style.bg, style.reverse, false});
-        SetCell(*buffer_, r, c + 1, Cell{U' ', style.fg, style.bg, style.reverse, true});
+        SetCell(*buffer_, r, c, CellOf(g->code_point, style));
+        SetCell(*buffer_, r, c + 1, CellOf(U' ', style, true));
+        base = &buffer_->at(r, c);
       } else {
         Put(row, col + drawn, U' ', style);
         Put(row, col + drawn + 1, U' ', style);
       }
     } else {
       Put(row, col + drawn, g->code_point, style);
+      if (clip_.Contains(r, c))
+        base = &buffer_->at(r, c);
     }
     drawn += g->width;
   }
@@ -117,13 +144,17 @@ int Canvas::Caption(int row, int col, std::string_view caption, Style style, Sty
   if (max_cells < 0)
     max_cells = area_.width - col;
   int drawn = 0;
-  for (const Glyph& g : glyphs) {
-    const bool is_key = g.offset == parsed.key_offset;
-    const int cells =
-        Glyphs(row, col + drawn, &g, &g + 1, is_key ? key_style : style, max_cells - drawn, 0);
-    drawn += cells;
+  // One glyph at a time, each with the marks that follow it.
+  for (auto g = glyphs.begin(); g != glyphs.end();) {
+    auto next = g + 1;
+    while (next != glyphs.end() && next->width == 0)
+      ++next;
+    const bool is_key = g->offset == parsed.key_offset;
+    drawn += Glyphs(row, col + drawn, &*g, &*g + (next - g), is_key ? key_style : style,
+                    max_cells - drawn, 0);
     if (drawn >= max_cells)
       break;
+    g = next;
   }
   return drawn;
 }

@@ -1,7 +1,9 @@
 #include "toolkit/text_layout.h"
 
+#include <locale.h>
+#include <wchar.h>
+
 #include <algorithm>
-#include <array>
 #include <utility>
 
 #include "toolkit/cp437.h"
@@ -12,42 +14,30 @@ namespace toolkit {
 
 namespace {
 
-using Range = std::pair<char32_t, char32_t>;
+// The C library's table, read through a UTF-8 locale of our own whatever
+// the program's locale is: it is the table tmux and xterm use here, so a
+// width we count is the width the terminal gives.
+locale_t Utf8Locale() {
+  static const locale_t locale = [] {
+    locale_t made = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    return made != static_cast<locale_t>(nullptr) ? made : LC_GLOBAL_LOCALE;
+  }();
+  return locale;
+}
 
-// Characters that take no cell of their own: combining marks, joiners,
-// variation selectors, the byte order mark.
-constexpr std::array<Range, 15> kZeroWidth = {{
-    {0x0300, 0x036F},
-    {0x0483, 0x0489},
-    {0x0591, 0x05BD},
-    {0x0610, 0x061A},
-    {0x064B, 0x065F},
-    {0x1AB0, 0x1AFF},
-    {0x1DC0, 0x1DFF},
-    {0x200B, 0x200F},
-    {0x202A, 0x202E},
-    {0x2060, 0x2064},
-    {0x20D0, 0x20FF},
-    {0xFE00, 0xFE0F},
-    {0xFE20, 0xFE2F},
-    {0xFEFF, 0xFEFF},
-    {0xE0100, 0xE01EF},
-}};
+int LibraryWidth(char32_t cp) {
+  const locale_t before = uselocale(Utf8Locale());
+  const int width = wcwidth(static_cast<wchar_t>(cp));
+  uselocale(before);
+  return width;
+}
 
-// East Asian wide and full-width characters, and the emoji shown wide.
-constexpr std::array<Range, 24> kWide = {{
-    {0x1100, 0x115F},   {0x231A, 0x231B},   {0x2329, 0x232A},   {0x23E9, 0x23EC},
-    {0x2E80, 0x303E},   {0x3041, 0x33FF},   {0x3400, 0x4DBF},   {0x4E00, 0x9FFF},
-    {0xA000, 0xA4CF},   {0xA960, 0xA97F},   {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},
-    {0xFE10, 0xFE19},   {0xFE30, 0xFE6F},   {0xFF00, 0xFF60},   {0xFFE0, 0xFFE6},
-    {0x1B000, 0x1B2FF}, {0x1F300, 0x1F64F}, {0x1F680, 0x1F6FF}, {0x1F900, 0x1F9FF},
-    {0x1FA70, 0x1FAFF}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD}, {0x17000, 0x18AFF},
-}};
-
-template <std::size_t N>
-bool InRanges(const std::array<Range, N>& ranges, char32_t cp) {
-  return std::any_of(ranges.begin(), ranges.end(),
-                     [cp](const Range& r) { return cp >= r.first && cp <= r.second; });
+// Invisible format controls (zero-width space and joiners, direction marks
+// and embeddings, word joiner, byte order mark): they take no cell and mark
+// nothing, and some terminals mishandle them, so they are not sent at all.
+bool IsFormatControl(char32_t cp) {
+  return (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x202A && cp <= 0x202E) ||
+         (cp >= 0x2060 && cp <= 0x206F) || cp == 0xFEFF;
 }
 
 // Length of the valid UTF-8 sequence at bytes[i], 0 when it is not valid.
@@ -102,12 +92,16 @@ bool IsValidUtf8(std::string_view bytes) {
 
 int CodePointWidth(char32_t cp) {
   if (cp < 0x300)
-    return 1;
-  if (InRanges(kZeroWidth, cp))
+    return 1;  // controls among them: they show as their code page 437 glyphs
+  if (IsFormatControl(cp))
     return 0;
-  if (InRanges(kWide, cp))
-    return 2;
-  return 1;
+  const int width = LibraryWidth(cp);
+  // A code point the table does not know is shown as one replacement mark.
+  return width < 0 ? 1 : width;
+}
+
+bool IsMark(char32_t cp) {
+  return cp >= 0x300 && !IsFormatControl(cp) && LibraryWidth(cp) == 0;
 }
 
 std::vector<Glyph> DecodeText(std::string_view bytes) {

@@ -13,7 +13,7 @@ namespace toolkit {
 
 struct Glyph {
   char32_t code_point = U' ';  // as decoded; may be a control code point
-  int width = 1;               // cells: 0 (combining, not drawn), 1 or 2
+  int width = 1;               // cells: 0 (a mark or a format control), 1 or 2
   std::size_t offset = 0;      // first byte in the string
   std::size_t length = 1;      // bytes
 };
@@ -24,9 +24,15 @@ std::vector<Glyph> DecodeText(std::string_view bytes);
 std::vector<Glyph>::const_iterator GlyphAtOffset(const std::vector<Glyph>& glyphs,
                                                  std::size_t offset);
 
-// Cells a code point takes: 2 for wide (East Asian) characters, 0 for
-// combining marks and other zero-width characters, else 1.
+// Cells a code point takes, as the C library's table counts them (the
+// table the terminals use): 2 for wide characters, 0 for combining marks
+// and invisible format controls, else 1. A control code point counts 1 (it
+// shows as its code page 437 glyph), and so does one the table does not
+// know (it shows as a replacement mark).
 int CodePointWidth(char32_t code_point);
+// A zero-width code point drawn in the cell of the glyph before it (an
+// accent, a vowel sign, a variation selector); format controls are not.
+bool IsMark(char32_t code_point);
 int DisplayWidth(std::string_view bytes);
 
 // Bytes that write the code point into a string of the given kind: UTF-8

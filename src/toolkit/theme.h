@@ -11,6 +11,8 @@ struct Style {
   Colour fg = 0;
   Colour bg = 7;
   bool reverse = false;
+  bool underline = false;  // the marks of a terminal without colour
+  bool dim = false;
   friend bool operator==(const Style&, const Style&) = default;
 };
 
@@ -18,7 +20,9 @@ inline constexpr Colour kDisabledColour = 8;   // dark grey
 inline constexpr Colour kAccessKeyColour = 4;  // red on grey
 inline constexpr Colour kDesktopColour = 0;
 
-// The marked form of a style: colours swapped, or reverse video.
+// The marked forms of a style. With colours: swapped colours, dark grey,
+// red. Without (a monochrome terminal, or NO_COLOR): reverse video, dim
+// (bold where the terminal has no dim), underline.
 Style Highlighted(Style normal, bool has_colours);
 Style Disabled(Style normal, bool has_colours);
 Style AccessKeyStyle(Style normal, bool has_colours);

@@ -108,6 +108,18 @@ std::optional<Event> VirtualBackend::WaitEvent(int /*timeout_ms*/) {
   return std::nullopt;
 }
 
+namespace {
+// A cell as text: its glyph, then the marks drawn over it.
+void AppendCell(std::string& out, const Cell& cell) {
+  AppendUtf8(out, cell.glyph);
+  for (const char32_t mark : cell.marks) {
+    if (mark == 0)
+      break;
+    AppendUtf8(out, mark);
+  }
+}
+}  // namespace
+
 void VirtualBackend::Present(const CellBuffer& frame) {
   frame_ = frame;
   ++presents_;
@@ -121,7 +133,7 @@ std::string VirtualBackend::Text(int row, int col, int cells) const {
     const Cell& cell = frame_.at(row, c);
     if (cell.continuation)
       continue;
-    AppendUtf8(out, cell.glyph);
+    AppendCell(out, cell);
   }
   return out;
 }
@@ -153,7 +165,7 @@ std::optional<std::pair<int, int>> VirtualBackend::Find(std::string_view utf8) c
       const Cell& cell = frame_.at(r, c);
       if (cell.continuation)
         continue;
-      AppendUtf8(row, cell.glyph);
+      AppendCell(row, cell);
       column_of_byte.resize(row.size(), c);
     }
     const std::size_t at = row.find(utf8);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "forms/convert.h"
+#include "forms/program_directory.h"
 #include "platform/failure.h"
 #include "windows_fixture.h"
 
@@ -273,19 +274,53 @@ const FailureCase kFailureCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, FailingConversions, ::testing::ValuesIn(kFailureCases),
                          [](const auto& info) { return "Case" + std::to_string(info.index); });
 
-TEST(BinaryName, ReplacesTheLastThreeCharactersWhateverTheyAre) {
-  EXPECT_EQ(forms::BinaryPathFor("/p/QUOTES.DAT"), "/p/QUOTES.BIN");
-  EXPECT_EQ(forms::BinaryPathFor("/p/QUOTES.TXT"), "/p/QUOTES.BIN");
-  EXPECT_EQ(forms::BinaryPathFor("ABC"), "BIN");
-  // Fewer than three characters have none to replace.
-  try {
-    forms::BinaryPathFor("AB");
-    ADD_FAILURE() << "a two-character name was accepted";
-  } catch (const platform::Failure& failure) {
-    EXPECT_STREQ(failure.what(), platform::msg::kIllegalFunctionCall);
-    EXPECT_EQ(failure.site().module, platform::Module::Convert);
+TEST(BinaryName, ReplacesTheLastThreeCharactersOfTheTypedName) {
+  EXPECT_EQ(forms::BinaryNameFor("QUOTES.DAT"), "QUOTES.BIN");
+  EXPECT_EQ(forms::BinaryNameFor("old/QUOTES.TXT"), "old/QUOTES.BIN");
+  EXPECT_EQ(forms::BinaryNameFor("ABC"), "BIN");
+  EXPECT_EQ(forms::BinaryNameFor("..DAT"), "..BIN");  // a name, not a step up
+  // Too short to have three to replace, or stepping out of the directory.
+  for (const char* typed : {"AB", "A", "../X.DAT", "old/../../X.DAT", "..", "old/.."}) {
+    try {
+      forms::BinaryNameFor(typed);
+      ADD_FAILURE() << typed << " was accepted";
+    } catch (const platform::Failure& failure) {
+      EXPECT_STREQ(failure.what(), platform::msg::kBadFileName) << typed;
+      EXPECT_EQ(failure.site().module, platform::Module::Convert);
+    }
   }
 }
+
+// A short or climbing name is refused before anything is read or written,
+// and nothing appears outside the program directory. The program directory
+// is a subdirectory here, so that what lands beside it is seen.
+class NamesOutsideTheDirectory : public ConvertTest,
+                                 public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(NamesOutsideTheDirectory, AreRefusedAndWriteNothing) {
+  WriteFile("prog/ALPHA.DAT", "Alpha Sayings\r\nFrom alpha.\r\n");
+  WriteFile("prog/QUOTE.FIL", "ALPHA.DAT\r\n");
+  WriteFile("prog/AB", kThreeLines);
+  WriteFile("prog/A", kThreeLines);
+  WriteFile("X.DAT", kThreeLines);
+  forms::SetProgramDirectoryOverride(Dir() + "prog/");
+  const auto before = Snapshot();
+  StartAndOpen();
+  Screen().Click(kNameRow, kNameCol);
+  Screen().Type(GetParam());
+  Screen().Click(kConvertRow, kConvertCol);
+  try {
+    Run();
+    ADD_FAILURE() << GetParam() << " was converted";
+  } catch (const platform::Failure& failure) {
+    EXPECT_STREQ(failure.what(), platform::msg::kBadFileName) << GetParam();
+  }
+  EXPECT_EQ(Snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, NamesOutsideTheDirectory,
+                         ::testing::Values("AB", "A", "../X.DAT", "sub/../../X.DAT"),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 }  // namespace
 }  // namespace forms_test

@@ -154,5 +154,62 @@ TEST(MenuBar, HighlightInReverseVideoWithoutColours) {
   h.app->RunUntilIdle();
 }
 
+// A monochrome terminal (or NO_COLOR) has no red for access keys and no
+// grey for what is disabled: underline and dim take their place.
+TEST(MenuBar, WithoutColoursAccessKeysAreUnderlinedAndGreyedEntriesDim) {
+  Harness h({25, 80}, false);
+  FormTable table = Window("frmQuote", "Quotes", {3, 4, 17, 74});
+  table.menus = {
+      {.name = "mnuFile", .caption = "&File", .items = {{.name = "mnuExit", .caption = "E&xit"}}}};
+  table.controls = {Button("cmdOff", "&Off", {2, 2, 3, 12}, 0)};
+  table.controls[0].enabled = false;
+  h.Add(table);
+  h.app->Load("frmQuote").Show();
+  h.app->RunUntilIdle();
+  const auto file = h.screen->Find("File");
+  ASSERT_TRUE(file);
+  EXPECT_TRUE(h.screen->CellAt(file->first, file->second).underline);
+  EXPECT_FALSE(h.screen->CellAt(file->first, file->second + 1).underline);
+  // The disabled button is dim and its key is not marked.
+  const auto off = h.screen->Find("Off");
+  ASSERT_TRUE(off);
+  EXPECT_TRUE(h.screen->CellAt(off->first, off->second).dim);
+  EXPECT_FALSE(h.screen->CellAt(off->first, off->second).underline);
+  // In the window menu of a fixed window, Size is greyed and Move is live.
+  h.screen->Alt(U' ');
+  h.screen->Then([&] {
+    const auto size = h.screen->Find("Size");
+    const auto move = h.screen->Find("Move");
+    ASSERT_TRUE(size && move) << h.screen->Dump();
+    EXPECT_TRUE(h.screen->CellAt(size->first, size->second + 1).dim);
+    EXPECT_FALSE(h.screen->CellAt(size->first, size->second).underline);
+    EXPECT_FALSE(h.screen->CellAt(move->first, move->second + 1).dim);
+    EXPECT_TRUE(h.screen->CellAt(move->first, move->second).underline);
+  });
+  h.app->RunUntilIdle();
+}
+
+// With colours the same states are told apart by colour alone.
+TEST(MenuBar, WithColoursNoCellIsUnderlinedOrDim) {
+  Harness h;
+  FormTable table = Window("frmQuote", "Quotes", {3, 4, 17, 74});
+  table.menus = {
+      {.name = "mnuFile", .caption = "&File", .items = {{.name = "mnuExit", .caption = "E&xit"}}}};
+  table.controls = {Button("cmdOff", "&Off", {2, 2, 3, 12}, 0)};
+  table.controls[0].enabled = false;
+  h.Add(table);
+  h.app->Load("frmQuote").Show();
+  h.screen->Alt(U' ');
+  h.screen->Then([&] {
+    for (int r = 0; r < 25; ++r) {
+      for (int c = 0; c < 80; ++c) {
+        ASSERT_FALSE(h.screen->CellAt(r, c).underline || h.screen->CellAt(r, c).dim)
+            << r << "," << c;
+      }
+    }
+  });
+  h.app->RunUntilIdle();
+}
+
 }  // namespace
 }  // namespace toolkit

@@ -132,5 +132,58 @@ TEST(ScreenText, WindowsOverlapInZOrderAndClipAtTheScreenEdge) {
   EXPECT_EQ(h.screen->CellAt(3, 20).glyph, U'\u2502');  // the back window's right frame
 }
 
+// Scripts as the terminals show them: each glyph with the marks written
+// after it in one cell, wide glyphs in two, invisible format controls in
+// none; the '|' after the text lands where the terminal puts it.
+struct ScriptCase {
+  const char* name;
+  std::string text;   // followed by '|' on the screen
+  std::string shown;  // the cells as text, continuation cells left out
+  int cells;          // cells before the '|'
+};
+
+TEST(ScreenText, ScriptsTakeTheCellsTheTerminalGivesThem) {
+  const ScriptCase cases[] = {
+      {"latin with a combining accent", "Cafe\u0301", "Cafe\u0301", 4},
+      {"latin precomposed", "Caf\u00E9", "Caf\u00E9", 4},
+      {"cjk", "\u65E5\u672C\u8A9E", "\u65E5\u672C\u8A9E", 6},
+      {"hangul", "\uD55C\uAE00", "\uD55C\uAE00", 4},
+      {"devanagari", "\u0928\u092E\u0938\u094D\u0924\u0947", "\u0928\u092E\u0938\u094D\u0924\u0947",
+       4},
+      {"thai", "\u0E2A\u0E27\u0E31\u0E2A\u0E14\u0E35", "\u0E2A\u0E27\u0E31\u0E2A\u0E14\u0E35", 4},
+      {"wide emoji", "Rain \u2614X", "Rain \u2614X", 8},
+      {"emoji with a variation selector", "\u2764\uFE0F", "\u2764\uFE0F", 1},
+      {"text presentation selector", "\u263A\uFE0E", "\u263A\uFE0E", 1},
+      {"zero-width joiner", "\U0001F468\u200D\U0001F469", "\U0001F468\U0001F469", 4},
+      {"a flag of two regional indicators", "\U0001F1EB\U0001F1F7", "\U0001F1EB\U0001F1F7", 2},
+      {"a skin tone modifier", "\U0001F44D\U0001F3FB", "\U0001F44D\U0001F3FB", 4},
+      {"direction mark and zero-width space", "a\u200Fb\u200Bc", "abc", 3},
+      {"a mark with nothing before it", "\u0301x", "x", 1},
+  };
+  for (const ScriptCase& c : cases) {
+    Harness h;
+    FormTable table = Window("frmText", "", {0, 0, 5, 40});
+    table.controls = {LabelTable("lblText", c.text + "|", {0, 0, 1, 30}, Align::Left)};
+    h.Add(table);
+    h.app->Load("frmText").Show();
+    EXPECT_EQ(h.screen->Text(1, 1, c.cells), c.shown) << c.name;
+    EXPECT_EQ(h.screen->CellAt(1, 1 + c.cells).glyph, U'|') << c.name;
+    EXPECT_EQ(h.screen->CellAt(1, 2 + c.cells).glyph, U' ') << c.name;
+  }
+}
+
+TEST(ScreenText, MarksBeyondWhatACellHoldsAreLeftOut) {
+  Harness h;
+  FormTable table = Window("frmText", "", {0, 0, 5, 40});
+  table.controls = {
+      LabelTable("lblText", "a\u0300\u0301\u0302\u0303\u0304\u0305b", {0, 0, 1, 30}, Align::Left)};
+  h.Add(table);
+  h.app->Load("frmText").Show();
+  const Cell& a = h.screen->CellAt(1, 1);
+  EXPECT_EQ(a.glyph, U'a');
+  EXPECT_EQ(a.marks, (std::array<char32_t, kMaxMarks>{U'\u0300', U'\u0301', U'\u0302', U'\u0303'}));
+  EXPECT_EQ(h.screen->CellAt(1, 2).glyph, U'b');
+}
+
 }  // namespace
 }  // namespace toolkit

@@ -132,6 +132,13 @@ TEST(TextBox, EditingKeys) {
        {K(Key::Left), K(Key::Backspace)},
        "\xC3\xA9\xC3\xA9",
        2},
+      // "e" with a combining acute (U+0301, two bytes) is one glyph in one cell.
+      {"a letter and its mark are one step",
+       "e\xCC\x81x",
+       4,
+       {K(Key::Left), K(Key::Left), C(U'>'), K(Key::Right), K(Key::Backspace)},
+       ">x",
+       1},
       {"typed into a code page 437 text", "caf\x82", 4, {C(U'\u00E8')}, "caf\x82\x8A", 5},
       {"enter breaks the line", "ab", 1, {K(Key::Enter)}, "a\nb", 2},
   };

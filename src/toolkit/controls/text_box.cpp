@@ -70,18 +70,26 @@ int TextBox::CellsBetween(std::size_t begin, std::size_t end) const {
   return cells;
 }
 
+// The cursor steps over a glyph together with the marks drawn in its cell,
+// so it never stands between a letter and its accent.
 std::size_t TextBox::PreviousGlyph(std::size_t offset) const {
   auto it = GlyphAt(offset);
-  if (it == glyphs_.begin())
-    return 0;
-  return std::prev(it)->offset;
+  while (it != glyphs_.begin()) {
+    --it;
+    if (it->width > 0 || it == glyphs_.begin())
+      return it->offset;
+  }
+  return 0;
 }
 
 std::size_t TextBox::NextGlyph(std::size_t offset) const {
   auto it = GlyphAt(offset);
   if (it == glyphs_.end())
     return text_.size();
-  return it->offset + it->length;
+  ++it;
+  while (it != glyphs_.end() && it->width == 0)
+    ++it;
+  return it == glyphs_.end() ? text_.size() : it->offset;
 }
 
 TextBox::Position TextBox::PositionOf(std::size_t offset,

@@ -134,9 +134,9 @@ TerminalBackend::TerminalBackend() {
   terminal::SaveTerminalSettings(STDIN_FILENO);
   terminal::InstallTerminalGuards(wake_pipe_[1]);
 
-  curses_ = std::make_unique<Curses>();
-  curses_->screen = newterm(nullptr, stdout, stdin);
-  if (curses_->screen == nullptr) {
+  const char* term_variable = std::getenv("TERM");
+  const std::string term = term_variable != nullptr ? term_variable : "";
+  auto give_up = [this, &term](const std::string& why) {
     terminal::RestoreTerminalNow();
     terminal::StopWaking();
     close(wake_pipe_[0]);
@@ -144,12 +144,24 @@ TerminalBackend::TerminalBackend() {
     if (io_fd_ >= 0) {
       close(io_fd_);
     }
-    const char* term = std::getenv("TERM");
-    throw NotATerminalError("the terminal type \"" + std::string(term != nullptr ? term : "") +
-                            "\" is unknown");
+    throw NotATerminalError("the terminal type \"" + term + "\" " + why);
+  };
+  curses_ = std::make_unique<Curses>();
+  curses_->screen = newterm(nullptr, stdout, stdin);
+  if (curses_->screen == nullptr) {
+    give_up("is unknown");
+  }
+  set_term(curses_->screen);
+  // Windows need the cursor placed at any cell; a type that can only go on
+  // writing (dumb, a printing terminal) would show a garbled line.
+  if (Capability("cup").empty()) {
+    // Nothing has been sent yet, and the saved settings are put back below.
+    delscreen(curses_->screen);
+    curses_.reset();
+    give_up("cannot place the cursor");
   }
   g_in_use = true;
-  set_term(curses_->screen);
+  alternate_screen_ = !Capability("smcup").empty();
   terminal::RecordUndo(Capability("rmcup"));
   raw();
   noecho();
@@ -192,10 +204,17 @@ TerminalBackend::TerminalBackend() {
     }
   }
 
-  if (has_colors() && start_color() == OK) {
+  // NO_COLOR set to anything but the empty string asks for no colours; the
+  // windows then mark their states as on a monochrome terminal.
+  const char* no_colour = std::getenv("NO_COLOR");
+  const bool colours_refused = no_colour != nullptr && no_colour[0] != '\0';
+  if (!colours_refused && has_colors() && start_color() == OK) {
     colours_ = true;
     sixteen_colours_ = COLORS >= 16;
   }
+  // Greyed items are dim where the terminal can dim, else bold: set apart
+  // from the live ones either way.
+  dim_attribute_ = (term_attrs() & A_DIM) != 0 ? A_DIM : A_BOLD;
 
   wnoutrefresh(stdscr);
   doupdate();  // switches to the alternate screen and clears it
@@ -210,6 +229,12 @@ TerminalBackend::~TerminalBackend() {
   WriteToTerminal(kMouseOff);
   curs_set(1);
   endwin();
+  // Without an alternate screen the last picture would stay where the
+  // shell, or a failure's report, goes on writing; take it off as the
+  // alternate screen's end does elsewhere.
+  if (!alternate_screen_) {
+    WriteToTerminal(Capability("sgr0") + Capability("clear"));
+  }
   terminal::ForgetUndoSteps();
   terminal::RestoreTerminalNow();  // the settings saved before curses started
   delscreen(curses_->screen);
@@ -280,7 +305,8 @@ void TerminalBackend::DrawRow(const CellBuffer& frame, int row) {
   const int cols = std::min(frame.size().cols, ScreenSize().cols);
   for (int col = 0; col < cols; ++col) {
     const Cell& cell = frame.at(row, col);
-    wchar_t text[2] = {L' ', L'\0'};
+    // The spacing character, its marks, and the terminator setcchar wants.
+    wchar_t text[kMaxMarks + 2] = {L' ', L'\0'};
     bool wide = false;
     if (!cell.continuation) {
       const Printed printed = Printable(cell.glyph);
@@ -289,6 +315,17 @@ void TerminalBackend::DrawRow(const CellBuffer& frame, int row) {
       if (wide && col + 1 >= cols) {
         text[0] = L' ';  // half a wide glyph cannot be shown
         wide = false;
+      } else if (printed.character == static_cast<wchar_t>(cell.glyph)) {
+        // Marks go with the glyph they were written after, never with a
+        // replacement; curses sends them after it, in the same cell.
+        int length = 1;
+        for (const char32_t mark : cell.marks) {
+          if (mark == 0)
+            break;
+          if (wcwidth(static_cast<wchar_t>(mark)) == 0)
+            text[length++] = static_cast<wchar_t>(mark);
+        }
+        text[length] = L'\0';
       }
     }
     attr_t attributes = A_NORMAL;
@@ -301,6 +338,12 @@ void TerminalBackend::DrawRow(const CellBuffer& frame, int row) {
     }
     if (cell.reverse) {
       attributes |= A_REVERSE;
+    }
+    if (cell.underline) {
+      attributes |= A_UNDERLINE;
+    }
+    if (cell.dim) {
+      attributes |= dim_attribute_;
     }
     cchar_t character{};
     setcchar(&character, text, attributes, pair, nullptr);

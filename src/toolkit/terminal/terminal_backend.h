@@ -72,6 +72,8 @@ class TerminalBackend : public Backend {
   bool last_frame_valid_ = false;
   std::optional<std::pair<int, int>> cursor_;
   bool colours_ = false;
+  bool alternate_screen_ = false;
+  unsigned dim_attribute_ = 0;  // the curses attribute of a greyed cell
   bool sixteen_colours_ = false;
   short pairs_[16][16] = {};
   short next_pair_ = 1;

@@ -16,6 +16,7 @@ from the `with` block, whatever happened.
         tmux.send_text("\x1b[<0;10;5M")               # raw bytes (send-keys -l)
         rows = tmux.screen()                          # list of 'rows' strings
         flags = tmux.pane_flags()                     # mouse/cursor/screen modes
+        cells = tmux.screen_attributes()              # rows of (char, {"underline", ...})
         code = tmux.wait_for_exit()                   # the program's exit code
         stty = tmux.stty_after()                      # `stty -a` afterwards
 
@@ -29,11 +30,13 @@ the test slower, never wrong); nothing here asserts on time.
 
 import itertools
 import os
+import re
 import shlex
 import shutil
 import subprocess
 import tempfile
 import time
+import unicodedata
 
 _counter = itertools.count()
 
@@ -146,6 +149,41 @@ class TmuxSession:
 
     def screen_text(self):
         return "\n".join(self.screen())
+
+    def screen_attributes(self):
+        """The screen as rows of (character, attributes) with attributes a set
+        of "bold", "dim", "underline" and "reverse", read from capture-pane's
+        escape sequences. A wide character, or one with its marks, is one
+        entry."""
+        names = {"1": "bold", "2": "dim", "4": "underline", "7": "reverse"}
+        ends = {"22": ("bold", "dim"), "24": ("underline",), "27": ("reverse",)}
+        text = self.tmux("capture-pane", "-p", "-e", "-t", "main")
+        rows = []
+        for line in text.split("\n")[: self.rows]:
+            on, cells = set(), []
+            for sgr, char in re.findall(r"\x1b\[([0-9;:]*)m|(.)", line):
+                if char:
+                    if unicodedata.combining(char) and cells:
+                        cells[-1] = (cells[-1][0] + char, cells[-1][1])
+                    else:
+                        cells.append((char, frozenset(on)))
+                    continue
+                parts = (sgr or "0").split(";")
+                i = 0
+                while i < len(parts):
+                    part = parts[i]
+                    if part in ("38", "48"):  # a colour: 5;n or 2;r;g;b follows
+                        i += 3 if i + 1 < len(parts) and parts[i + 1] == "5" else 5
+                        continue
+                    if part in ("0", ""):
+                        on.clear()
+                    elif part in names:
+                        on.add(names[part])
+                    elif part in ends:
+                        on.difference_update(ends[part])
+                    i += 1
+            rows.append(cells)
+        return rows
 
     def pane_flags(self):
         names = ["mouse_any_flag", "mouse_button_flag", "mouse_sgr_flag",

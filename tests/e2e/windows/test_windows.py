@@ -18,6 +18,11 @@ from tmux_session import TmuxSession, tmux_available  # noqa: E402
 
 BINARY = os.environ.get("VELMORA_BINARY", "")
 SAMPLES = os.environ.get("VELMORA_SAMPLES", "")
+
+
+def program_directory():
+    """A fresh program directory holding the program and the shipped collections."""
+    return ProgramDirectory(BINARY, prefix="velmora-windows-", samples=SAMPLES)
 TERM = os.environ.get("VELMORA_TEST_TERM", "tmux-256color")
 
 # Where the layouts put things (screen rows and columns from 0).
@@ -35,6 +40,23 @@ CONVERT_BUTTON = (7, 42)
 CONVERT_LIST_TOP = 8                    # filConvert's top border row
 ABOUT_OK = (15, 34)
 
+# Lines of a quotation in many scripts: (text, as the terminal shows it,
+# cells). Marks share the cell of the glyph before them; the joiner between
+# two emoji is not sent, and terminals show the two side by side anyway.
+SCRIPTS = [
+    ("Cafe\u0301", "Cafe\u0301", 4),
+    ("\u65e5\u672c\u8a9e \ud55c\uae00", "\u65e5\u672c\u8a9e \ud55c\uae00", 11),
+    ("\u0928\u092e\u0938\u094d\u0924\u0947", "\u0928\u092e\u0938\u094d\u0924\u0947", 4),
+    ("\u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35", "\u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35", 4),
+    ("Rain \u2614X", "Rain \u2614X", 8),
+    ("\u2764\ufe0f \u263a\ufe0e", "\u2764\ufe0f \u263a\ufe0e", 3),
+    # Joined by a zero-width joiner; a flag of two regional indicators; a
+    # thumb with a skin tone modifier: each code point takes its own cells.
+    ("\U0001f468\u200d\U0001f469 \U0001f1eb\U0001f1f7 \U0001f44d\U0001f3fb",
+     "\U0001f468\U0001f469 \U0001f1eb\U0001f1f7 \U0001f44d\U0001f3fb", 12),
+    ("a\u200fb\u200bc", "abc", 3),
+]
+
 
 def sgr_click(row, col):
     """A left click as the terminal reports it in SGR form (1-based)."""
@@ -45,7 +67,7 @@ def sgr_click(row, col):
 class WindowsEndToEnd(unittest.TestCase):
     def setUp(self):
         self.assertTrue(os.path.exists(BINARY), "VELMORA_BINARY names no program: %r" % BINARY)
-        self.program = ProgramDirectory(BINARY, prefix="velmora-windows-", samples=SAMPLES)
+        self.program = program_directory()
         self.addCleanup(self.program.remove)
         self.program.write("QUOTE.FIL", b"DEFAULT.DAT\r\n")
         self.tmux = TmuxSession(term=TERM, rows=25, cols=80)
@@ -309,6 +331,23 @@ class WindowsEndToEnd(unittest.TestCase):
         self.tmux.send_keys("C-F4")  # Close on the main window ends the program
         self.assert_ended_sanely(0)
 
+    def test_scripts_are_shown_and_the_frame_never_moves(self):
+        self.program.write("SCRIPTS.DAT", ("Scripts\r\n" + "\n".join(
+            text + "|" for text, _, _ in SCRIPTS) + "\r\n").encode("utf-8"))
+        self.program.write("QUOTE.FIL", b"SCRIPTS.DAT\r\n")
+        self.start()
+        self.wait_for_text("Scripts", QUOTE_TOP)
+        self.assertLessEqual(len(SCRIPTS), len(TEXT_ROWS))  # every line in view
+        rows = self.tmux.screen()
+        for row, (text, shown, cells) in zip(TEXT_ROWS, SCRIPTS):
+            line = rows[row]
+            start = "    │ │" + shown + "|" + " " * (TEXT_COLS.stop - TEXT_COLS.start - cells - 1)
+            self.assertTrue(line.startswith(start), "%r: %r" % (text, line))
+            # The scroll bar and both frames after the text, in their columns.
+            self.assertRegex(line[len(start):], r"^[▲▼█░]│  │$", text)
+        self.tmux.send_keys("M-f", "x")
+        self.assert_ended_sanely(0)
+
     def test_a_fatal_failure_gives_the_exact_report_and_a_sane_terminal(self):
         self.program.write("QUOTE.FIL", b"")
         errors = self.program.file("errors.txt")
@@ -347,7 +386,7 @@ class WindowsEndToEnd(unittest.TestCase):
 
 class WithoutATerminal(unittest.TestCase):
     def test_the_windowed_mode_says_so_in_one_line(self):
-        program = ProgramDirectory(BINARY, prefix="velmora-windows-", samples=SAMPLES)
+        program = program_directory()
         self.addCleanup(program.remove)
         result = subprocess.run([program.file("velmora")], stdin=subprocess.DEVNULL,
                                 capture_output=True, cwd="/")
@@ -355,6 +394,113 @@ class WithoutATerminal(unittest.TestCase):
         self.assertEqual(result.stdout, b"")
         self.assertEqual(result.stderr.count(b"\n"), 1, result.stderr)
         self.assertTrue(result.stderr.endswith(b"\n"))
+
+
+class TerminalTypes(unittest.TestCase):
+    """Terminal types that lack what the windows use elsewhere: an alternate
+    screen, cursor addressing."""
+
+    def prepare(self, term, terminfo_dir=None):
+        """A program directory and a tmux whose shell runs the program as TERM."""
+        program = program_directory()
+        self.addCleanup(program.remove)
+        env = {"TERM": term}
+        if terminfo_dir:
+            env["TERMINFO"] = terminfo_dir
+        tmux = TmuxSession(term="tmux-256color", rows=25, cols=80)
+        tmux.start()
+        self.addCleanup(tmux.close)
+        return program, tmux, env
+
+    def test_a_failure_takes_the_windows_off_a_screen_without_an_alternate_screen(self):
+        for term in ("vt100", "linux"):
+            with self.subTest(term=term):
+                program, tmux, env = self.prepare(term)
+                program.write("QUOTE.FIL", b"DEFAULT.DAT\r\n")
+                errors = program.file("errors.txt")
+                tmux.run_in_shell(["sh", "-c", 'cd / && exec "$0" 2>"$1"',
+                                   program.file("velmora"), errors], env=env)
+                tmux.wait_for(lambda: "Another One..." in tmux.screen_text(),
+                              what="the main window")
+                # A typed name that names no file is a fatal failure.
+                tmux.send_keys("M-f", "c")
+                tmux.wait_for(lambda: "Convert to Binary" in tmux.screen_text(),
+                              what="the Convert window")
+                tmux.send_keys("Tab")
+                tmux.send_text("MISSING.DAT")
+                tmux.send_keys("Tab", "Tab", "Enter")
+                self.assertEqual(tmux.wait_for_exit(), 255)
+                with open(errors, "rb") as f:
+                    self.assertIn(b"File not found", f.read())
+                left = [row for row in tmux.screen() if row.strip() not in ("", "$", "#")]
+                self.assertEqual(left, [], "\n".join(tmux.screen()))
+
+    def test_without_colours_keys_are_underlined_greyed_items_dim_and_focus_reversed(self):
+        # vt100 has no colours and no dim (greyed is bold there); NO_COLOR
+        # on a colour terminal that can dim.
+        for term, no_colour, greyed in (("vt100", None, "bold"), ("xterm-mono", None, "bold"),
+                                        ("tmux-256color", "1", "dim")):
+            with self.subTest(term=term, no_colour=no_colour):
+                program, tmux, env = self.prepare(term)
+                program.write("QUOTE.FIL", b"DEFAULT.DAT\r\n")
+                if no_colour:
+                    env["NO_COLOR"] = no_colour
+                tmux.run_in_shell(["sh", "-c", 'cd / && exec "$0"', program.file("velmora")],
+                                  env=env)
+                tmux.wait_for(lambda: "Another One..." in tmux.screen_text(),
+                              what="the main window")
+                cells = tmux.screen_attributes()
+                menu_bar = cells[QUOTE_TOP + 1]
+                text = "".join(c for c, _ in menu_bar)
+                file_col, help_col = text.index("File"), text.index("Help")
+                self.assertEqual(menu_bar[file_col][1], {"underline"})
+                self.assertEqual(menu_bar[file_col + 1][1], set())
+                self.assertEqual(menu_bar[help_col][1], {"underline"})
+                # The focused button is reversed; no cell has a colour.
+                button = cells[BUTTON_ROW]
+                self.assertIn("reverse", button[ANOTHER_COL][1])
+                self.assertNotIn("reverse", button[ENOUGH_COL][1])
+                captured = tmux.tmux("capture-pane", "-p", "-e", "-t", "main")
+                self.assertNotRegex(captured, r"\x1b\[[0-9;]*(3[0-7]|4[0-7]|38;5|48;5)[;m]")
+                # In the window menu Restore is greyed, Move is live.
+                tmux.send_keys("M-Space")
+                tmux.wait_for(lambda: "Restore" in tmux.screen_text(), what="the window menu")
+                cells = tmux.screen_attributes()
+                for row in cells:
+                    text = "".join(c for c, _ in row)
+                    if "Restore" in text:
+                        col = text.index("Restore")
+                        self.assertIn(greyed, row[col + 1][1])
+                        self.assertNotIn("underline", row[col + 1][1])
+                    if "Move" in text:
+                        col = text.index("Move")
+                        self.assertNotIn(greyed, row[col + 1][1])
+                        self.assertIn("underline", row[col][1])
+                tmux.send_keys("Escape", "M-f", "x")
+                self.assertEqual(tmux.wait_for_exit(), 0)
+
+    def test_types_that_cannot_place_the_cursor_are_refused_in_one_line(self):
+        # dumb ships with the system; the other is made here: a type that
+        # can clear the screen but not address the cursor.
+        terminfo = tempfile.mkdtemp(prefix="velmora-terminfo-")
+        self.addCleanup(shutil.rmtree, terminfo, True)
+        source = os.path.join(terminfo, "nocup.src")
+        with open(source, "w") as f:
+            f.write("velmora-nocup|clears but cannot address the cursor,\n"
+                    "\tcols#80, lines#24, bel=^G, clear=\\E[H\\E[J, cr=\\r, cud1=\\n,\n")
+        subprocess.run(["tic", "-o", terminfo, source], check=True)
+        for term in ("dumb", "velmora-nocup"):
+            with self.subTest(term=term):
+                program, tmux, env = self.prepare(term, terminfo)
+                tmux.run_in_shell(["sh", "-c", 'cd / && exec "$0"', program.file("velmora")],
+                                  env=env)
+                self.assertEqual(tmux.wait_for_exit(), 255)
+                shown = [row for row in tmux.screen() if row.strip() not in ("", "$", "#")]
+                self.assertEqual(shown, ['velmora: the terminal type "%s" cannot place the '
+                                         'cursor' % term])
+                stty = tmux.stty_after().split()
+                for flag in SANE_STTY_FLAGS:
+                    self.assertIn(flag, stty, "the terminal was left with -%s" % flag)
 
 
 if __name__ == "__main__":

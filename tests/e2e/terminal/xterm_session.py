@@ -1,0 +1,296 @@
+"""Drive a program in a real xterm on a private X server (Xvfb), with input
+that goes through X as a person's would: keys and mouse by xdotool (the
+XTEST extension), so xterm itself turns them into the bytes the program
+reads.
+
+    from xterm_session import XtermSession, XUnavailable
+
+    try:
+        session = XtermSession(rows=25, cols=80)
+        session.start(["./program"])     # in /bin/sh, in a fresh xterm
+    except XUnavailable as why:          # no Xvfb, xterm or xdotool, or no X server
+        ...
+    session.key("alt+f", "Tab")          # xdotool key names
+    session.type("FAMOUS.DAT")
+    session.click(row, col)              # screen cells, counted from 0
+    session.drag((row, col), (row, col))
+    session.wheel(row, col, "down", notches=1)
+    rows = session.screen()              # xterm's own dump of its screen, as text
+    session.wait_for(lambda: "OK" in session.screen_text())
+    code = session.wait_for_exit()       # the program's exit code
+    stty = session.stty_after()          # `stty -a` in the same xterm afterwards
+    sent = session.input_after()         # bytes typed (or clicked) into it afterwards
+    session.screenshot("window.png")     # the xterm window as a picture
+    session.close()
+
+The screen is read back through xterm's print-immediate action, bound to a
+key the programs never see: it writes the screen as plain text, one line a
+row, a wide character followed by a filler for its second cell. Waiting is
+by polling with a generous deadline; nothing here asserts on time.
+"""
+
+import glob
+import os
+import shlex
+import shutil
+import subprocess
+import tempfile
+import time
+import unicodedata
+
+DEFAULT_TIMEOUT = 30.0
+
+# xterm writes this after a wide character, for the cell its right half takes.
+WIDE_FILLER = "\uffff"
+DUMP_KEY = "ctrl+shift+F12"
+FONT = "DejaVu Sans Mono"
+FONT_SIZE = 11
+TOOLS = ("Xvfb", "xterm", "xdotool", "import")
+
+
+class XUnavailable(Exception):
+    """The X server or one of the tools cannot be had here."""
+
+
+class XtermError(AssertionError):
+    pass
+
+
+def missing_tools():
+    return [tool for tool in TOOLS if shutil.which(tool) is None]
+
+
+class XtermSession:
+    def __init__(self, rows=25, cols=80, env=None, term="xterm-256color"):
+        self.rows = rows
+        self.cols = cols
+        self.env = dict(env or {})
+        self.term = term
+        self.workdir = tempfile.mkdtemp(prefix="velmora-xterm-")
+        self._xvfb = None
+        self._xterm = None
+        self.display = None
+        self.window = None
+        self._exit_path = os.path.join(self.workdir, "exit-code")
+        self._stty_path = os.path.join(self.workdir, "stty")
+        self._input_path = os.path.join(self.workdir, "input-after")
+        self._dump_prefix = os.path.join(self.workdir, "screen")
+        self.cell_width = self.cell_height = None
+        self.border = 2
+
+    # ---- lifetime ----
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def _start_x(self):
+        missing = missing_tools()
+        if missing:
+            raise XUnavailable("missing %s (apt-get install xvfb xterm xdotool imagemagick)"
+                               % ", ".join(missing))
+        read_end, write_end = os.pipe()
+        self._xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        with os.fdopen(read_end, "rb") as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            self._xvfb.wait()
+            raise XUnavailable("the X server (Xvfb) could not start")
+        self.display = ":" + number.decode()
+
+    def start(self, argv):
+        """Starts the X server and an xterm whose shell runs argv, then its
+        exit code and `stty -a` into files, then waits so that the screen
+        stays to be read."""
+        self._start_x()
+        # Afterwards cat keeps the terminal in its cooked mode and records
+        # what it is sent: a click then gives bytes only if the program left
+        # mouse reporting on.
+        script = "%s; echo $? > %s; stty -a > %s.tmp; mv %s.tmp %s; exec cat > %s" % (
+            " ".join(shlex.quote(a) for a in argv), self._exit_path, self._stty_path,
+            self._stty_path, self._stty_path, self._input_path)
+        env = dict(os.environ)
+        env.update({"DISPLAY": self.display, "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
+        env.pop("XAUTHORITY", None)
+        env.update(self.env)
+        resources = [
+            "XTerm*printFileImmediate: " + self._dump_prefix,
+            "XTerm*printModeImmediate: 0",
+            "XTerm*VT100.translations: #override Ctrl Shift <Key>F12: print-immediate()",
+            # Keys as a PC keyboard sends them; Alt as the escape prefix.
+            "XTerm*metaSendsEscape: true",
+            "XTerm*eightBitInput: false",
+            "XTerm*cursorBlink: false",
+            "XTerm*scrollBar: false",
+            # Frames drawn by xterm itself join up from cell to cell.
+            "XTerm*forceBoxChars: true",
+        ]
+        command = ["xterm", "-geometry", "%dx%d+0+0" % (self.cols, self.rows),
+                   "-fa", FONT, "-fs", str(FONT_SIZE), "-u8", "-tn", self.term,
+                   "-bg", "black", "-fg", "grey"]
+        for resource in resources:
+            command += ["-xrm", resource]
+        command += ["-e", "/bin/sh", "-c", script]
+        self._xterm = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL, cwd=self.workdir)
+        self.window = self._wait_for_window()
+        self.xdotool("windowfocus", "--sync", self.window)
+        width, height = self._geometry()
+        self.cell_width = (width - 2 * self.border) / self.cols
+        self.cell_height = (height - 2 * self.border) / self.rows
+
+    def close(self):
+        for process in (self._xterm, self._xvfb):
+            if process is not None and process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        self._xterm = self._xvfb = None
+        shutil.rmtree(self.workdir, ignore_errors=True)
+
+    # ---- X ----
+    def xdotool(self, *args):
+        result = subprocess.run(["xdotool", *[str(a) for a in args]],
+                                env={**os.environ, "DISPLAY": self.display},
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        if result.returncode != 0:
+            raise XtermError("xdotool %s failed: %s" % (" ".join(map(str, args)),
+                                                        result.stderr.strip()))
+        return result.stdout
+
+    def _wait_for_window(self):
+        deadline = time.monotonic() + DEFAULT_TIMEOUT
+        while time.monotonic() < deadline:
+            if self._xterm.poll() is not None:
+                raise XUnavailable("xterm ended at once (code %d)" % self._xterm.returncode)
+            result = subprocess.run(["xdotool", "search", "--pid", str(self._xterm.pid)],
+                                    env={**os.environ, "DISPLAY": self.display},
+                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+            windows = result.stdout.split()
+            if windows:
+                return windows[-1]
+            time.sleep(0.1)
+        raise XUnavailable("the xterm window never appeared")
+
+    def _geometry(self):
+        values = {}
+        for line in self.xdotool("getwindowgeometry", "--shell", self.window).splitlines():
+            name, _, value = line.partition("=")
+            values[name] = value
+        return int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def _pixel(self, row, col):
+        """The middle of a cell, in the window's pixels."""
+        return (int(self.border + (col + 0.5) * self.cell_width),
+                int(self.border + (row + 0.5) * self.cell_height))
+
+    # ---- input ----
+    def key(self, *names):
+        """Keys by xdotool's names: "Tab", "Return", "alt+f", "ctrl+F4"."""
+        for name in names:
+            self.xdotool("key", "--clearmodifiers", name)
+
+    def type(self, text):
+        self.xdotool("type", "--delay", "30", text)
+
+    def move_to(self, row, col):
+        x, y = self._pixel(row, col)
+        self.xdotool("mousemove", "--window", self.window, x, y)
+
+    def click(self, row, col, button=1):
+        self.move_to(row, col)
+        self.xdotool("click", button)
+
+    def drag(self, start, end, steps=4):
+        """Left button down on start, moved cell by cell to end, released."""
+        self.move_to(*start)
+        self.xdotool("mousedown", 1)
+        for step in range(1, steps + 1):
+            row = start[0] + (end[0] - start[0]) * step / steps
+            col = start[1] + (end[1] - start[1]) * step / steps
+            self.move_to(round(row), round(col))
+        self.xdotool("mouseup", 1)
+
+    def wheel(self, row, col, direction, notches=1):
+        self.move_to(row, col)
+        self.xdotool("click", "--repeat", notches, 4 if direction == "up" else 5)
+
+    # ---- what the terminal shows ----
+    def screen(self):
+        """Rows of text as xterm shows them: one character a cell (a wide
+        character once, its second cell left out), marks composed with
+        their letters, rows padded to the width."""
+        for old in glob.glob(self._dump_prefix + "*"):
+            os.remove(old)
+        self.key(DUMP_KEY)
+        deadline = time.monotonic() + DEFAULT_TIMEOUT
+        while True:
+            dumps = glob.glob(self._dump_prefix + "*")
+            if dumps:
+                time.sleep(0.05)  # written in one go; let it finish
+                with open(dumps[0], encoding="utf-8", errors="replace") as f:
+                    text = f.read()
+                break
+            if time.monotonic() > deadline:
+                raise XtermError("xterm wrote no screen dump")
+            time.sleep(0.05)
+        rows = [unicodedata.normalize("NFC", line.replace(WIDE_FILLER, ""))
+                for line in text.split("\n")[: self.rows]]
+        rows += [""] * (self.rows - len(rows))
+        return rows
+
+    def screen_text(self):
+        return "\n".join(self.screen())
+
+    def screenshot(self, path):
+        subprocess.run(["import", "-window", self.window, path],
+                       env={**os.environ, "DISPLAY": self.display}, check=True)
+
+    # ---- waiting ----
+    def wait_for(self, condition, timeout=DEFAULT_TIMEOUT, what="a condition"):
+        deadline = time.monotonic() + timeout
+        while True:
+            if condition():
+                return
+            if time.monotonic() > deadline:
+                raise XtermError("gave up waiting for %s; the screen shows:\n%s"
+                                 % (what, self.screen_text()))
+            time.sleep(0.1)
+
+    def wait_for_exit(self, timeout=DEFAULT_TIMEOUT):
+        deadline = time.monotonic() + timeout
+        while not os.path.exists(self._stty_path):
+            if time.monotonic() > deadline:
+                raise XtermError("gave up waiting for the program to end; the screen shows:\n%s"
+                                 % self.screen_text())
+            time.sleep(0.1)
+        with open(self._exit_path) as f:
+            return int(f.read().strip())
+
+    def stty_after(self):
+        with open(self._stty_path) as f:
+            return f.read()
+
+    def input_after(self, lines=1, timeout=DEFAULT_TIMEOUT):
+        """What the terminal sent after the program ended, once `lines`
+        lines of it have arrived."""
+        deadline = time.monotonic() + timeout
+        while True:
+            if os.path.exists(self._input_path):
+                with open(self._input_path, "rb") as f:
+                    data = f.read()
+                if data.count(b"\n") >= lines:
+                    return data
+            if time.monotonic() > deadline:
+                raise XtermError("the terminal sent nothing after the program ended")
+            time.sleep(0.1)

@@ -1,0 +1,211 @@
+"""The windowed mode in a real xterm at 80 x 25 on a private X server: keys
+typed and the mouse clicked, dragged and wheeled through X, so that xterm
+itself makes the bytes the program reads. The screen is read back through
+xterm's own dump of it, the results from the files on disk.
+
+Environment: VELMORA_BINARY (the built program), VELMORA_SAMPLES (the
+shipped collections). Without an X server (or Xvfb, xterm, xdotool) every
+test is skipped and the last line of the output says why.
+"""
+
+import os
+import sys
+import unicodedata
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "terminal"))
+sys.path.insert(0, os.path.join(HERE, "..", "windows"))
+from xterm_session import XtermSession, XUnavailable  # noqa: E402
+from test_windows import (  # noqa: E402  the layouts' cells and the program directory
+    ABOUT_OK, BINARY, BUTTON_ROW, CONVERT_BUTTON, CONVERT_LIST_TOP, CONVERT_NAME, DIALOG_TOP,
+    ENOUGH_COL, NEWFILE_LIST_TOP, NEWFILE_NAME, NEWFILE_OK, QUOTE_LEFT, QUOTE_TOP, SANE_STTY_FLAGS,
+    SCRIPTS, TEXT_COLS, TEXT_ROWS, program_directory)
+
+# Why the X server could not be had, once known: every later test skips.
+_unavailable = []
+
+
+class XtermEndToEnd(unittest.TestCase):
+    def setUp(self):
+        if _unavailable:
+            self.skipTest(_unavailable[0])
+        self.assertTrue(os.path.exists(BINARY), "VELMORA_BINARY names no program: %r" % BINARY)
+        self.program = program_directory()
+        self.addCleanup(self.program.remove)
+        self.program.write("QUOTE.FIL", b"DEFAULT.DAT\r\n")
+        self.xterm = XtermSession(rows=25, cols=80)
+        self.addCleanup(self.xterm.close)
+
+    def start(self):
+        try:
+            # Started from another directory: the files are found beside the program.
+            self.xterm.start(["sh", "-c", 'cd / && exec "$0"', self.program.file("velmora")])
+        except XUnavailable as why:
+            _unavailable.append(str(why))
+            self.skipTest(str(why))
+        self.wait_for_main_window()
+
+    # ---- reading and pointing ----
+    def rows(self):
+        return [row.ljust(80) for row in self.xterm.screen()]
+
+    def wait_for(self, condition, what):
+        self.xterm.wait_for(condition, what=what)
+
+    def wait_for_text(self, text, row=None):
+        if row is None:
+            self.wait_for(lambda: text in self.xterm.screen_text(), repr(text))
+        else:
+            self.wait_for(lambda: text in self.rows()[row], "%r on row %d" % (text, row))
+
+    def wait_for_main_window(self, top=QUOTE_TOP, left=QUOTE_LEFT):
+        self.wait_for(lambda: self.rows()[top][left] == "┌"
+                      and "Another One..." in self.rows()[top + 14], "the main window")
+
+    def assert_shows_a_quotation_of(self, name):
+        title, quotations = self.program.collection(name)
+        self.wait_for_text(title, QUOTE_TOP)
+        rows = self.rows()
+        words = " ".join(rows[r][TEXT_COLS] for r in TEXT_ROWS).split()
+        self.assertGreaterEqual(len(words), 3, "\n".join(rows))
+        self.assertTrue(any(q.split()[: len(words)] == words for q in quotations),
+                        "no quotation of %s begins with %r" % (name, " ".join(words)))
+
+    def click_text(self, text, rows):
+        screen = self.rows()
+        for row in rows:
+            col = screen[row].find(text)
+            if col >= 0:
+                self.xterm.click(row, col + len(text) // 2)
+                return
+        self.fail("%r is not on the screen:\n%s" % (text, "\n".join(screen)))
+
+    def click_menu(self, title, item):
+        self.click_text(title, [QUOTE_TOP + 1])
+        self.wait_for_text(item)
+        self.click_text(item, range(QUOTE_TOP + 2, 25))
+
+    def end_with_thats_enough(self):
+        self.xterm.click(BUTTON_ROW, ENOUGH_COL)
+        self.assertEqual(self.xterm.wait_for_exit(), 0)
+        self.assert_terminal_sane()
+
+    def assert_terminal_sane(self):
+        stty = self.xterm.stty_after().split()
+        for flag in SANE_STTY_FLAGS:
+            self.assertIn(flag, stty, "the terminal was left with -%s" % flag)
+        # The windows are off the screen: the alternate screen has been left.
+        self.assertNotIn("Another One...", self.xterm.screen_text())
+        # Mouse reporting is off: a click sends nothing, a typed line arrives.
+        self.xterm.click(10, 10)
+        self.xterm.type("done\n")
+        self.assertEqual(self.xterm.input_after(), b"done\n")
+
+    # ---- the tests ----
+    def test_new_quote_file_round_trip_by_mouse(self):
+        self.start()
+        self.click_menu("File", "New Quote File")
+        self.wait_for_text("Choose Quote File", DIALOG_TOP)
+        self.click_text("POETS.DAT", range(NEWFILE_LIST_TOP + 1, NEWFILE_LIST_TOP + 9))
+        row, col = NEWFILE_NAME
+        self.wait_for(lambda: self.rows()[row][col:col + 14].strip() == "POETS.DAT",
+                      "the name in the box")
+        self.xterm.click(*NEWFILE_OK)
+        self.wait_for_main_window()
+        self.assert_shows_a_quotation_of("POETS.DAT")
+        self.assertEqual(self.program.read("QUOTE.FIL"), b"POETS.DAT\r\n")
+        self.end_with_thats_enough()
+
+    def test_a_title_bar_drag_moves_the_window(self):
+        self.start()
+        # From a blank of the title bar, two rows down and three columns left.
+        self.xterm.drag((QUOTE_TOP, QUOTE_LEFT + 10), (QUOTE_TOP + 2, QUOTE_LEFT + 7))
+        self.wait_for_main_window(QUOTE_TOP + 2, QUOTE_LEFT - 3)
+        rows = self.rows()
+        self.assertEqual(rows[QUOTE_TOP + 2][QUOTE_LEFT - 3 + 73], "┐")
+        self.assertEqual(rows[QUOTE_TOP + 18][QUOTE_LEFT - 3], "└")
+        self.assertEqual(rows[QUOTE_TOP].strip(), "")  # nothing left where it was
+        # The buttons moved with it: That's Enough is pressed at its new place.
+        self.xterm.click(BUTTON_ROW + 2, ENOUGH_COL - 3)
+        self.assertEqual(self.xterm.wait_for_exit(), 0)
+        self.assert_terminal_sane()
+
+    def test_the_wheel_over_text1_scrolls_it(self):
+        lines = ["Line %02d of a long saying" % n for n in range(1, 21)]
+        self.program.write("LONG.DAT", ("Long\r\n" + "\n".join(lines) + "\r\n").encode())
+        self.program.write("QUOTE.FIL", b"LONG.DAT\r\n")
+        self.start()
+        first = TEXT_ROWS[0]
+        self.wait_for_text("Line 01", first)
+        self.xterm.wheel(first + 3, 30, "down", notches=2)
+        self.wait_for(lambda: "Line 01" not in self.rows()[first], "Text1 to scroll down")
+        shown = self.rows()[first][TEXT_COLS].strip()
+        self.assertIn(shown, lines[1:])
+        # Every row still shows consecutive lines: the box scrolled as a whole.
+        top = lines.index(shown)
+        for offset, row in enumerate(TEXT_ROWS):
+            self.assertEqual(self.rows()[row][TEXT_COLS].strip(), lines[top + offset])
+        self.xterm.wheel(first + 3, 30, "up", notches=5)
+        self.wait_for_text("Line 01", first)
+        self.end_with_thats_enough()
+
+    def test_a_conversion_by_mouse(self):
+        self.start()
+        self.click_menu("File", "Convert")
+        self.wait_for_text("Convert to Binary", DIALOG_TOP)
+        self.click_text("PROVERBS.DAT", range(CONVERT_LIST_TOP + 1, CONVERT_LIST_TOP + 7))
+        row, col = CONVERT_NAME
+        self.wait_for(lambda: self.rows()[row][col:col + 14].strip() == "PROVERBS.DAT",
+                      "the name in the box")
+        self.xterm.click(*CONVERT_BUTTON)
+        self.wait_for(lambda: "Convert to Binary" not in self.xterm.screen_text(),
+                      "the Convert window to close")
+        with open(self.program.file("PROVERBS.BIN"), "rb") as f:
+            self.assertEqual(f.read(22), b"Quote Binary File 1.20")
+        self.assert_shows_a_quotation_of("DEFAULT.DAT")  # the active collection is unchanged
+        self.end_with_thats_enough()
+
+    def test_keys_through_x_open_about_and_ok_closes_it(self):
+        self.start()
+        self.xterm.key("alt+h", "a")
+        self.wait_for_text("Version 1.20")
+        self.xterm.click(*ABOUT_OK)
+        self.wait_for(lambda: "Version 1.20" not in self.xterm.screen_text(), "About to close")
+        self.xterm.key("alt+f", "x")
+        self.assertEqual(self.xterm.wait_for_exit(), 0)
+        self.assert_terminal_sane()
+
+    def test_scripts_are_shown_and_the_frame_never_moves(self):
+        self.program.write("SCRIPTS.DAT", ("Scripts\r\n" + "\n".join(
+            text + "|" for text, _, _ in SCRIPTS) + "\r\n").encode("utf-8"))
+        self.program.write("QUOTE.FIL", b"SCRIPTS.DAT\r\n")
+        self.start()
+        self.wait_for_text("Scripts", QUOTE_TOP)
+        self.assertLessEqual(len(SCRIPTS), len(TEXT_ROWS))  # every line in view
+        rows = self.xterm.screen()
+        for row, (text, shown, cells) in zip(TEXT_ROWS, SCRIPTS):
+            line = rows[row]
+            start = unicodedata.normalize("NFC", "    │ │" + shown + "|" + " " * (
+                TEXT_COLS.stop - TEXT_COLS.start - cells - 1))
+            self.assertTrue(line.startswith(start), "%r: %r" % (text, line))
+            self.assertRegex(line[len(start):], r"^[▲▼█░]│  │$", text)
+        self.end_with_thats_enough()
+
+
+def main():
+    result = unittest.main(exit=False, verbosity=2).result
+    if _unavailable:
+        # The last line says plainly that these tests did not run. Under CI,
+        # which installs the tools, a missing one is a fault, not a skip.
+        missing = _unavailable[0].startswith("missing")
+        if missing and os.environ.get("CI"):
+            print("FAILED: the xterm tests could not run under CI: %s" % _unavailable[0])
+            sys.exit(1)
+        print("SKIPPED: the xterm tests could not run: %s" % _unavailable[0])
+        sys.exit(77)
+    sys.exit(0 if result.wasSuccessful() else 1)
+
+
+if __name__ == "__main__":
+    main()
