@@ -10,6 +10,8 @@ import os
 import re
 import subprocess
 import sys
+import shutil
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "terminal"))
