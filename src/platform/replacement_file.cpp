@@ -13,6 +13,7 @@
 
 #include "platform/names.h"
 #include "platform/os_error.h"
+#include "platform/program_path.h"
 
 namespace platform {
 namespace {
@@ -36,11 +37,6 @@ mode_t ModeForReplacement(const std::string& target) {
     return info.st_mode & 0777;
   }
   return ModeForNewFile();
-}
-
-std::string DirectoryPrefixOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 // A file without a name in `directory`: if the program is killed before the
@@ -122,7 +118,7 @@ ReplacementFile::ReplacementFile(const std::string& target_path, Site site)
     }
   }
   mode_ = ModeForReplacement(target_);
-  const std::string directory = DirectoryPrefixOf(target_);
+  const std::string directory = DirectoryPart(target_);
   fd_ = OpenAnonymousFile(directory);
   if (fd_ >= 0) {
     anonymous_ = true;
@@ -226,7 +222,7 @@ void ReplacementFile::Commit() {
     ThrowForErrno(errno, target_, site_);
   }
   EndingSignalsHeld held;
-  if (anonymous_ && !LinkAnonymousFile(fd_, DirectoryPrefixOf(target_), temporary_)) {
+  if (anonymous_ && !LinkAnonymousFile(fd_, DirectoryPart(target_), temporary_)) {
     ThrowForErrno(errno, target_, site_);
   }
   const int fd = fd_;
