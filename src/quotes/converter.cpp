@@ -143,8 +143,9 @@ std::vector<std::int64_t> DataPass(platform::TextReader& text, platform::Replace
   return lengths;
 }
 
-// The header, the count and the index for lines of these lengths, stored one
-// after another behind the index.
+// The front of a binary quote file: the header text, the count and one index
+// entry for each line of these lengths, the lines standing one after another
+// behind the index.
 std::string HeaderAndIndex(const std::vector<std::int64_t>& lengths) {
   const auto lines = static_cast<std::int64_t>(lengths.size());
   std::string bytes(kBinaryHeaderText);
