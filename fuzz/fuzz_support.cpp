@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "platform/write_all.h"
+
 namespace fuzz {
 
 const std::string& ScratchDirectory() {
@@ -35,13 +37,8 @@ std::string WriteScratchFile(const std::string& name, std::string_view bytes) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0)
     Finding("cannot create scratch file " + path);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0)
-      Finding("cannot write scratch file " + path);
-    done += static_cast<std::size_t>(n);
-  }
+  if (!platform::WriteAll(fd, bytes))
+    Finding("cannot write scratch file " + path);
   ::close(fd);
   return path;
 }

@@ -1,8 +1,8 @@
 #include "forms/convert.h"
 
 #include <algorithm>
+#include <utility>
 
-#include "forms/program_directory.h"
 #include "platform/failure.h"
 #include "quotes/converter.h"
 
@@ -94,7 +94,8 @@ std::string ProgressCaption(int percent) {
   return " " + std::to_string(percent) + "%";
 }
 
-FrmConvert::FrmConvert(toolkit::Application& app) : toolkit::Form(app, Table()) {
+FrmConvert::FrmConvert(toolkit::Application& app, std::string program_directory)
+    : toolkit::Form(app, Table()), program_directory_(std::move(program_directory)) {
   Get<toolkit::FileListBox>("filConvert").OnClick = [this] { filConvert_Click(); };
   Get<toolkit::CommandButton>("cmdConvert").OnClick = [this] { cmdConvert_Click(); };
   Get<toolkit::CommandButton>("cmdCancel").OnClick = [this] { cmdCancel_Click(); };
@@ -103,7 +104,7 @@ FrmConvert::FrmConvert(toolkit::Application& app) : toolkit::Form(app, Table()) 
 }
 
 void FrmConvert::Form_Load() {
-  Get<toolkit::FileListBox>("filConvert").SetPath(ProgramDirectory(), kListTextFiles);
+  Get<toolkit::FileListBox>("filConvert").SetPath(program_directory_, kListTextFiles);
 }
 
 void FrmConvert::filConvert_Click() {
@@ -112,15 +113,16 @@ void FrmConvert::filConvert_Click() {
 
 void FrmConvert::cmdConvert_Click() {
   const std::string& name = Get<toolkit::TextBox>("txtFileName").Text();
-  // 1. Nothing to convert: the window stays as it is.
+  // With no name there is nothing to convert; the window stays open for one.
   if (name.empty())
     return;
-  // 2.-4. The text file as typed, and the binary file beside it.
-  const std::string directory = ProgramDirectory();
-  const std::string text_path = directory + name;
-  const std::string binary_path = directory + BinaryNameFor(name);
+  // The name as typed, picked from the list or not, names a file of the
+  // program directory; the binary file goes beside it.
+  const std::string text_path = program_directory_ + name;
+  const std::string binary_path = program_directory_ + BinaryNameFor(name);
 
-  // 5. Convert; the two labels show how far it has got, painted at once.
+  // No input is taken until the conversion returns, so the two labels are
+  // painted at once to show how far it has got.
   auto& lblComplete = Get<toolkit::Label>("lblComplete");
   auto& lblProgress = Get<toolkit::Label>("lblProgress");
   quotes::ConvertProgress progress;
@@ -135,9 +137,9 @@ void FrmConvert::cmdConvert_Click() {
   };
   quotes::ConvertToBinary(text_path, binary_path, progress);
 
-  // 6. Close; this ends the modal show that File, Convert waits in.
+  // Unloading ends the modal show that File, Convert waits in.
   Unload();
-  // 7. The New quote file window lists the new binary file next time.
+  // So that the New quote file window lists the new binary file next time.
   app().ControlByName<toolkit::FileListBox>("FILELIST").Refresh(kRefreshNewFiles);
 }
 

@@ -13,12 +13,17 @@ class FrmConvert : public toolkit::Form {
   static constexpr const char* kName = "frmConvert";
   static const toolkit::FormTable& Table();
 
-  explicit FrmConvert(toolkit::Application& app);
+  // `program_directory` holds the text collections and receives the binary
+  // ones; it ends with '/' or is empty.
+  FrmConvert(toolkit::Application& app, std::string program_directory);
 
   void Form_Load() override;
   void filConvert_Click();
   void cmdConvert_Click();
   void cmdCancel_Click();
+
+ private:
+  std::string program_directory_;
 };
 
 // The binary file's name, relative to the program directory: the typed

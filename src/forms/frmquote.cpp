@@ -1,6 +1,7 @@
 #include "forms/frmquote.h"
 
-#include "forms/program_directory.h"
+#include <utility>
+
 #include "quotes/quote_source.h"
 
 namespace forms {
@@ -61,7 +62,8 @@ const toolkit::FormTable& FrmQuote::Table() {
   return table;
 }
 
-FrmQuote::FrmQuote(toolkit::Application& app) : toolkit::Form(app, Table()) {
+FrmQuote::FrmQuote(toolkit::Application& app, std::string program_directory)
+    : toolkit::Form(app, Table()), program_directory_(std::move(program_directory)) {
   Get<toolkit::CommandButton>("cmdAnother").OnClick = [this] { cmdAnother_Click(); };
   Get<toolkit::CommandButton>("cmdEnough").OnClick = [this] { cmdEnough_Click(); };
   Menu("mnuNewFile").OnClick = [this] { mnuNewFile_Click(); };
@@ -77,13 +79,14 @@ void FrmQuote::Form_Load() {
 }
 
 void FrmQuote::DisplayQuote() {
-  const std::string directory = ProgramDirectory();
   // Both file lists follow the program directory; naming them loads their
   // windows, hidden, the first time.
-  app().ControlByName<toolkit::FileListBox>("FILELIST").SetPath(directory, kListNewFiles);
-  app().ControlByName<toolkit::FileListBox>("FILCONVERT").SetPath(directory, kListTextFiles);
+  app().ControlByName<toolkit::FileListBox>("FILELIST").SetPath(program_directory_, kListNewFiles);
+  app()
+      .ControlByName<toolkit::FileListBox>("FILCONVERT")
+      .SetPath(program_directory_, kListTextFiles);
 
-  const quotes::QuoteLookup lookup = quotes::ResolveQuoteSource(directory, true);
+  const quotes::QuoteLookup lookup = quotes::ResolveQuoteSource(program_directory_, true);
   // Only a reader that ran gives a title; otherwise the caption keeps its text.
   if (lookup.title)
     SetCaption(*lookup.title);

@@ -2,6 +2,8 @@
 // in the caption, and the File and Help menus. Module FRMQUOTE.
 #pragma once
 
+#include <string>
+
 #include "toolkit/toolkit.h"
 
 namespace forms {
@@ -11,7 +13,9 @@ class FrmQuote : public toolkit::Form {
   static constexpr const char* kName = "frmQuote";
   static const toolkit::FormTable& Table();
 
-  explicit FrmQuote(toolkit::Application& app);
+  // `program_directory` holds the pointer file and the collections; it ends
+  // with '/' or is empty.
+  FrmQuote(toolkit::Application& app, std::string program_directory);
 
   // The Load event procedure: every load shows a quotation.
   void Form_Load() override;
@@ -23,6 +27,9 @@ class FrmQuote : public toolkit::Form {
   void mnuConvert_Click();
   void mnuExit_Click();
   void mnuAbout_Click();
+
+ private:
+  std::string program_directory_;
 };
 
 }  // namespace forms

@@ -1,7 +1,6 @@
 #include "forms/newfile.h"
 
-#include "platform/text_file.h"
-#include "startup/path_helpers.h"
+#include "quotes/quote_source.h"
 
 namespace forms {
 
@@ -12,7 +11,6 @@ using toolkit::ControlKind;
 namespace {
 // Places in this window's code, for the failure report.
 constexpr platform::Site kWritePointerFile{platform::Module::NewFile, 0x0010};
-constexpr const char* kPointerFileName = "QUOTE.FIL";
 }  // namespace
 
 const toolkit::FormTable& FrmNewFile::Table() {
@@ -84,25 +82,18 @@ void FrmNewFile::btnNewFileOK_Click() {
   auto& file_list = Get<toolkit::FileListBox>("FileList");
   auto& txtNewFileName = Get<toolkit::TextBox>("txtNewFileName");
 
-  // 1. Nothing selected: nothing is written, whatever was typed.
+  // Only a name picked from the list is recorded, never one merely typed.
   if (file_list.FileName().empty())
     return;
-  // 2. The box shows the chosen name; that is what gets recorded.
+  // The box shows the chosen name, and the box's text is what gets recorded.
   txtNewFileName.SetText(file_list.FileName());
-  // 3. The pointer file lies beside the listed files. An empty path lists
-  //    the current directory, where the lookup then reads the pointer file
-  //    too; joining it would name the root directory instead.
-  const std::string path = file_list.Path().empty()
-                               ? std::string(kPointerFileName)
-                               : startup::JoinPath(file_list.Path(), kPointerFileName);
-  // 4. It holds exactly one line: the bare name.
-  platform::ReplaceTextFile(path, {txtNewFileName.Text()}, kWritePointerFile);
-  // 5. Close; this procedure still runs to its end.
+  // The pointer file lies beside the listed files, which are the program's.
+  quotes::WritePointerFile(file_list.Path(), txtNewFileName.Text(), kWritePointerFile);
+  // Unloading is deferred, so this procedure still runs to its end.
   Unload();
-  // 6. A fresh main window: its Load shows a quotation from the new choice
-  //    (and loads this window again, hidden).
+  // A fresh main window, whose Load shows a quotation from the new choice
+  // (and loads this window again, hidden), shown modeless as at the start.
   toolkit::Form& frmQuote = app().Load("frmQuote");
-  // 7. Shown modeless.
   frmQuote.Show();
 }
 

@@ -1,9 +1,8 @@
-// The directory in which the windows look for the program's files. It is the
-// program's own directory; the tests point the windows at a directory of
-// their own instead, since their executable does not live beside the files.
+// The directory in which the windows look for the program's files: the
+// program's own directory. The windowed mode hands it to the windows when it
+// makes them, so tests can give them a directory of their own instead.
 #pragma once
 
-#include <optional>
 #include <string>
 
 namespace forms {
@@ -11,9 +10,5 @@ namespace forms {
 // The program directory as the windows use it: ends with its separator, or
 // is empty when the program's own path cannot be read.
 std::string ProgramDirectory();
-
-// Points the windows at another directory (it should end with '/'); nullopt
-// goes back to the program's own directory.
-void SetProgramDirectoryOverride(std::optional<std::string> directory);
 
 }  // namespace forms

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "forms/frmquote.h"
+#include "forms/program_directory.h"
 #include "forms/windows.h"
 #include "platform/failure.h"
 #include "platform/fatal_report.h"
@@ -32,7 +33,7 @@ int RunWindowedMode() {
     return kNoTerminalExitCode;
 
   auto app = std::make_unique<toolkit::Application>(std::move(backend));
-  RegisterWindows(*app);
+  RegisterWindows(*app, ProgramDirectory());
   try {
     app->Load(FrmQuote::kName).Show();
     app->Run();

@@ -1,5 +1,7 @@
 #include "forms/windows.h"
 
+#include <memory>
+
 #include "forms/about.h"
 #include "forms/convert.h"
 #include "forms/frmquote.h"
@@ -7,10 +9,14 @@
 
 namespace forms {
 
-void RegisterWindows(toolkit::Application& app) {
-  app.Register<FrmQuote>();
+void RegisterWindows(toolkit::Application& app, const std::string& program_directory) {
+  app.Register(FrmQuote::Table(), [program_directory](toolkit::Application& owner) {
+    return std::make_unique<FrmQuote>(owner, program_directory);
+  });
   app.Register<FrmNewFile>();
-  app.Register<FrmConvert>();
+  app.Register(FrmConvert::Table(), [program_directory](toolkit::Application& owner) {
+    return std::make_unique<FrmConvert>(owner, program_directory);
+  });
   app.Register<FrmAbout>();
 }
 

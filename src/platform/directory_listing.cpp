@@ -8,6 +8,7 @@
 
 #include "platform/names.h"
 #include "platform/os_error.h"
+#include "platform/program_path.h"
 
 namespace platform {
 namespace {
@@ -101,12 +102,11 @@ std::optional<std::string> FirstListedFile(const std::string& path, Site site) {
   if (!found || !IsRegularFile(*found)) {
     return std::nullopt;
   }
-  const std::size_t slash = found->find_last_of('/');
-  std::string name = slash == std::string::npos ? *found : found->substr(slash + 1);
+  const std::string_view name = SplitAtLastSlash(*found).name;
   if (name.empty() || name[0] == '.') {
     return std::nullopt;
   }
-  return name;
+  return std::string(name);
 }
 
 }  // namespace platform

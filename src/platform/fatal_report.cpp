@@ -5,25 +5,12 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <string>
+
+#include "platform/write_all.h"
 
 namespace platform {
 namespace {
-
-void WriteAll(int fd, const char* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, bytes, size);
-    if (written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return;  // nowhere left to report to
-    }
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
-  }
-}
 
 // One key, read without echo and without waiting for Enter.
 void AwaitOneKey() {
@@ -48,11 +35,12 @@ void AwaitOneKey() {
 
 void ReportFatalAndExit(const Failure& failure) {
   const std::string report = FormatReport(failure);
-  WriteAll(STDERR_FILENO, report.data(), report.size());
+  // A write that fails has nowhere left to report to; the exit goes on.
+  WriteAll(STDERR_FILENO, report);
   if (::isatty(STDIN_FILENO) && ::isatty(STDERR_FILENO)) {
-    WriteAll(STDERR_FILENO, kPressAnyKey, std::strlen(kPressAnyKey));
+    WriteAll(STDERR_FILENO, kPressAnyKey);
     AwaitOneKey();
-    WriteAll(STDERR_FILENO, "\r\n", 2);
+    WriteAll(STDERR_FILENO, "\r\n");
   }
   std::exit(kFatalExitCode);
 }

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/os_error.h"
+#include "platform/program_path.h"
 
 namespace platform {
 namespace {
@@ -165,12 +166,14 @@ std::string PathForCreation(const std::string& path, Site site) {
   if (auto existing = FindIgnoringCase(path, site)) {
     return *existing;
   }
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos || slash == 0) {
+  const PathSplit split = SplitAtLastSlash(path);
+  // In the current directory or the root there is no directory to look up.
+  if (split.directory.empty() || split.directory == "/") {
     return path;
   }
-  if (auto directory = FindIgnoringCase(path.substr(0, slash), site)) {
-    return *directory + path.substr(slash);
+  const std::string directory(split.directory.substr(0, split.directory.size() - 1));
+  if (auto found = FindIgnoringCase(directory, site)) {
+    return *found + '/' + std::string(split.name);
   }
   return path;
 }

@@ -5,16 +5,18 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/program_path.h"
+
 namespace platform {
 namespace {
 
 // True when every directory on the way to `path` exists.
 bool ParentDirectoryExists(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) {
+  // The trailing '/' stays, so a name at the root has "/" for its parent.
+  const std::string parent = DirectoryPart(path);
+  if (parent.empty()) {
     return true;  // the current directory
   }
-  const std::string parent = slash == 0 ? std::string("/") : path.substr(0, slash);
   struct stat info;
   return ::stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }

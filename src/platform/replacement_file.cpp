@@ -13,6 +13,8 @@
 
 #include "platform/names.h"
 #include "platform/os_error.h"
+#include "platform/program_path.h"
+#include "platform/write_all.h"
 
 namespace platform {
 namespace {
@@ -36,11 +38,6 @@ mode_t ModeForReplacement(const std::string& target) {
     return info.st_mode & 0777;
   }
   return ModeForNewFile();
-}
-
-std::string DirectoryPrefixOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 // A file without a name in `directory`: if the program is killed before the
@@ -122,7 +119,7 @@ ReplacementFile::ReplacementFile(const std::string& target_path, Site site)
     }
   }
   mode_ = ModeForReplacement(target_);
-  const std::string directory = DirectoryPrefixOf(target_);
+  const std::string directory = DirectoryPart(target_);
   fd_ = OpenAnonymousFile(directory);
   if (fd_ >= 0) {
     anonymous_ = true;
@@ -155,16 +152,8 @@ void ReplacementFile::Write(const void* data, std::size_t size) {
     Flush();
     if (size >= kBufferSize) {
       buffered_ = 0;
-      while (size > 0) {
-        const ssize_t written = ::write(fd_, bytes, size);
-        if (written < 0) {
-          if (errno == EINTR) {
-            continue;
-          }
-          ThrowForErrno(errno, target_, site_);
-        }
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
+      if (!WriteAll(fd_, std::string_view(bytes, size))) {
+        ThrowForErrno(errno, target_, site_);
       }
       return;
     }
@@ -189,33 +178,14 @@ void ReplacementFile::Reserve(std::uint64_t size) {
 
 void ReplacementFile::WriteAt(std::uint64_t offset, std::string_view bytes) {
   Flush();
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t written =
-        ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-    if (written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      ThrowForErrno(errno, target_, site_);
-    }
-    done += static_cast<std::size_t>(written);
+  if (!WriteAllAt(fd_, bytes, offset)) {
+    ThrowForErrno(errno, target_, site_);
   }
 }
 
 void ReplacementFile::Flush() {
-  const char* bytes = buffer_.get();
-  std::size_t left = buffered_;
-  while (left > 0) {
-    const ssize_t written = ::write(fd_, bytes, left);
-    if (written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      ThrowForErrno(errno, target_, site_);
-    }
-    bytes += written;
-    left -= static_cast<std::size_t>(written);
+  if (!WriteAll(fd_, std::string_view(buffer_.get(), buffered_))) {
+    ThrowForErrno(errno, target_, site_);
   }
   buffered_ = 0;
 }
@@ -226,7 +196,7 @@ void ReplacementFile::Commit() {
     ThrowForErrno(errno, target_, site_);
   }
   EndingSignalsHeld held;
-  if (anonymous_ && !LinkAnonymousFile(fd_, DirectoryPrefixOf(target_), temporary_)) {
+  if (anonymous_ && !LinkAnonymousFile(fd_, DirectoryPart(target_), temporary_)) {
     ThrowForErrno(errno, target_, site_);
   }
   const int fd = fd_;

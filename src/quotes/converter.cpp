@@ -30,27 +30,17 @@ constexpr Site kOpenForData{Module::Startup, 0x0508};
 constexpr Site kDataPass{Module::Startup, 0x0509};
 constexpr Site kCheckWrittenSize{Module::Startup, 0x050A};
 
-void Put(platform::ReplacementFile& out, const char* bytes, std::size_t size) {
-  out.Write(bytes, size);
-}
-void Put(std::string& out, const char* bytes, std::size_t size) {
-  out.append(bytes, size);
-}
-
-template <class Sink>
-void PutInt16(Sink& out, std::int16_t value) {
+void PutInt16(std::string& out, std::int16_t value) {
   const auto bits = static_cast<std::uint16_t>(value);
-  const char bytes[2] = {static_cast<char>(bits & 0xFF), static_cast<char>(bits >> 8)};
-  Put(out, bytes, sizeof bytes);
+  out += static_cast<char>(bits & 0xFF);
+  out += static_cast<char>(bits >> 8);
 }
 
-template <class Sink>
-void PutInt32(Sink& out, std::int32_t value) {
+void PutInt32(std::string& out, std::int32_t value) {
   const auto bits = static_cast<std::uint32_t>(value);
-  const char bytes[4] = {static_cast<char>(bits & 0xFF), static_cast<char>((bits >> 8) & 0xFF),
-                         static_cast<char>((bits >> 16) & 0xFF),
-                         static_cast<char>((bits >> 24) & 0xFF)};
-  Put(out, bytes, sizeof bytes);
+  for (int shift = 0; shift < 32; shift += 8) {
+    out += static_cast<char>((bits >> shift) & 0xFF);
+  }
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -67,11 +57,11 @@ bool SameFile(const std::string& a, const std::string& b) {
 class PercentageShower {
  public:
   PercentageShower(const ConvertProgress& progress, std::int64_t lines)
-      : progress_(progress), halfSteps_(2 * lines) {}
+      : progress_(progress), half_steps_(2 * lines) {}
   void Step(std::int64_t done) {
-    const std::int64_t percentage = 100 * done / halfSteps_;
-    if (percentage > lastShown_) {
-      lastShown_ = percentage;
+    const std::int64_t percentage = 100 * done / half_steps_;
+    if (percentage > last_shown_) {
+      last_shown_ = percentage;
       if (progress_.percent_shown) {
         progress_.percent_shown(static_cast<int>(percentage));
       }
@@ -80,9 +70,94 @@ class PercentageShower {
 
  private:
   const ConvertProgress& progress_;
-  std::int64_t halfSteps_;
-  std::int64_t lastShown_ = 0;
+  std::int64_t half_steps_;
+  std::int64_t last_shown_ = 0;
 };
+
+// What a pass has seen of the source so far, against what the format holds.
+struct Measurements {
+  std::int64_t lines = 0;
+  std::int64_t longest_line = 0;
+  std::int64_t total_bytes = 0;
+
+  void TakeLine(std::int64_t length) {
+    total_bytes += length;
+    longest_line = length > longest_line ? length : longest_line;
+  }
+  bool Fit() const { return FitsBinaryFormat(lines, longest_line, total_bytes); }
+};
+
+// The count pass. It measures the whole source before anything is written, so
+// that a target naming the source or a source too large for the format is
+// refused while an earlier binary file is still untouched.
+Measurements CountPass(const std::string& text_path, const std::string& binary_path) {
+  platform::TextReader text(text_path, kOpenForCount);
+  if (SameFile(text_path, binary_path)) {
+    throw Failure(platform::msg::kFileAlreadyOpen, kCheckTarget);
+  }
+  Measurements measured;
+  while (!text.AtEnd(kCountLines)) {
+    ++measured.lines;
+    measured.TakeLine(static_cast<std::int64_t>(text.SkipLine(kCountLines)));
+    if (!measured.Fit()) {
+      throw Failure(platform::msg::kOverflow, kCheckSize);
+    }
+  }
+  return measured;
+}
+
+// The index pass: the length of each counted line, which fixes where every
+// line will stand.
+std::vector<std::int64_t> IndexPass(platform::TextReader& text, std::int64_t lines,
+                                    PercentageShower& shower) {
+  std::vector<std::int64_t> lengths;
+  lengths.reserve(static_cast<std::size_t>(lines));
+  for (std::int64_t i = 1; i <= lines; ++i) {
+    lengths.push_back(static_cast<std::int64_t>(text.SkipLine(kIndexPass)));
+    shower.Step(i);
+  }
+  return lengths;
+}
+
+// The data pass: each counted line, scrambled, behind the index. It returns
+// the lengths it wrote, which differ from the index pass's only when the
+// source changed in between; the format is checked again for that case.
+std::vector<std::int64_t> DataPass(platform::TextReader& text, platform::ReplacementFile& out,
+                                   std::int64_t lines, PercentageShower& shower) {
+  std::vector<std::int64_t> lengths;
+  lengths.reserve(static_cast<std::size_t>(lines));
+  Measurements written{.lines = lines};
+  std::string scrambled;
+  for (std::int64_t i = 1; i <= lines; ++i) {
+    scrambled = text.ReadLine(kDataPass);
+    const auto length = static_cast<std::int64_t>(scrambled.size());
+    written.TakeLine(length);
+    if (!written.Fit()) {
+      throw Failure(platform::msg::kOverflow, kCheckWrittenSize);
+    }
+    lengths.push_back(length);
+    EncodeLine(scrambled, kStartValue);
+    out.Write(scrambled);
+    shower.Step(lines + i);
+  }
+  return lengths;
+}
+
+// The front of a binary quote file: the header text, the count and one index
+// entry for each line of these lengths, the lines standing one after another
+// behind the index.
+std::string HeaderAndIndex(const std::vector<std::int64_t>& lengths) {
+  const auto lines = static_cast<std::int64_t>(lengths.size());
+  std::string bytes(kBinaryHeaderText);
+  PutInt16(bytes, static_cast<std::int16_t>(lines));
+  std::int64_t position = IndexEntryPosition(lines + 1);
+  for (const std::int64_t length : lengths) {
+    PutInt32(bytes, static_cast<std::int32_t>(position));
+    PutInt16(bytes, static_cast<std::int16_t>(length));
+    position += length;
+  }
+  return bytes;
+}
 
 }  // namespace
 
@@ -100,88 +175,27 @@ bool FitsBinaryFormat(std::int64_t lines, std::int64_t longest_line, std::int64_
 
 void ConvertToBinary(const std::string& text_path, const std::string& binary_path,
                      const ConvertProgress& progress) {
-  // Count pass, which also measures what the format must hold.
-  std::int64_t lines = 0;
-  std::int64_t longest_line = 0;
-  std::int64_t total_bytes = 0;
-  {
-    platform::TextReader text(text_path, kOpenForCount);
-    if (SameFile(text_path, binary_path)) {
-      throw Failure(platform::msg::kFileAlreadyOpen, kCheckTarget);
-    }
-    while (!text.AtEnd(kCountLines)) {
-      const auto length = static_cast<std::int64_t>(text.SkipLine(kCountLines));
-      ++lines;
-      total_bytes += length;
-      if (length > longest_line) {
-        longest_line = length;
-      }
-      if (!FitsBinaryFormat(lines, longest_line, total_bytes)) {
-        throw Failure(platform::msg::kOverflow, kCheckSize);
-      }
-    }
-  }
+  const Measurements measured = CountPass(text_path, binary_path);
 
-  // Index pass.
   std::optional<platform::TextReader> text(std::in_place, text_path, kOpenForIndex);
   platform::ReplacementFile out(binary_path, kCreateOutput);
   if (progress.writing_started) {
     progress.writing_started();
   }
-  PercentageShower shower(progress, lines);
+  PercentageShower shower(progress, measured.lines);
   // The count pass measured the file to be: the header, the index, the lines.
-  out.Reserve(static_cast<std::uint64_t>(IndexEntryPosition(lines + 1) - 1 + total_bytes));
-  out.Write(kBinaryHeaderText);
-  PutInt16(out, static_cast<std::int16_t>(lines));
-  // What the index says of each line, kept so that the data pass can tell
-  // whether the source changed under it (at most kMaxLines entries).
-  std::vector<std::int64_t> lengths;
-  lengths.reserve(static_cast<std::size_t>(lines));
-  std::int64_t position = IndexEntryPosition(lines + 1);
-  for (std::int64_t i = 1; i <= lines; ++i) {
-    PutInt32(out, static_cast<std::int32_t>(position));
-    const auto length = static_cast<std::int64_t>(text->SkipLine(kIndexPass));
-    PutInt16(out, static_cast<std::int16_t>(length));
-    lengths.push_back(length);
-    position += length;
-    shower.Step(i);
-  }
+  out.Reserve(static_cast<std::uint64_t>(IndexEntryPosition(measured.lines + 1) - 1 +
+                                         measured.total_bytes));
+  const std::vector<std::int64_t> indexed = IndexPass(*text, measured.lines, shower);
+  out.Write(HeaderAndIndex(indexed));
 
-  // Data pass.
-  text.reset();
   text.emplace(text_path, kOpenForData);
-  std::string scrambled;
-  bool index_agrees = true;
-  longest_line = 0;
-  total_bytes = 0;
-  for (std::int64_t i = 1; i <= lines; ++i) {
-    scrambled = text->ReadLine(kDataPass);
-    const auto length = static_cast<std::int64_t>(scrambled.size());
-    longest_line = length > longest_line ? length : longest_line;
-    total_bytes += length;
-    if (!FitsBinaryFormat(lines, longest_line, total_bytes)) {
-      throw Failure(platform::msg::kOverflow, kCheckWrittenSize);
-    }
-    if (length != lengths[static_cast<std::size_t>(i - 1)]) {
-      index_agrees = false;
-      lengths[static_cast<std::size_t>(i - 1)] = length;
-    }
-    EncodeLine(scrambled, kStartValue);
-    out.Write(scrambled);
-    shower.Step(lines + i);
-  }
+  const std::vector<std::int64_t> written = DataPass(*text, out, measured.lines, shower);
   text.reset();
-  if (!index_agrees) {
+  if (written != indexed) {
     // The source changed between the passes: the index follows the lines
     // that were written, so the file stays true to itself.
-    std::string index;
-    position = IndexEntryPosition(lines + 1);
-    for (const std::int64_t length : lengths) {
-      PutInt32(index, static_cast<std::int32_t>(position));
-      PutInt16(index, static_cast<std::int16_t>(length));
-      position += length;
-    }
-    out.WriteAt(static_cast<std::uint64_t>(IndexEntryPosition(1) - 1), index);
+    out.WriteAt(0, HeaderAndIndex(written));
   }
   out.Commit();
   if (progress.finished) {

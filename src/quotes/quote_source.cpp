@@ -2,6 +2,7 @@
 
 #include "platform/directory_listing.h"
 #include "platform/names.h"
+#include "platform/program_path.h"
 #include "platform/text_file.h"
 #include "quotes/binary_quote_file.h"
 #include "quotes/text_quote_file.h"
@@ -64,6 +65,14 @@ QuoteLookup ResolveQuoteSource(const std::string& directory, bool show_title,
   lookup.quote = std::move(pick.quote);
   lookup.title = std::move(pick.title);
   return lookup;
+}
+
+void WritePointerFile(const std::string& directory, const std::string& quote_file_name,
+                      platform::Site site) {
+  // Joining an empty directory would name the root directory instead.
+  const std::string path = directory.empty() ? std::string(kPointerFileName)
+                                             : platform::JoinPath(directory, kPointerFileName);
+  platform::ReplaceTextFile(path, {quote_file_name}, site);
 }
 
 }  // namespace quotes

@@ -1,12 +1,14 @@
 // The one road to a quotation, in both run modes: the pointer file QUOTE.FIL
 // names the active quote file, DEFAULT.DAT stands in when that file is
-// missing, and the end of the name chooses the reader.
+// missing, and the end of the name chooses the reader. Writing the pointer
+// file lives here too, so that it is written where and as it is read.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/failure.h"
 #include "platform/random_pick.h"
 
 namespace quotes {
@@ -34,5 +36,13 @@ QuoteFileKind KindOfQuoteFile(std::string_view name);
 QuoteLookup ResolveQuoteSource(const std::string& directory, bool show_title);
 QuoteLookup ResolveQuoteSource(const std::string& directory, bool show_title,
                                platform::UniformSource& source);
+
+// Makes `quote_file_name` the active collection: the pointer file in
+// `directory` is replaced by one holding that bare name as its one line.
+// `directory` may end with '/' or not; an empty one is the current directory,
+// where the lookup with an empty program directory reads it too. A failure
+// is reported at `site`, the caller's place.
+void WritePointerFile(const std::string& directory, const std::string& quote_file_name,
+                      platform::Site site);
 
 }  // namespace quotes

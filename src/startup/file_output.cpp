@@ -1,8 +1,8 @@
 #include "startup/file_output.h"
 
+#include "platform/program_path.h"
 #include "platform/text_file.h"
 #include "quotes/quote_source.h"
-#include "startup/path_helpers.h"
 
 namespace startup {
 namespace {
@@ -12,7 +12,7 @@ constexpr platform::Site kWriteQuoteOut{platform::Module::Startup, 0x0011};
 }  // namespace
 
 void WriteQuoteFile() {
-  WriteQuoteFile(ProgramDirectory(), platform::DefaultUniformSource());
+  WriteQuoteFile(platform::ProgramDirectory(), platform::DefaultUniformSource());
 }
 
 void WriteQuoteFile(const std::string& directory, platform::UniformSource& source) {

@@ -1,34 +1,17 @@
 // The entry: "/F" writes one quotation to quote.out and ends; anything else
 // starts the windowed mode.
-#include <unistd.h>
-
-#include <cstring>
 #include <new>
 #include <span>
 
+#include "forms/windowed_mode.h"
 #include "platform/failure.h"
 #include "platform/fatal_report.h"
 #include "startup/command_line.h"
 #include "startup/file_output.h"
 
-#ifdef VELMORA_HAVE_WINDOWS
-#include "forms/windowed_mode.h"
-#endif
-
 namespace {
 
 constexpr platform::Site kOutOfMemory{platform::Module::Startup, 0x0001};
-
-int RunWindowed() {
-#ifdef VELMORA_HAVE_WINDOWS
-  return forms::RunWindowedMode();
-#else
-  const char* message = "velmora: the windowed mode is not built yet\n";
-  const ssize_t written = ::write(STDERR_FILENO, message, std::strlen(message));
-  static_cast<void>(written);
-  return 1;
-#endif
-}
 
 }  // namespace
 
@@ -40,7 +23,7 @@ int main(int argc, char** argv) {
       startup::WriteQuoteFile();
       return 0;
     }
-    return RunWindowed();
+    return forms::RunWindowedMode();
   } catch (const platform::Failure& failure) {
     platform::ReportFatalAndExit(failure);
   } catch (const std::bad_alloc&) {

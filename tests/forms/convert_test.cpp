@@ -295,7 +295,10 @@ TEST(BinaryName, ReplacesTheLastThreeCharactersOfTheTypedName) {
 // and nothing appears outside the program directory. The program directory
 // is a subdirectory here, so that what lands beside it is seen.
 class NamesOutsideTheDirectory : public ConvertTest,
-                                 public ::testing::WithParamInterface<const char*> {};
+                                 public ::testing::WithParamInterface<const char*> {
+ protected:
+  std::string WindowsDirectory() const override { return Dir() + "prog/"; }
+};
 
 TEST_P(NamesOutsideTheDirectory, AreRefusedAndWriteNothing) {
   WriteFile("prog/ALPHA.DAT", "Alpha Sayings\r\nFrom alpha.\r\n");
@@ -303,7 +306,6 @@ TEST_P(NamesOutsideTheDirectory, AreRefusedAndWriteNothing) {
   WriteFile("prog/AB", kThreeLines);
   WriteFile("prog/A", kThreeLines);
   WriteFile("X.DAT", kThreeLines);
-  forms::SetProgramDirectoryOverride(Dir() + "prog/");
   const auto before = Snapshot();
   StartAndOpen();
   Screen().Click(kNameRow, kNameCol);

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "forms/program_directory.h"
 #include "platform/failure.h"
 #include "windows_fixture.h"
 
@@ -239,12 +238,14 @@ class NewFileWithoutAProgramDirectory : public NewFileTest {
     NewFileTest::SetUp();
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(Dir());
-    forms::SetProgramDirectoryOverride("");
   }
   void TearDown() override {
     std::filesystem::current_path(previous_);
     NewFileTest::TearDown();
   }
+
+ protected:
+  std::string WindowsDirectory() const override { return ""; }
 
  private:
   std::filesystem::path previous_;

@@ -7,7 +7,6 @@
 #include <iterator>
 #include <sstream>
 
-#include "forms/program_directory.h"
 #include "forms/windows.h"
 
 namespace forms_test {
@@ -18,17 +17,15 @@ void WindowsTest::SetUp() {
   std::string pattern = (fs::temp_directory_path() / "velmora-forms-XXXXXX").string();
   ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
   dir_ = pattern + "/";
-  forms::SetProgramDirectoryOverride(dir_);
 
   auto screen = std::make_unique<WatchedScreen>(toolkit::Size{25, 80});
   screen_ = screen.get();
   app_ = std::make_unique<toolkit::Application>(std::move(screen));
-  forms::RegisterWindows(*app_);
+  forms::RegisterWindows(*app_, WindowsDirectory());
 }
 
 void WindowsTest::TearDown() {
   app_.reset();
-  forms::SetProgramDirectoryOverride(std::nullopt);
   std::error_code ignored;
   fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
   fs::remove_all(dir_, ignored);

@@ -1,5 +1,6 @@
-// The four windows on the toolkit's virtual screen, with a program directory
-// of their own in a fresh temporary directory.
+// The four windows on the toolkit's virtual screen, given a program directory
+// of their own in a fresh temporary directory, as the windowed mode gives them
+// the program's.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -76,6 +77,11 @@ class WindowsTest : public ::testing::Test {
     screen_->Alt(title_key);
     screen_->Char(item_key);
   }
+
+ protected:
+  // The program directory the windows are made with; Dir() unless a test
+  // needs another.
+  virtual std::string WindowsDirectory() const { return dir_; }
 
  private:
   std::string dir_;

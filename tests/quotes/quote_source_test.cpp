@@ -6,6 +6,7 @@
 #include "platform/failure.h"
 
 #include <string>
+#include <vector>
 
 #include "quotes/converter.h"
 #include "tests/platform/case_names.h"
@@ -173,5 +174,39 @@ INSTANTIATE_TEST_SUITE_P(
                       LookupFailureCase{"NamedAndDefaultMissing", "GONE.DAT\r\n", true,
                                         "File not found"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The pointer file as the New quote file window writes it: the directory
+// comes from a file list, with or without its trailing '/'.
+struct PointerWriteCase {
+  const char* name;
+  const char* existing;  // a pointer file already there, or nullptr
+  bool trailing_slash;
+};
+
+class PointerWrites : public Lookup, public ::testing::WithParamInterface<PointerWriteCase> {};
+
+TEST_P(PointerWrites, AreReadBackByTheLookup) {
+  if (GetParam().existing != nullptr) {
+    WriteBytes(dir_ / GetParam().existing, "DEFAULT.DAT\r\n");
+  }
+  std::string directory = dir_.path();
+  if (!GetParam().trailing_slash) {
+    directory.pop_back();
+  }
+  quotes::WritePointerFile(directory, "OTHER.DAT", {platform::Module::NewFile, 0x0010});
+  const std::string kept = GetParam().existing != nullptr ? GetParam().existing : "QUOTE.FIL";
+  EXPECT_EQ(testing_support::ReadBytes(dir_ / kept), "OTHER.DAT\r\n");
+  EXPECT_EQ(testing_support::EntriesOf(dir_.path()),
+            (std::vector<std::string>{"DEFAULT.DAT", "OTHER.DAT", kept}));
+  EXPECT_EQ(Resolve().quote, "other quote");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PointerWrites,
+                         ::testing::Values(PointerWriteCase{"New", nullptr, true},
+                                           PointerWriteCase{"NoTrailingSlash", nullptr, false},
+                                           PointerWriteCase{"ReplacesOne", "QUOTE.FIL", true},
+                                           PointerWriteCase{"KeepsItsSpelling", "Quote.fil",
+                                                            false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

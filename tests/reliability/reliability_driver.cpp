@@ -13,9 +13,8 @@
 
 #include "platform/failure.h"
 #include "platform/fatal_report.h"
-#include "platform/text_file.h"
 #include "quotes/converter.h"
-#include "startup/path_helpers.h"
+#include "quotes/quote_source.h"
 
 namespace {
 
@@ -35,7 +34,7 @@ int main(int argc, char** argv) {
     if (job == "convert") {
       quotes::ConvertToBinary(argv[2], argv[3]);
     } else if (job == "pointer") {
-      platform::ReplaceTextFile(startup::JoinPath(argv[2], "QUOTE.FIL"), {argv[3]}, kPointerFile);
+      quotes::WritePointerFile(argv[2], argv[3], kPointerFile);
     } else {
       std::fprintf(stderr, "unknown job %s\n", job.c_str());
       return 2;

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/write_all.h"
 #include "toolkit/terminal/terminal_restore.h"
 
 // Last: curses defines function-like macros with common names.
@@ -44,16 +45,7 @@ constexpr short kDosToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COL
 bool g_in_use = false;
 
 void WriteToTerminal(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return;
-    }
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
+  platform::WriteAll(STDOUT_FILENO, bytes);
 }
 
 // A capability string as the terminal receives it, padding marks removed.

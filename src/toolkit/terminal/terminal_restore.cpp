@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <string_view>
+
+#include "platform/write_all.h"
 
 namespace toolkit::terminal {
 namespace {
@@ -48,18 +51,9 @@ struct sigaction g_previous[NSIG];
 // Room for the crash handlers when the stack itself has overflowed.
 alignas(16) char g_alternate_stack[64 * 1024];
 
+// An undo step keeps its length as an int.
 void WriteAll(int fd, const char* bytes, int length) {
-  while (length > 0) {
-    const ssize_t written = write(fd, bytes, static_cast<size_t>(length));
-    if (written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return;
-    }
-    bytes += written;
-    length -= static_cast<int>(written);
-  }
+  platform::WriteAll(fd, std::string_view(bytes, static_cast<std::size_t>(length)));
 }
 
 // Restore, then hand the signal to whoever had it before us (the default

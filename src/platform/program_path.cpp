@@ -1,0 +1,49 @@
+#include "platform/program_path.h"
+
+#include <unistd.h>
+
+namespace platform {
+
+std::string ProgramPath() {
+  // The kernel gives the link's target without its length up front, so the
+  // buffer grows until the whole path fits.
+  std::string path(256, '\0');
+  while (true) {
+    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (length < 0) {
+      return std::string();
+    }
+    if (static_cast<std::size_t>(length) < path.size()) {
+      path.resize(static_cast<std::size_t>(length));
+      return path;
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
+std::string ProgramDirectory() {
+  return DirectoryPart(ProgramPath());
+}
+
+PathSplit SplitAtLastSlash(std::string_view path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string_view::npos) {
+    return {.directory = {}, .name = path};
+  }
+  return {.directory = path.substr(0, slash + 1), .name = path.substr(slash + 1)};
+}
+
+std::string DirectoryPart(std::string_view path) {
+  return std::string(SplitAtLastSlash(path).directory);
+}
+
+std::string JoinPath(std::string_view directory, std::string_view file_name) {
+  std::string joined(directory);
+  if (joined.empty() || joined.back() != '/') {
+    joined += '/';
+  }
+  joined.append(file_name);
+  return joined;
+}
+
+}  // namespace platform
