@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "startup/path_helpers.h"
+#include "platform/data_directory.h"
 
 namespace forms {
 
@@ -16,7 +16,8 @@ std::optional<std::string>& Override() {
 std::string ProgramDirectory() {
   if (Override())
     return *Override();
-  return startup::ProgramDirectory();
+  // VELMORA_HOME, when set, stands in for the program directory.
+  return platform::DataDirectory();
 }
 
 void SetProgramDirectoryOverride(std::optional<std::string> directory) {

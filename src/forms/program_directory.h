@@ -1,6 +1,7 @@
 // The directory in which the windows look for the program's files. It is the
-// program's own directory; the tests point the windows at a directory of
-// their own instead, since their executable does not live beside the files.
+// program's own directory, or VELMORA_HOME when that is set; the tests point
+// the windows at a directory of their own instead, since their executable
+// does not live beside the files.
 #pragma once
 
 #include <optional>
