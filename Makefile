@@ -5,6 +5,7 @@
 BUILD     ?= build
 ASAN      ?= build-asan
 PACKAGE_BUILD ?= build-package
+PACKAGE_OUT ?= .
 JOBS      ?= $(shell nproc)
 CMAKE_GEN ?=
 DEPS      := bash scripts/install-deps
@@ -55,7 +56,7 @@ package:
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
 	cd $(PACKAGE_BUILD) && cpack -G DEB
 	lintian --fail-on error $(PACKAGE_BUILD)/velmora_*.deb
-	cp $(PACKAGE_BUILD)/velmora_*.deb .
+	cp $(PACKAGE_BUILD)/velmora_*.deb $(PACKAGE_OUT)/
 
 bench:
 	bash bench/run.sh
