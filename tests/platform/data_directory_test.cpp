@@ -6,8 +6,11 @@
 #include <string>
 
 #include "platform/executable_path.h"
+#include "tests/platform/case_names.h"
 
 namespace {
+
+using testing_support::PrintTo;
 
 std::string OwnDirectory() {
   const std::string path = platform::ExecutablePath();
@@ -16,7 +19,7 @@ std::string OwnDirectory() {
 
 struct VariableCase {
   const char* name;
-  const char* value;  // nullptr: unset
+  const char* value;     // nullptr: unset
   const char* expected;  // nullptr: the test program's own directory
 };
 
@@ -37,8 +40,7 @@ TEST_P(DataDirectoryChoice, FollowsTheVariable) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DataDirectoryChoice,
-    testing::Values(VariableCase{"Unset", nullptr, nullptr},
-                    VariableCase{"Empty", "", nullptr},
+    testing::Values(VariableCase{"Unset", nullptr, nullptr}, VariableCase{"Empty", "", nullptr},
                     VariableCase{"GetsATrailingSlash", "/home/ann/quotes", "/home/ann/quotes/"},
                     VariableCase{"KeepsItsTrailingSlash", "/home/ann/quotes/", "/home/ann/quotes/"},
                     VariableCase{"RootDirectory", "/", "/"},

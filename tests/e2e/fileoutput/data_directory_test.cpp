@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "tests/e2e/fileoutput/program_run.h"
+#include "tests/platform/case_names.h"
 
 namespace {
+
+using testing_support::PrintTo;
 
 using testing_support::CrLfLines;
 using testing_support::EntriesOf;
@@ -24,7 +27,9 @@ const std::string kNoQuoteFile =
 // Sets VELMORA_HOME for the programs this test starts, and clears it after.
 class DataHomeVariable {
  public:
-  explicit DataHomeVariable(const std::string& value) { ::setenv("VELMORA_HOME", value.c_str(), 1); }
+  explicit DataHomeVariable(const std::string& value) {
+    ::setenv("VELMORA_HOME", value.c_str(), 1);
+  }
   DataHomeVariable(const DataHomeVariable&) = delete;
   DataHomeVariable& operator=(const DataHomeVariable&) = delete;
   ~DataHomeVariable() { ::unsetenv("VELMORA_HOME"); }
