@@ -47,6 +47,7 @@ test-asan: $(ASAN)/CMakeCache.txt
 
 # The Debian package, built as a distribution builds one: Debian's compiler
 # flags, ncursesw and the C++ runtime linked dynamically, per-user launchers.
+package: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
 package:
 	$(DEPS)
 	CXXFLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
