@@ -13,7 +13,6 @@ relative to the prefix), VELMORA_SOURCE (the source tree: samples/, man/).
 import os
 import pwd
 import shutil
-import stat
 import subprocess
 import sys
 import tempfile
@@ -169,7 +168,7 @@ class SharedInstall(InstalledTree):
                          b"\r\nPath not found in module STARTUP  at address 0001:0011\r\n")
         self.assertEqual(self.entries(self.home), [])
         self.assertEqual(subprocess.run(self.user_command(["mkdir", mine])).returncode, 0)
-        with _as_user_file(self.user, os.path.join(mine, "OWN.DAT")) as f:
+        with OwnedByTheUser(self.user, os.path.join(mine, "OWN.DAT")) as f:
             f.write(b"Own\r\nmy own quotation\r\n")
         result = self.run_launcher("velmora", ["/F"], {"VELMORA_HOME": mine})
         self.assertEqual(result.returncode, 0, result.stderr)
@@ -182,7 +181,7 @@ class SharedInstall(InstalledTree):
     def test_the_users_choice_survives_later_runs(self):
         self.assertEqual(self.run_launcher("velmora", ["/F"]).returncode, 0)
         home = self.per_user_directory()
-        with _as_user_file(self.user, os.path.join(home, "QUOTE.FIL")) as f:
+        with OwnedByTheUser(self.user, os.path.join(home, "QUOTE.FIL")) as f:
             f.write(b"PROVERBS.DAT\r\n")
         os.remove(os.path.join(home, "POETS.DAT"))
         result = self.run_launcher("velmora", ["/F"])
@@ -229,7 +228,7 @@ class SharedInstall(InstalledTree):
         self.assertEqual(self.entries(home), COLLECTIONS + ["QUOTE.FIL"])
 
 
-class _as_user_file:
+class OwnedByTheUser:
     """Opens a file for writing as the test's other user would own it."""
 
     def __init__(self, user, path):
