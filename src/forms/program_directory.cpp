@@ -1,11 +1,12 @@
 #include "forms/program_directory.h"
 
-#include "platform/program_path.h"
+#include "platform/data_directory.h"
 
 namespace forms {
 
 std::string ProgramDirectory() {
-  return platform::ProgramDirectory();
+  // VELMORA_HOME, when set, stands in for the program directory.
+  return platform::DataDirectory();
 }
 
 }  // namespace forms

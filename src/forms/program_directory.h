@@ -1,6 +1,7 @@
 // The directory in which the windows look for the program's files: the
-// program's own directory. The windowed mode hands it to the windows when it
-// makes them, so tests can give them a directory of their own instead.
+// program's own directory, or VELMORA_HOME when that is set. The windowed mode
+// hands it to the windows when it makes them, so tests can give them a
+// directory of their own instead.
 #pragma once
 
 #include <string>

@@ -1,6 +1,6 @@
 #include "startup/file_output.h"
 
-#include "platform/program_path.h"
+#include "platform/data_directory.h"
 #include "platform/text_file.h"
 #include "quotes/quote_source.h"
 
@@ -12,7 +12,8 @@ constexpr platform::Site kWriteQuoteOut{platform::Module::Startup, 0x0011};
 }  // namespace
 
 void WriteQuoteFile() {
-  WriteQuoteFile(platform::ProgramDirectory(), platform::DefaultUniformSource());
+  // VELMORA_HOME, when set, stands in for the program directory.
+  WriteQuoteFile(platform::DataDirectory(), platform::DefaultUniformSource());
 }
 
 void WriteQuoteFile(const std::string& directory, platform::UniformSource& source) {

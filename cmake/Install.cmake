@@ -1,0 +1,83 @@
+# Installed, the programs and the shipped collections share one directory of
+# their own (the program directory), and <prefix>/bin holds a launcher for
+# each program. Every installed file goes through install(), so the install
+# manifest lists them all.
+
+set(VELMORA_PROGRAM_DIR "${CMAKE_INSTALL_LIBDIR}/velmora" CACHE STRING
+    "Directory, relative to the prefix, that holds the programs and the shipped collections")
+set(VELMORA_LAUNCHER "auto" CACHE STRING
+    "auto: the program directory when the user can write it, else a per-user one; per-user: always the per-user one")
+set_property(CACHE VELMORA_LAUNCHER PROPERTY STRINGS auto per-user)
+if(NOT VELMORA_LAUNCHER MATCHES "^(auto|per-user)$")
+  message(FATAL_ERROR "VELMORA_LAUNCHER must be auto or per-user, not ${VELMORA_LAUNCHER}")
+endif()
+
+# The launchers find the program directory from their own place, so an
+# unpacked or relocated tree works as well as the prefix it was built for.
+file(RELATIVE_PATH VELMORA_LAUNCHER_TO_PROGRAMS "${CMAKE_INSTALL_FULL_BINDIR}"
+     "${CMAKE_INSTALL_PREFIX}/${VELMORA_PROGRAM_DIR}")
+
+set(velmora_programs velmora)
+if(TARGET velmora-tool)
+  list(APPEND velmora_programs velmora-tool)
+endif()
+foreach(program IN LISTS velmora_programs)
+  set(VELMORA_LAUNCHED_PROGRAM ${program})
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/launcher.sh.in
+                 ${CMAKE_BINARY_DIR}/launchers/${program} @ONLY)
+  install(TARGETS ${program} RUNTIME DESTINATION ${VELMORA_PROGRAM_DIR})
+  install(PROGRAMS ${CMAKE_BINARY_DIR}/launchers/${program} DESTINATION ${CMAKE_INSTALL_BINDIR})
+endforeach()
+
+# The shipped collections, and a pointer file naming the default one, so
+# that a program directory of the user's own shows a quotation at once.
+file(GLOB velmora_collections CONFIGURE_DEPENDS
+     ${PROJECT_SOURCE_DIR}/samples/*.DAT ${PROJECT_SOURCE_DIR}/samples/*.BIN)
+file(WRITE ${CMAKE_BINARY_DIR}/install-data/QUOTE.FIL "DEFAULT.DAT\r\n")
+install(FILES ${velmora_collections} ${CMAKE_BINARY_DIR}/install-data/QUOTE.FIL
+        DESTINATION ${VELMORA_PROGRAM_DIR})
+
+# Manual pages: roff sources (man/NAME.SECTION) as they are, scdoc sources
+# (man/NAME.SECTION.scd) through scdoc; both installed compressed.
+file(GLOB velmora_man_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/man/*)
+find_program(VELMORA_SCDOC scdoc)
+find_program(VELMORA_GZIP gzip)
+set(velmora_man_pages "")
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/man)
+foreach(source IN LISTS velmora_man_sources)
+  get_filename_component(name ${source} NAME)
+  if(name MATCHES "^(.+)\\.([1-8])\\.scd$")
+    if(NOT VELMORA_SCDOC)
+      message(FATAL_ERROR "man/${name} needs scdoc (apt-get install scdoc)")
+    endif()
+    set(page ${CMAKE_MATCH_1}.${CMAKE_MATCH_2})
+    set(section ${CMAKE_MATCH_2})
+    set(roff ${CMAKE_BINARY_DIR}/man/${page})
+    add_custom_command(OUTPUT ${roff}
+      COMMAND ${VELMORA_SCDOC} < ${source} > ${roff}
+      DEPENDS ${source} VERBATIM)
+  elseif(name MATCHES "^(.+)\\.([1-8])$")
+    set(page ${name})
+    set(section ${CMAKE_MATCH_2})
+    set(roff ${source})
+  else()
+    continue()
+  endif()
+  set(compressed ${CMAKE_BINARY_DIR}/man/${page}.gz)
+  # -n keeps the name and time out of the archive, so that it is reproducible.
+  add_custom_command(OUTPUT ${compressed}
+    COMMAND ${VELMORA_GZIP} -9n -c ${roff} > ${compressed}
+    DEPENDS ${roff} VERBATIM)
+  list(APPEND velmora_man_pages ${compressed})
+  install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+endforeach()
+if(velmora_man_pages)
+  add_custom_target(velmora_man_pages ALL DEPENDS ${velmora_man_pages})
+endif()
+
+# Shell completion files, named for the command they complete.
+file(GLOB velmora_bash_completions CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/completion/bash/*)
+if(velmora_bash_completions)
+  install(FILES ${velmora_bash_completions}
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+endif()

@@ -1,0 +1,318 @@
+"""An installed Velmora as its users meet it: a tree made by cmake --install
+or unpacked from the Debian package with dpkg-deb -x, run through the
+launchers in its bin/ by a user who cannot write to that tree (nobody, through
+setpriv, when the tests run as root; otherwise the tree is made read-only),
+with a HOME of that user's own. The quote files must land in the user's own
+directory and nowhere else.
+
+Environment: VELMORA_TREE_KIND (install or package), VELMORA_TREE (the
+installed prefix, or the .deb), VELMORA_PROGRAM_DIR (where the programs lie,
+relative to the prefix), VELMORA_SOURCE (the source tree: samples/, man/).
+"""
+
+import os
+import pwd
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e", "terminal"))
+from tmux_session import TmuxSession  # noqa: E402
+
+KIND = os.environ.get("VELMORA_TREE_KIND", "")
+TREE = os.environ.get("VELMORA_TREE", "")
+PROGRAM_DIR = os.environ.get("VELMORA_PROGRAM_DIR", "")
+SOURCE = os.environ.get("VELMORA_SOURCE", "")
+AS_ROOT = os.geteuid() == 0
+COLLECTIONS = ["DEFAULT.DAT", "POETS.DAT", "PROVERBS.DAT"]
+
+
+def crlf_lines(data):
+    lines = data.decode("utf-8").split("\r\n")
+    assert lines[-1] == "", "the last line has no CR LF"
+    return lines[:-1]
+
+
+def snapshot(root):
+    """Every entry under root with what a write would change."""
+    entries = {}
+    for directory, names, files in os.walk(root):
+        for name in names + files:
+            path = os.path.join(directory, name)
+            info = os.lstat(path)
+            entries[os.path.relpath(path, root)] = (info.st_mode, info.st_size, info.st_mtime_ns)
+    return entries
+
+
+def make_own_directory(owner):
+    path = tempfile.mkdtemp(prefix="velmora-user-")
+    if owner is not None:
+        os.chown(path, owner.pw_uid, owner.pw_gid)
+    return path
+
+
+class InstalledTree(unittest.TestCase):
+    """A fresh copy of the installed tree and a user of its own per test."""
+
+    def setUp(self):
+        self.assertIn(KIND, ("install", "package"))
+        self.assertTrue(os.path.exists(TREE), "VELMORA_TREE names nothing: %r" % TREE)
+        self.root = tempfile.mkdtemp(prefix="velmora-root-")
+        os.chmod(self.root, 0o755)
+        self.addCleanup(self.remove, self.root)
+        if KIND == "package":
+            subprocess.run(["dpkg-deb", "-x", TREE, self.root], check=True)
+            self.prefix = os.path.join(self.root, "usr")
+        else:
+            self.prefix = os.path.join(self.root, "prefix")
+            shutil.copytree(TREE, self.prefix, symlinks=True)
+        self.programs = os.path.join(self.prefix, PROGRAM_DIR)
+        self.user = pwd.getpwnam("nobody") if AS_ROOT else None
+        self.home = make_own_directory(self.user)
+        self.addCleanup(self.remove, self.home)
+        self.elsewhere = make_own_directory(self.user)
+        self.addCleanup(self.remove, self.elsewhere)
+
+    def remove(self, path):
+        for directory, _, _ in os.walk(path):
+            os.chmod(directory, 0o755)
+        shutil.rmtree(path, ignore_errors=True)
+
+    def shut_the_tree(self):
+        """Leaves the tree as a shared install is: not the user's to write."""
+        if AS_ROOT:
+            return  # nobody cannot write to root's files
+        for directory, names, files in os.walk(self.root):
+            for name in files:
+                path = os.path.join(directory, name)
+                if not os.path.islink(path):
+                    os.chmod(path, os.stat(path).st_mode & ~0o222)
+        for directory, _, _ in sorted(os.walk(self.root), reverse=True):
+            os.chmod(directory, 0o555)
+
+    def user_command(self, argv, env=None, as_user=True):
+        """argv as the other user (when root), with only the given environment."""
+        environment = {"HOME": self.home, "PATH": "/usr/bin:/bin", "LANG": "C.UTF-8"}
+        environment.update(env or {})
+        assignments = ["%s=%s" % item for item in environment.items()]
+        command = ["env", "-i", *assignments, *argv]
+        if AS_ROOT and as_user:
+            command = ["setpriv", "--reuid=%d" % self.user.pw_uid, "--regid=%d" % self.user.pw_gid,
+                       "--clear-groups", "--", *command]
+        return command
+
+    def run_launcher(self, name, args, env=None, as_user=True):
+        argv = [os.path.join(self.prefix, "bin", name), *args]
+        return subprocess.run(self.user_command(argv, env, as_user), cwd=self.elsewhere,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE)
+
+    def per_user_directory(self):
+        return os.path.join(self.home, ".local", "share", "velmora")
+
+    def assert_a_quotation_of(self, directory, collection, quote_out):
+        lines = crlf_lines(quote_out)
+        self.assertEqual(len(lines), 1, quote_out)
+        with open(os.path.join(directory, collection), "rb") as f:
+            quotations = crlf_lines(f.read())[1:]
+        self.assertIn(lines[0], quotations)
+
+    def entries(self, directory):
+        return sorted(os.listdir(directory))
+
+
+class SharedInstall(InstalledTree):
+    def setUp(self):
+        super().setUp()
+        self.shut_the_tree()
+        self.before = snapshot(self.root)
+
+    def tearDown(self):
+        self.assertEqual(snapshot(self.root), self.before, "the installed tree changed")
+        self.assertEqual(os.listdir(self.elsewhere), [], "a file landed in the current directory")
+
+    def test_file_output_fills_the_users_own_directory_on_first_use(self):
+        result = self.run_launcher("velmora", ["/F"])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        home = self.per_user_directory()
+        self.assertEqual(self.entries(home), COLLECTIONS + ["QUOTE.FIL", "quote.out"])
+        self.assertEqual(self.entries(self.home), [".local"])
+        with open(os.path.join(home, "QUOTE.FIL"), "rb") as f:
+            self.assertEqual(f.read(), b"DEFAULT.DAT\r\n")
+        for name in COLLECTIONS:
+            with open(os.path.join(home, name), "rb") as mine, \
+                    open(os.path.join(self.programs, name), "rb") as shipped:
+                self.assertEqual(mine.read(), shipped.read(), name)
+            if AS_ROOT:
+                self.assertEqual(os.stat(os.path.join(home, name)).st_uid, self.user.pw_uid)
+        with open(os.path.join(home, "quote.out"), "rb") as f:
+            self.assert_a_quotation_of(home, "DEFAULT.DAT", f.read())
+
+    def test_xdg_data_home_is_followed_and_a_relative_one_ignored(self):
+        data = os.path.join(self.home, "data")
+        for value, directory in ((data, os.path.join(data, "velmora")),
+                                 ("relative/data", self.per_user_directory())):
+            result = self.run_launcher("velmora", ["/F"], {"XDG_DATA_HOME": value})
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertIn("quote.out", self.entries(directory), value)
+        self.assertEqual(self.entries(self.home), [".local", "data"])
+
+    def test_a_velmora_home_of_the_users_own_is_used_as_it_is(self):
+        mine = os.path.join(self.home, "mine")
+        result = self.run_launcher("velmora", ["/F"], {"VELMORA_HOME": mine})
+        # Not made by the launcher: the program reports the missing directory.
+        self.assertEqual(result.returncode, 255)
+        self.assertEqual(result.stderr,
+                         b"\r\nPath not found in module STARTUP  at address 0001:0011\r\n")
+        self.assertEqual(self.entries(self.home), [])
+        self.assertEqual(subprocess.run(self.user_command(["mkdir", mine])).returncode, 0)
+        with OwnedByTheUser(self.user, os.path.join(mine, "OWN.DAT")) as f:
+            f.write(b"Own\r\nmy own quotation\r\n")
+        result = self.run_launcher("velmora", ["/F"], {"VELMORA_HOME": mine})
+        self.assertEqual(result.returncode, 0, result.stderr)
+        # No pointer file there: the message, and nothing copied in.
+        self.assertEqual(self.entries(mine), ["OWN.DAT", "quote.out"])
+        with open(os.path.join(mine, "quote.out"), "rb") as f:
+            self.assertEqual(f.read(), b"No Quote File! Choose 'File' then 'New Quote File' "
+                                       b"to continue.\r\n")
+
+    def test_the_users_choice_survives_later_runs(self):
+        self.assertEqual(self.run_launcher("velmora", ["/F"]).returncode, 0)
+        home = self.per_user_directory()
+        with OwnedByTheUser(self.user, os.path.join(home, "QUOTE.FIL")) as f:
+            f.write(b"PROVERBS.DAT\r\n")
+        os.remove(os.path.join(home, "POETS.DAT"))
+        result = self.run_launcher("velmora", ["/F"])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(os.path.join(home, "QUOTE.FIL"), "rb") as f:
+            self.assertEqual(f.read(), b"PROVERBS.DAT\r\n")
+        self.assertNotIn("POETS.DAT", self.entries(home))
+        with open(os.path.join(home, "quote.out"), "rb") as f:
+            self.assert_a_quotation_of(home, "PROVERBS.DAT", f.read())
+
+    def test_a_directory_that_cannot_be_made_is_named(self):
+        os.chmod(self.home, 0o555)
+        result = self.run_launcher("velmora", ["/F"])
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(("velmora: cannot make %s" % self.per_user_directory()).encode(),
+                      result.stderr)
+        self.assertEqual(self.entries(self.home), [])
+
+    def test_without_home_nor_xdg_data_home_the_launcher_says_what_to_set(self):
+        argv = [os.path.join(self.prefix, "bin", "velmora"), "/F"]
+        command = self.user_command(argv)
+        command.remove("HOME=%s" % self.home)
+        result = subprocess.run(command, cwd=self.elsewhere, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"set VELMORA_HOME", result.stderr)
+
+    def test_new_quote_file_in_a_terminal_records_the_choice_in_the_users_directory(self):
+        with TmuxSession(term="tmux-256color", rows=25, cols=80) as tmux:
+            launcher = os.path.join(self.prefix, "bin", "velmora")
+            tmux.run_in_shell(self.user_command([launcher], {"TERM": "tmux-256color"}))
+            tmux.wait_for(lambda: "Another One..." in tmux.screen_text(), what="the main window")
+            tmux.send_keys("M-f", "n")
+            tmux.wait_for(lambda: "Choose Quote File" in tmux.screen_text(), what="the list")
+            tmux.send_keys("End")  # the last entry: PROVERBS.DAT
+            tmux.wait_for(lambda: "PROVERBS.DAT" in tmux.screen()[6], what="the name in the box")
+            tmux.send_keys("Enter")
+            tmux.wait_for(lambda: "Old Proverbs" in tmux.screen_text(), what="the new title")
+            tmux.send_keys("M-f", "x")
+            self.assertEqual(tmux.wait_for_exit(), 0)
+        home = self.per_user_directory()
+        with open(os.path.join(home, "QUOTE.FIL"), "rb") as f:
+            self.assertEqual(f.read(), b"PROVERBS.DAT\r\n")
+        self.assertEqual(self.entries(home), COLLECTIONS + ["QUOTE.FIL"])
+
+
+class OwnedByTheUser:
+    """Opens a file for writing as the test's other user would own it."""
+
+    def __init__(self, user, path):
+        self.user, self.path = user, path
+
+    def __enter__(self):
+        self.file = open(self.path, "wb")
+        return self.file
+
+    def __exit__(self, *exc):
+        self.file.close()
+        if self.user is not None:
+            os.chown(self.path, self.user.pw_uid, self.user.pw_gid)
+        return False
+
+
+class OwnPrefix(InstalledTree):
+    """An install into a prefix of the user's own keeps every file beside the
+    program, as a build directory does."""
+
+    def test_file_output_writes_beside_the_program(self):
+        before = self.entries(self.programs)
+        result = self.run_launcher("velmora", ["/F"], as_user=False)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(self.entries(self.programs), sorted(before + ["quote.out"]))
+        with open(os.path.join(self.programs, "quote.out"), "rb") as f:
+            self.assert_a_quotation_of(self.programs, "DEFAULT.DAT", f.read())
+        self.assertEqual(self.entries(self.home), [])
+
+
+class PackageForItsOwner(InstalledTree):
+    """The package's launchers give every user, root too, a directory of
+    their own: nothing is ever written under /usr."""
+
+    def test_file_output_as_the_owner_of_the_files_still_writes_to_home(self):
+        before = snapshot(self.root)
+        result = self.run_launcher("velmora", ["/F"], as_user=False)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(snapshot(self.root), before)
+        self.assertIn("quote.out", self.entries(self.per_user_directory()))
+
+
+class Package(unittest.TestCase):
+    """What the package says about itself and holds."""
+
+    def field(self, name):
+        return subprocess.run(["dpkg-deb", "-f", TREE, name], check=True, stdout=subprocess.PIPE,
+                              text=True).stdout.strip()
+
+    def contents(self):
+        listing = subprocess.run(["dpkg-deb", "-c", TREE], check=True, stdout=subprocess.PIPE,
+                                 text=True).stdout
+        return {line.split()[5].lstrip(".") for line in listing.splitlines()}
+
+    def test_its_name_and_dependencies_come_from_the_system(self):
+        arch = subprocess.run(["dpkg", "--print-architecture"], check=True,
+                              stdout=subprocess.PIPE, text=True).stdout.strip()
+        self.assertEqual(os.path.basename(TREE),
+                         "velmora_%s_%s.deb" % (self.field("Version"), arch))
+        depends = [d.split()[0] for d in self.field("Depends").split(", ")]
+        # ncursesw is linked dynamically, so its security updates reach the program.
+        self.assertIn("libncursesw6", depends)
+        self.assertIn("libc6", depends)
+
+    def test_it_holds_the_collections_the_copyright_and_the_manual_pages(self):
+        files = self.contents()
+        for name in COLLECTIONS:
+            self.assertIn("/usr/%s/%s" % (PROGRAM_DIR, name), files)
+        self.assertIn("/usr/share/doc/velmora/copyright", files)
+        man = os.path.join(SOURCE, "man")
+        for source in (os.listdir(man) if os.path.isdir(man) else []):
+            page = source[:-4] if source.endswith(".scd") else source
+            section = page.rsplit(".", 1)[-1]
+            if section.isdigit():
+                self.assertIn("/usr/share/man/man%s/%s.gz" % (section, page), files)
+
+    def test_the_copyright_file_names_the_sources_of_the_collections(self):
+        with tempfile.TemporaryDirectory() as root:
+            subprocess.run(["dpkg-deb", "-x", TREE, root], check=True)
+            with open(os.path.join(root, "usr/share/doc/velmora/copyright")) as f:
+                copyright_text = f.read()
+        with open(os.path.join(SOURCE, "samples", "SOURCES.md")) as f:
+            self.assertIn(f.read(), copyright_text)
+
+
+if __name__ == "__main__":
+    unittest.main()
