@@ -32,17 +32,6 @@ WindowClass* Application::State::FindClass(std::string_view name) {
   return nullptr;
 }
 
-void Application::State::LetGo(Form& form) {
-  if (menu.form == &form) {
-    menu.Reset();
-    capture.menu = false;
-  }
-  if (move.form == &form)
-    move = MoveSize{};
-  if (capture.form == &form)
-    capture = MouseCapture{};
-}
-
 void Application::State::Forget(Form& form) {
   std::erase(z_order, &form);
   LetGo(form);
@@ -302,9 +291,9 @@ void Application::FormUnloaded(Form& form) {
 void Application::Dispatch(const Event& event) {
   Running running(*state_);
   if (const auto* key = std::get_if<KeyEvent>(&event)) {
-    RouteKey(*this, *key);
+    state_->input.RouteKey(*this, *key);
   } else if (const auto* mouse = std::get_if<MouseEvent>(&event)) {
-    RouteMouse(*this, *mouse);
+    state_->input.RouteMouse(*this, *mouse);
   } else {
     // A resize: the whole screen and the cursor are sent again.
     state_->presented = false;

@@ -12,6 +12,7 @@
 
 #include "toolkit/backend.h"
 #include "toolkit/control.h"
+#include "toolkit/double_click.h"
 #include "toolkit/form.h"
 #include "toolkit/form_table.h"
 
@@ -27,8 +28,6 @@ class InputExhausted : public std::runtime_error {
  public:
   InputExhausted() : std::runtime_error("no more input events") {}
 };
-
-inline constexpr std::int64_t kDoubleClickMs = 500;
 
 class Application {
  public:

@@ -1,7 +1,6 @@
-// The application's inner state, shared by the units that make it up:
-// lifecycle (application.cpp), input routing (event_router.cpp), menus
-// (menu_bar.cpp, window_menu.cpp), moving and sizing (move_size.cpp) and
-// painting (compositor.cpp).
+// The application's inner state: the window classes and loaded windows that
+// its lifecycle (application.cpp) keeps, the input modes (input_modes.h),
+// which own their own state, and what the screen shows now.
 #pragma once
 
 #include <memory>
@@ -12,6 +11,7 @@
 #include "toolkit/application.h"
 #include "toolkit/backend.h"
 #include "toolkit/form.h"
+#include "toolkit/input_modes.h"
 #include "toolkit/popup_menu.h"
 
 namespace toolkit {
@@ -20,42 +20,6 @@ struct WindowClass {
   FormTable table;
   Application::Factory make;
   std::unique_ptr<Form> instance;  // the loaded window, if any
-};
-
-// The open pull-down: a menu of the menu bar or the window menu.
-struct OpenMenu {
-  enum class Kind { None, MenuBar, WindowMenu };
-  Kind kind = Kind::None;
-  Form* form = nullptr;
-  int title = -1;  // menu bar title
-  PopupMenu popup;
-
-  void Reset() {
-    kind = Kind::None;
-    form = nullptr;
-    title = -1;
-    popup.Close();
-  }
-};
-
-// Moving or sizing a window by the keyboard, or by dragging it.
-struct MoveSize {
-  enum class Kind { None, KeyboardMove, KeyboardSize, DragMove, DragSize };
-  Kind kind = Kind::None;
-  Form* form = nullptr;
-  Rect original;     // to go back to on Esc
-  int grab_row = 0;  // the drag's cell relative to the window's top-left
-  int grab_col = 0;
-
-  bool ByKeyboard() const { return kind == Kind::KeyboardMove || kind == Kind::KeyboardSize; }
-  bool ByDrag() const { return kind == Kind::DragMove || kind == Kind::DragSize; }
-};
-
-// Where a pressed mouse button goes until it is released.
-struct MouseCapture {
-  Form* form = nullptr;
-  Control* control = nullptr;
-  bool menu = false;  // the open pull-down holds the mouse
 };
 
 struct Application::State {
@@ -68,16 +32,7 @@ struct Application::State {
   bool ended = false;
   bool dirty = true;
 
-  OpenMenu menu;
-  MoveSize move;
-  MouseCapture capture;
-
-  // Double clicks: the last press.
-  MouseButton last_press_button = MouseButton::None;
-  std::int64_t last_press_ms = -1000000;
-  int last_press_row = -1;
-  int last_press_col = -1;
-  bool last_press_was_double = false;
+  InputModes input;  // each owns its own state; see input_modes.h
 
   // What the screen shows now.
   CellBuffer shown;
@@ -87,7 +42,7 @@ struct Application::State {
 
   WindowClass* FindClass(std::string_view name);
   // Closes the window's open menu and ends its move, size or mouse capture.
-  void LetGo(Form& form);
+  void LetGo(Form& form) { input.LetGo(form); }
   void Forget(Form& form);      // drops every reference to a window going away
   void Retire(WindowClass& c);  // unloads its instance; destroyed by CollectUnloaded
   void CollectUnloaded();
@@ -107,37 +62,19 @@ TitleButtons TitleButtonsOf(const Form& form);
 CellBuffer ComposeScreen(Application& app);
 std::optional<std::pair<int, int>> TextCursor(Application& app);
 
-// menu_bar.cpp
-struct MenuTitle {
-  int col = 0;  // screen column of its first cell
-  int width = 0;
-};
-std::vector<MenuTitle> MenuTitles(const Form& form);
-void OpenMenuBar(Application& app, Form& form, int title);
-bool MenuKey(Application& app, const KeyEvent& key);  // while a pull-down is open
-void MenuPress(Application& app, const MouseEvent& mouse);
-void MenuDrag(Application& app, const MouseEvent& mouse);
-void MenuRelease(Application& app, const MouseEvent& mouse);
-void CloseMenu(Application& app);
-
 // window_menu.cpp
 enum class WindowCommand { Restore, Move, Size, Minimize, Maximize, Close, NextWindow };
 bool CommandApplies(Application& app, const Form& form, WindowCommand command);
 void RunWindowCommand(Application& app, Form& form, WindowCommand command);
 std::optional<WindowCommand> WindowKeyCommand(const KeyEvent& key);
-void OpenWindowMenu(Application& app, Form& form);
-void ChooseWindowMenuEntry(Application& app, int entry);
+// The window menu's entries for the window, greyed where they do not apply,
+// and the command of an entry (none for an index out of range).
+std::vector<PopupEntry> WindowMenuEntries(Application& app, const Form& form);
+std::optional<WindowCommand> WindowMenuCommand(int entry);
 
-// move_size.cpp
-void StartKeyboardMoveSize(Application& app, Form& form, bool size);
-bool MoveSizeKey(Application& app, const KeyEvent& key);
-void StartDrag(Application& app, Form& form, bool size, int row, int col);
-void DragTo(Application& app, int row, int col);
-void EndDrag(Application& app);
+// move_size_mode.cpp: where a window may go; a moved window keeps its title
+// row and two columns on the screen, a sized one keeps its frame, its menu
+// bar row and one row inside (and twelve columns when framed).
 Rect ClampWindowRect(const Form& form, Rect rect, Size screen, bool size);
-
-// event_router.cpp
-void RouteKey(Application& app, const KeyEvent& key);
-void RouteMouse(Application& app, const MouseEvent& mouse);
 
 }  // namespace toolkit

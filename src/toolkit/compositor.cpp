@@ -67,7 +67,7 @@ void PaintTitle(Canvas& screen, const Form& form, const FrameLayout& layout, Sty
   screen.Caption(row, start, form.Caption(), style, style, shown);
 }
 
-void PaintMenuBar(Canvas& screen, const Form& form, const FrameLayout& layout, const OpenMenu& menu,
+void PaintMenuBar(Canvas& screen, const Form& form, const FrameLayout& layout, const MenuMode& menu,
                   bool colours) {
   const Style normal{form.fg(), form.bg()};
   const int row = layout.menu_row;
@@ -76,8 +76,7 @@ void PaintMenuBar(Canvas& screen, const Form& form, const FrameLayout& layout, c
   const Canvas bar = screen.Sub(Rect{row, layout.client.left, 1, layout.client.width});
   for (std::size_t i = 0; i < titles.size(); ++i) {
     const MenuItem& item = *form.MenuBar()[i];
-    const bool open = menu.kind == OpenMenu::Kind::MenuBar && menu.form == &form &&
-                      menu.title == static_cast<int>(i);
+    const bool open = menu.OpenTitleOf(form) == static_cast<int>(i);
     Style style = item.Enabled() ? normal : Disabled(normal, colours);
     if (open)
       style = Highlighted(style, colours);
@@ -94,18 +93,18 @@ void PaintWindow(Canvas& screen, Application& app, const Form& form, bool active
     PaintIcon(screen, form, active, colours);
     return;
   }
-  const Application::State& s = app.state();
+  const InputModes& input = app.state().input;
   const Style normal{form.fg(), form.bg()};
   const FrameLayout layout = form.Layout();
   screen.Fill(layout.outer, normal);
-  const bool moving = s.move.kind != MoveSize::Kind::None && s.move.form == &form;
+  const bool moving = input.move_size.Moves(form);
   const Style frame = moving ? Highlighted(normal, colours) : normal;
   if (HasFrame(form.Border())) {
     screen.Frame(layout.outer, IsDoubleLine(form.Border()), frame);
     PaintTitle(screen, form, layout, frame, active, colours);
   }
   if (layout.menu_row >= 0)
-    PaintMenuBar(screen, form, layout, s.menu, colours);
+    PaintMenuBar(screen, form, layout, input.menu, colours);
 
   Canvas client = screen.Sub(layout.client);
   for (const auto& control : form.Controls()) {
@@ -149,15 +148,15 @@ CellBuffer ComposeScreen(Application& app) {
     if (form->Visible())
       PaintWindow(screen, app, *form, form == active, colours);
   }
-  const OpenMenu& menu = app.state().menu;
-  if (menu.kind != OpenMenu::Kind::None)
-    menu.popup.Paint(screen, colours);
+  const MenuMode& menu = app.state().input.menu;
+  if (menu.IsOpen())
+    menu.Popup().Paint(screen, colours);
   return buffer;
 }
 
 std::optional<std::pair<int, int>> TextCursor(Application& app) {
-  const Application::State& s = app.state();
-  if (s.menu.kind != OpenMenu::Kind::None || s.move.kind != MoveSize::Kind::None) {
+  const InputModes& input = app.state().input;
+  if (input.menu.IsOpen() || input.move_size.Active()) {
     return std::nullopt;
   }
   Form* form = app.ActiveWindow();

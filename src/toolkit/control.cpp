@@ -67,12 +67,4 @@ Style Control::BaseStyle(const PaintContext& context) const {
   return enabled_ ? own : Disabled(own, context.has_colours);
 }
 
-void Control::Fire(const std::function<void()>& procedure) {
-  if (!procedure)
-    return;
-  // A copy: the procedure may replace the handler it was called through.
-  const std::function<void()> run = procedure;
-  run();
-}
-
 }  // namespace toolkit

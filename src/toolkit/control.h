@@ -74,7 +74,6 @@ class Control {
   Application& app() const;
   void Invalidate() const;  // repainted when the current event is done
   void PaintNow() const;    // on the screen before this returns
-  static void Fire(const std::function<void()>& procedure);
   Colour fg() const { return fg_; }
   Colour bg() const { return bg_; }
   // The control's own colours, greyed while it is disabled.

@@ -7,6 +7,7 @@
 #include "toolkit/controls/file_list_box.h"
 #include "toolkit/controls/label.h"
 #include "toolkit/controls/text_box.h"
+#include "toolkit/event_procedure.h"
 #include "toolkit/names.h"
 
 namespace toolkit {
@@ -115,8 +116,7 @@ MenuItem& Form::Menu(std::string_view menu_name) {
 
 void Form::Close() {
   if (OnClose) {
-    const std::function<void()> close = OnClose;
-    close();
+    Fire(OnClose);
   } else {
     Unload();
   }

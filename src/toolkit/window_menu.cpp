@@ -65,10 +65,10 @@ void RunWindowCommand(Application& app, Form& form, WindowCommand command) {
       form.SetState(WindowState::Normal);
       break;
     case WindowCommand::Move:
-      StartKeyboardMoveSize(app, form, false);
+      app.state().input.move_size.StartKeyboard(app, form, false);
       break;
     case WindowCommand::Size:
-      StartKeyboardMoveSize(app, form, true);
+      app.state().input.move_size.StartKeyboard(app, form, true);
       break;
     case WindowCommand::Minimize:
       form.SetState(WindowState::Minimized);
@@ -102,35 +102,18 @@ std::optional<WindowCommand> WindowKeyCommand(const KeyEvent& key) {
   return std::nullopt;
 }
 
-void OpenWindowMenu(Application& app, Form& form) {
-  CloseMenu(app);
-  if (!form.ControlBox())
-    return;
+std::vector<PopupEntry> WindowMenuEntries(Application& app, const Form& form) {
   std::vector<PopupEntry> entries;
   for (const WindowMenuEntry& e : kEntries) {
     entries.push_back(PopupEntry{e.caption, e.keys, CommandApplies(app, form, e.command)});
   }
-  const Rect bounds = form.Bounds();
-  int row = bounds.top + 1;
-  const int height = static_cast<int>(entries.size()) + 2;
-  // An icon on the bottom row opens its menu upwards.
-  if (row + height > app.ScreenSize().rows)
-    row = std::max(0, bounds.top - height);
-  OpenMenu& menu = app.state().menu;
-  menu.kind = OpenMenu::Kind::WindowMenu;
-  menu.form = &form;
-  menu.title = -1;
-  menu.popup.Open(row, bounds.left, std::move(entries));
-  app.Invalidate();
+  return entries;
 }
 
-void ChooseWindowMenuEntry(Application& app, int entry) {
-  Form* form = app.state().menu.form;
-  if (!form || entry < 0 || entry >= static_cast<int>(kEntries.size()))
-    return;
-  CloseMenu(app);
-  app.PaintNow();
-  RunWindowCommand(app, *form, kEntries[entry].command);
+std::optional<WindowCommand> WindowMenuCommand(int entry) {
+  if (entry < 0 || entry >= static_cast<int>(kEntries.size()))
+    return std::nullopt;
+  return kEntries[entry].command;
 }
 
 }  // namespace toolkit

@@ -1,6 +1,7 @@
 #include "toolkit/controls/command_button.h"
 
 #include "toolkit/canvas.h"
+#include "toolkit/event_procedure.h"
 #include "toolkit/text_layout.h"
 
 namespace toolkit {

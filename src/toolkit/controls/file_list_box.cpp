@@ -4,6 +4,7 @@
 
 #include "platform/directory_listing.h"
 #include "toolkit/canvas.h"
+#include "toolkit/event_procedure.h"
 #include "toolkit/names.h"
 #include "toolkit/text_layout.h"
 

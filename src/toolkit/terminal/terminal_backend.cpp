@@ -119,7 +119,6 @@ TerminalBackend::TerminalBackend() {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     fcntl(fd, F_SETFD, FD_CLOEXEC);
   }
-  io_fd_ = open("/proc/self/io", O_RDONLY | O_CLOEXEC);
 
   // Our handlers go in before curses starts, so that curses installs none
   // of its own for these signals.
@@ -133,9 +132,6 @@ TerminalBackend::TerminalBackend() {
     terminal::StopWaking();
     close(wake_pipe_[0]);
     close(wake_pipe_[1]);
-    if (io_fd_ >= 0) {
-      close(io_fd_);
-    }
     throw NotATerminalError("the terminal type \"" + term + "\" " + why);
   };
   curses_ = std::make_unique<Curses>();
@@ -233,9 +229,6 @@ TerminalBackend::~TerminalBackend() {
   terminal::StopWaking();
   close(wake_pipe_[0]);
   close(wake_pipe_[1]);
-  if (io_fd_ >= 0) {
-    close(io_fd_);
-  }
   g_in_use = false;
 }
 
@@ -254,30 +247,6 @@ std::int64_t TerminalBackend::NowMs() const {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
-}
-
-std::optional<std::uint64_t> TerminalBackend::ProcessWriteCount() const {
-  if (io_fd_ < 0) {
-    return std::nullopt;
-  }
-  char text[512];
-  const ssize_t length = pread(io_fd_, text, sizeof text - 1, 0);
-  if (length <= 0) {
-    return std::nullopt;
-  }
-  text[length] = '\0';
-  const char* field = std::strstr(text, "wchar:");
-  if (field == nullptr) {
-    return std::nullopt;
-  }
-  return std::strtoull(field + 6, nullptr, 10);
-}
-
-std::optional<std::uint64_t> TerminalBackend::BytesWritten() const {
-  if (io_fd_ < 0) {
-    return std::nullopt;
-  }
-  return bytes_written_;
 }
 
 short TerminalBackend::PairFor(Colour fg, Colour bg) {
@@ -352,18 +321,13 @@ void TerminalBackend::PlaceCursor() {
   }
 }
 
-void TerminalBackend::SendToTerminal(std::optional<std::uint64_t> before) {
+void TerminalBackend::SendToTerminal() {
   PlaceCursor();
   wnoutrefresh(stdscr);
   doupdate();
-  const std::optional<std::uint64_t> after = ProcessWriteCount();
-  if (before && after && *after >= *before) {
-    bytes_written_ += *after - *before;
-  }
 }
 
 void TerminalBackend::Present(const CellBuffer& frame) {
-  const std::optional<std::uint64_t> before = ProcessWriteCount();
   const Size screen = ScreenSize();
   const int rows = std::min(frame.size().rows, screen.rows);
   const bool comparable = last_frame_valid_ && last_frame_.size() == frame.size();
@@ -380,7 +344,7 @@ void TerminalBackend::Present(const CellBuffer& frame) {
   }
   last_frame_ = frame;
   last_frame_valid_ = true;
-  SendToTerminal(before);
+  SendToTerminal();
 }
 
 void TerminalBackend::SetCursor(std::optional<std::pair<int, int>> row_col) {
@@ -394,10 +358,9 @@ void TerminalBackend::SetCursor(std::optional<std::pair<int, int>> row_col) {
   if (row_col == cursor_) {
     return;
   }
-  const std::optional<std::uint64_t> before = ProcessWriteCount();
   cursor_ = row_col;
   curs_set(cursor_ ? 1 : 0);
-  SendToTerminal(before);
+  SendToTerminal();
 }
 
 void TerminalBackend::DrainWakePipe() {

@@ -43,11 +43,6 @@ class TerminalBackend : public Backend {
   bool HasColours() const override;
   std::int64_t NowMs() const override;
 
-  // Bytes this process has written to the terminal while presenting frames
-  // and placing the cursor, counted by the kernel (empty where it cannot be
-  // read); the size of one repaint is the difference across a Present.
-  std::optional<std::uint64_t> BytesWritten() const;
-
  private:
   struct Curses;
 
@@ -58,10 +53,8 @@ class TerminalBackend : public Backend {
   short PairFor(Colour fg, Colour bg);
   void DrawRow(const CellBuffer& frame, int row);
   void PlaceCursor();
-  // Places the cursor, sends what curses holds, and counts the bytes this
-  // process wrote since the count `before` was read.
-  void SendToTerminal(std::optional<std::uint64_t> before);
-  std::optional<std::uint64_t> ProcessWriteCount() const;
+  // Places the cursor and sends what curses holds.
+  void SendToTerminal();
 
   std::unique_ptr<Curses> curses_;
   terminal::InputDecoder decoder_;
@@ -78,8 +71,6 @@ class TerminalBackend : public Backend {
   short pairs_[16][16] = {};
   short next_pair_ = 1;
   int wake_pipe_[2] = {-1, -1};
-  int io_fd_ = -1;
-  std::uint64_t bytes_written_ = 0;
 };
 
 }  // namespace toolkit

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "toolkit/terminal/counting_backend.h"
 #include "toolkit/terminal/event_text.h"
 #include "toolkit/terminal/terminal_backend.h"
 #include "toolkit/toolkit.h"
@@ -38,7 +39,7 @@ bool CrashItemWanted() {
 class LoggingBackend : public toolkit::Backend {
  public:
   explicit LoggingBackend(std::unique_ptr<toolkit::TerminalBackend> terminal)
-      : terminal_(std::move(terminal)) {}
+      : terminal_(std::make_unique<toolkit::CountingBackend>(std::move(terminal))) {}
 
   toolkit::Size ScreenSize() const override { return terminal_->ScreenSize(); }
   void Present(const toolkit::CellBuffer& frame) override {
@@ -60,7 +61,7 @@ class LoggingBackend : public toolkit::Backend {
   std::int64_t NowMs() const override { return terminal_->NowMs(); }
 
  private:
-  std::unique_ptr<toolkit::TerminalBackend> terminal_;
+  std::unique_ptr<toolkit::CountingBackend> terminal_;
 };
 
 toolkit::FormTable DemoTable() {

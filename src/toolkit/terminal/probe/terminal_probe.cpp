@@ -10,10 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "toolkit/terminal/counting_backend.h"
 #include "toolkit/terminal/event_text.h"
 #include "toolkit/terminal/terminal_backend.h"
 
@@ -70,7 +72,7 @@ int main(int argc, char** argv) {
   const char* crash_switch = std::getenv("VELMORA_PROBE_CRASH");
   const bool ways_out = crash_switch != nullptr && std::string_view(crash_switch) == "1";
   try {
-    toolkit::TerminalBackend terminal;
+    toolkit::CountingBackend terminal(std::make_unique<toolkit::TerminalBackend>());
     std::string last_event = "none";
     toolkit::Size size = terminal.ScreenSize();
     terminal.Present(Compose(size, last_event));

@@ -1,0 +1,45 @@
+// A backend around another that counts the bytes each repaint sends, as the
+// kernel counts them (/proc/self/io), for the probe and the demo that report
+// them; the program itself does not pay for reading the count every frame.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "toolkit/backend.h"
+
+namespace toolkit {
+
+class CountingBackend : public Backend {
+ public:
+  explicit CountingBackend(std::unique_ptr<Backend> inner);
+  ~CountingBackend() override;
+  CountingBackend(const CountingBackend&) = delete;
+  CountingBackend& operator=(const CountingBackend&) = delete;
+
+  // Bytes this process wrote while the inner backend presented frames and
+  // placed the cursor; empty where the kernel's count cannot be read. The
+  // size of one repaint is the difference across a Present.
+  std::optional<std::uint64_t> BytesWritten() const;
+
+  Size ScreenSize() const override { return inner_->ScreenSize(); }
+  void Present(const CellBuffer& frame) override;
+  void SetCursor(std::optional<std::pair<int, int>> row_col) override;
+  std::optional<Event> WaitEvent(int timeout_ms) override { return inner_->WaitEvent(timeout_ms); }
+  bool HasColours() const override { return inner_->HasColours(); }
+  std::int64_t NowMs() const override { return inner_->NowMs(); }
+  bool InputClosed() const override { return inner_->InputClosed(); }
+
+ private:
+  // Every byte this process has passed to write() so far.
+  std::optional<std::uint64_t> ProcessWriteCount() const;
+  void CountSince(std::optional<std::uint64_t> before);
+
+  std::unique_ptr<Backend> inner_;
+  int io_fd_ = -1;
+  std::uint64_t bytes_written_ = 0;
+};
+
+}  // namespace toolkit
