@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "toolkit/text_layout.h"
-#include "toolkit/utf8.h"
+#include "text/utf8.h"
 
 namespace toolkit {
 
@@ -121,7 +121,7 @@ std::string VirtualBackend::Text(int row, int col, int cells) const {
     const Cell& cell = frame_.at(row, c);
     if (cell.continuation)
       continue;
-    AppendUtf8(out, cell.glyph);
+    ::text::AppendUtf8(out, cell.glyph);
   }
   return out;
 }
@@ -153,7 +153,7 @@ std::optional<std::pair<int, int>> VirtualBackend::Find(std::string_view utf8) c
       const Cell& cell = frame_.at(r, c);
       if (cell.continuation)
         continue;
-      AppendUtf8(row, cell.glyph);
+      ::text::AppendUtf8(row, cell.glyph);
       column_of_byte.resize(row.size(), c);
     }
     const std::size_t at = row.find(utf8);
