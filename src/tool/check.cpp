@@ -50,8 +50,9 @@ void RawTextProblems(const Collection& collection, std::vector<std::string>& pro
   }
   ::close(fd);
   if (carriage_returns == 0 && line_feeds > 0) {
-    problems.push_back("line 1: line feeds only, no carriage returns (a Unix file): the reader "
-                       "sees one line");
+    problems.push_back(
+        "line 1: line feeds only, no carriage returns (a Unix file): the reader "
+        "sees one line");
   }
 }
 
@@ -83,9 +84,8 @@ void TextProblems(const Collection& collection, std::vector<std::string>& proble
 }
 
 void BinaryProblems(const Collection& collection, std::vector<std::string>& problems) {
-  const BinaryIndex index = NamingFailures(collection.name, [&] {
-    return ReadBinaryIndex(collection.path);
-  });
+  const BinaryIndex index =
+      NamingFailures(collection.name, [&] { return ReadBinaryIndex(collection.path); });
   problems = IndexProblems(index);
   if (!problems.empty()) {
     return;

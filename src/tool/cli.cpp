@@ -205,10 +205,10 @@ int RunTool(int argc, char** argv, Context context) {
       return RunExport(context, a.source, text_of(a.export_target));
     }
     if (init->parsed()) {
-      const std::string target = a.init_directory.empty()
-                                     ? DefaultUserDirectory(std::getenv("XDG_DATA_HOME"),
-                                                            std::getenv("HOME"))
-                                     : a.init_directory;
+      const std::string target =
+          a.init_directory.empty()
+              ? DefaultUserDirectory(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"))
+              : a.init_directory;
       return RunInit(context, ExecutableDirectory(), target);
     }
   } catch (const ToolError& error) {

@@ -111,15 +111,13 @@ std::vector<Collection> DirectoryCollections(const Context& context) {
 }
 
 Collection ActiveCollection(const Context& context) {
-  const auto name = NamingFailures(quotes::kPointerFileName, [&] {
-    return quotes::ActiveQuoteFileName(context.directory);
-  });
+  const auto name = NamingFailures(quotes::kPointerFileName,
+                                   [&] { return quotes::ActiveQuoteFileName(context.directory); });
   if (!name) {
     throw ToolError("", "no active collection: run velmora-tool use NAME");
   }
-  const auto found = NamingFailures(*name, [&] {
-    return platform::FindIgnoringCase(context.directory + *name, kToolSite);
-  });
+  const auto found = NamingFailures(
+      *name, [&] { return platform::FindIgnoringCase(context.directory + *name, kToolSite); });
   if (!found) {
     throw ToolError(*name, "no such collection");
   }
@@ -139,14 +137,21 @@ BinaryIndex ReadBinaryIndex(const std::string& path) {
   }
   file.Seek(quotes::kCountPosition, kToolSite);
   index.count = file.ReadInt16(kToolSite);
-  const std::int64_t room = (index.file_size - (quotes::kFirstEntryPosition - 1)) / quotes::kEntrySize;
+  const std::int64_t room =
+      (index.file_size - (quotes::kFirstEntryPosition - 1)) / quotes::kEntrySize;
   const std::int64_t stored = std::max<std::int64_t>(0, std::min(index.count, room));
-  index.entries.reserve(static_cast<std::size_t>(stored));
-  for (std::int64_t i = 0; i < stored; ++i) {
-    IndexEntry entry;
-    entry.position = file.ReadInt32(kToolSite);
-    entry.length = file.ReadInt16(kToolSite);
-    index.entries.push_back(entry);
+  // One read for the whole index: a pick by length reads it twice, and 15,000
+  // entries one field at a time cost more than the pick itself.
+  std::string bytes(static_cast<std::size_t>(stored * quotes::kEntrySize), '\0');
+  file.ReadBytes(bytes.data(), bytes.size(), kToolSite);
+  index.entries.resize(static_cast<std::size_t>(stored));
+  const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
+  for (IndexEntry& entry : index.entries) {
+    entry.position =
+        static_cast<std::int32_t>(std::uint32_t{at[0]} | (std::uint32_t{at[1]} << 8) |
+                                  (std::uint32_t{at[2]} << 16) | (std::uint32_t{at[3]} << 24));
+    entry.length = static_cast<std::int16_t>(std::uint16_t{at[4]} | (std::uint16_t{at[5]} << 8));
+    at += quotes::kEntrySize;
   }
   return index;
 }
@@ -164,21 +169,21 @@ std::vector<std::string> IndexProblems(const BinaryIndex& index) {
   }
   if (static_cast<std::int64_t>(index.entries.size()) < index.count) {
     problems.push_back("count " + std::to_string(index.count) +
-                       ": the index does not fit in the file (" +
-                       std::to_string(index.file_size) + " bytes)");
+                       ": the index does not fit in the file (" + std::to_string(index.file_size) +
+                       " bytes)");
     return problems;
   }
   const std::int64_t data_start = quotes::IndexEntryPosition(index.count + 1);
   for (std::size_t i = 0; i < index.entries.size(); ++i) {
     const IndexEntry& entry = index.entries[i];
-    const std::string where = "entry " + std::to_string(i + 1) + ": ";
+    auto where = [i] { return "entry " + std::to_string(i + 1) + ": "; };
     if (entry.length < 0) {
-      problems.push_back(where + "negative length " + std::to_string(entry.length));
+      problems.push_back(where() + "negative length " + std::to_string(entry.length));
     } else if (entry.position < data_start) {
-      problems.push_back(where + "position " + std::to_string(entry.position) +
+      problems.push_back(where() + "position " + std::to_string(entry.position) +
                          " lies before the data (" + std::to_string(data_start) + ")");
     } else if (entry.position + std::int64_t{entry.length} - 1 > index.file_size) {
-      problems.push_back(where + "runs past the end of the file (position " +
+      problems.push_back(where() + "runs past the end of the file (position " +
                          std::to_string(entry.position) + ", length " +
                          std::to_string(entry.length) + ", " + std::to_string(index.file_size) +
                          " bytes)");

@@ -53,8 +53,8 @@ struct IndexEntry {
 
 struct BinaryIndex {
   std::int64_t file_size = 0;
-  std::int64_t count = 0;            // as stored
-  std::vector<IndexEntry> entries;   // the entries that lie inside the file
+  std::int64_t count = 0;           // as stored
+  std::vector<IndexEntry> entries;  // the entries that lie inside the file
 };
 
 // The header's count and the index as stored, checked for nothing.

@@ -30,8 +30,9 @@ bool IndexSaysRotated(const std::string& path) {
   if (!whole) {
     return false;
   }
-  const std::uint32_t flags = (std::uint32_t{header[16]} << 24) | (std::uint32_t{header[17]} << 16) |
-                              (std::uint32_t{header[18]} << 8) | std::uint32_t{header[19]};
+  const std::uint32_t flags = (std::uint32_t{header[16]} << 24) |
+                              (std::uint32_t{header[17]} << 16) | (std::uint32_t{header[18]} << 8) |
+                              std::uint32_t{header[19]};
   return (flags & kRotatedFlag) != 0;
 }
 
@@ -99,8 +100,8 @@ class CollectionWriter {
       why = "is " + std::to_string(quotation.size()) + " bytes long, more than a binary file holds";
     }
     if (!why.empty()) {
-      Complain(context_, source + ": quotation " + std::to_string(number) + " " + why +
-                             "; left out");
+      Complain(context_,
+               source + ": quotation " + std::to_string(number) + " " + why + "; left out");
       left_out_ = true;
       return;
     }

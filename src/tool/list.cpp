@@ -98,8 +98,7 @@ int RunList(const Context& context, const ListOptions& options) {
       char counts[64];
       std::snprintf(counts, sizeof counts, " %-6s %7lld  ", KindName(row.kind),
                     static_cast<long long>(row.quotations));
-      out += (row.active ? "* " : "  ") + name + counts +
-             ShowText(row.title, context.raw) + "\n";
+      out += (row.active ? "* " : "  ") + name + counts + ShowText(row.title, context.raw) + "\n";
     }
   }
   WriteOut(context.out, out);

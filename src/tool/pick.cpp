@@ -10,8 +10,12 @@ namespace tool {
 namespace {
 
 // Quotations of one collection that qualify, counted without keeping them.
-std::uint64_t CountQualifying(const Collection& collection, const Filter& filter) {
+// For a length filter on a binary collection the qualifying entries are kept
+// in `entries` (the format bounds them to 32767), so the index is read once.
+std::uint64_t CountQualifying(const Collection& collection, const Filter& filter,
+                              std::vector<std::int32_t>& entries) {
   std::uint64_t count = 0;
+  const bool keep = collection.kind == Kind::Binary;
   if (filter.NeedsText()) {
     ForEachEntry(collection, [&](std::int64_t entry, const std::string& bytes) {
       count += entry > 1 && filter.Qualifies(bytes);
@@ -19,7 +23,12 @@ std::uint64_t CountQualifying(const Collection& collection, const Filter& filter
     });
   } else {
     ForEachLength(collection, [&](std::int64_t entry, std::int64_t length) {
-      count += entry > 1 && filter.LengthQualifies(length);
+      if (entry > 1 && filter.LengthQualifies(length)) {
+        ++count;
+        if (keep) {
+          entries.push_back(static_cast<std::int32_t>(entry));
+        }
+      }
       return true;
     });
   }
@@ -28,7 +37,10 @@ std::uint64_t CountQualifying(const Collection& collection, const Filter& filter
 
 // The `wanted`-th (0-based) qualifying quotation of a collection.
 std::string NthQualifying(const Collection& collection, const Filter& filter,
-                          std::uint64_t wanted) {
+                          const std::vector<std::int32_t>& entries, std::uint64_t wanted) {
+  if (!entries.empty()) {
+    return ReadEntry(collection, entries[wanted]);
+  }
   std::string found;
   if (filter.NeedsText()) {
     ForEachEntry(collection, [&](std::int64_t entry, const std::string& bytes) {
@@ -55,17 +67,19 @@ std::string NthQualifying(const Collection& collection, const Filter& filter,
 // One pick by the program's own readers: what /F does with the collection.
 std::string PickPlain(const Collection& collection, platform::UniformSource& source) {
   return NamingFailures(collection.name, [&] {
-    return collection.kind == Kind::Text ? quotes::ReadDatQuote("", collection.path, false, source).quote
-                                         : quotes::ReadBinQuote("", collection.path, false, source).quote;
+    return collection.kind == Kind::Text
+               ? quotes::ReadDatQuote("", collection.path, false, source).quote
+               : quotes::ReadBinQuote("", collection.path, false, source).quote;
   });
 }
 
 std::string PickAmong(const std::vector<Collection>& collections, const Filter& filter,
                       platform::UniformSource& source, const std::string& name) {
   std::vector<std::uint64_t> counts;
+  std::vector<std::vector<std::int32_t>> entries(collections.size());
   std::uint64_t total = 0;
-  for (const Collection& collection : collections) {
-    counts.push_back(CountQualifying(collection, filter));
+  for (std::size_t i = 0; i < collections.size(); ++i) {
+    counts.push_back(CountQualifying(collections[i], filter, entries[i]));
     total += counts.back();
   }
   if (total == 0) {
@@ -74,7 +88,7 @@ std::string PickAmong(const std::vector<Collection>& collections, const Filter& 
   std::uint64_t wanted = platform::ScaleToCount(source.Draw(), total);
   for (std::size_t i = 0; i < collections.size(); ++i) {
     if (wanted < counts[i]) {
-      return NthQualifying(collections[i], filter, wanted);
+      return NthQualifying(collections[i], filter, entries[i], wanted);
     }
     wanted -= counts[i];
   }

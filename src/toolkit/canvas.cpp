@@ -48,7 +48,8 @@ void Canvas::Put(int row, int col, char32_t code_point, Style style) {
   const int c = area_.left + col;
   if (!clip_.Contains(r, c))
     return;
-  SetCell(*buffer_, r, c, Cell{::text::DisplayGlyph(code_point), style.fg, style.bg, style.reverse, false});
+  SetCell(*buffer_, r, c,
+          Cell{::text::DisplayGlyph(code_point), style.fg, style.bg, style.reverse, false});
 }
 
 void Canvas::Fill(const Rect& local, Style style, char32_t glyph) {

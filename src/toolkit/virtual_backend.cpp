@@ -2,8 +2,8 @@
 
 #include <sstream>
 
-#include "toolkit/text_layout.h"
 #include "text/utf8.h"
+#include "toolkit/text_layout.h"
 
 namespace toolkit {
 
