@@ -81,7 +81,11 @@ int RunInit(const Context& context, const std::string& program_directory,
     }
   });
   WriteOut(context.out, "Put this line in your shell profile (~/.profile or ~/.bashrc):\n");
-  WriteOut(context.out, "export VELMORA_HOME='" + target + "'\n");
+  std::string quoted;
+  for (const char c : target) {
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  }
+  WriteOut(context.out, "export VELMORA_HOME='" + quoted + "'\n");
   return kExitOk;
 }
 

@@ -22,15 +22,24 @@ struct Row {
 };
 
 std::string JsonString(std::string_view bytes) {
+  const std::string utf8 = text::ToUtf8(bytes);
   std::string out = "\"";
-  for (const char c : text::ToUtf8(bytes)) {
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const char c = utf8[i];
     const auto byte = static_cast<unsigned char>(c);
+    // C1 controls are U+0080 to U+009F, two bytes in UTF-8.
+    const bool c1 = byte == 0xC2 && i + 1 < utf8.size() &&
+                    static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(utf8[i + 1]) < 0xA0;
     if (c == '"' || c == '\\') {
       out += '\\';
       out += c;
-    } else if (byte < 0x20 || byte == 0x7F) {
+    } else if (byte < 0x20 || byte == 0x7F || c1) {
+      // Escaped, so that no control character reaches the terminal even
+      // inside a string.
       char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+      const unsigned code = c1 ? static_cast<unsigned char>(utf8[++i]) : byte;
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", code);
       out += escaped;
     } else {
       out += c;

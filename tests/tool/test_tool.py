@@ -273,7 +273,7 @@ def assert_terminal_safe(test, data):
 class ControlBytes(ToolTest):
     def setUp(self):
         super().setUp()
-        self.p.write("EVIL.DAT", crlf([b"Evil \x1b[31mtitle"] + HOSTILE))
+        self.p.write("EVIL.DAT", crlf([b"Evil \x1b[31mtitle \xc2\x9b" + b"0m"] + HOSTILE))
         self.p.write("QUOTE.FIL", b"EVIL.DAT\r\n")
         self.p.run("convert", "EVIL.DAT")
 

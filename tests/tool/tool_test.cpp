@@ -64,8 +64,8 @@ class PickFilterTest : public ::testing::TestWithParam<std::tuple<FilterCase, bo
 TEST_P(PickFilterTest, EveryQualifyingQuotationAppearsAndNoOther) {
   const auto& [filter_case, binary] = GetParam();
   ScratchDirectory directory;
-  const std::vector<std::string> lines = {"Title", "tiny", "short one", "a much longer quotation",
-                                          "Tiny again", "x"};
+  const std::vector<std::string> lines = {
+      "Title", "tiny", "short one", "a much longer quotation", "Tiny again", "x"};
   WriteBytes(directory / "ONE.DAT", CrLfLines(lines));
   quotes::ConvertToBinary(directory / "ONE.DAT", directory / "ONE.BIN");
   Context context;
@@ -98,7 +98,10 @@ INSTANTIATE_TEST_SUITE_P(
     Filters, PickFilterTest,
     ::testing::Combine(
         ::testing::Values(
-            FilterCase{"None", {}, {}, nullptr,
+            FilterCase{"None",
+                       {},
+                       {},
+                       nullptr,
                        {"tiny", "short one", "a much longer quotation", "Tiny again", "x"}},
             FilterCase{"Short", 4, {}, nullptr, {"tiny", "x"}},
             FilterCase{"Long", {}, 9, nullptr, {"a much longer quotation", "Tiny again"}},
@@ -125,8 +128,8 @@ TEST(PickAll, EveryQuotationOfEveryCollectionEquallyLikely) {
   for (int i = 0; i < 400; ++i) {
     ++seen[PickOnce(context, options)];
   }
-  EXPECT_EQ(seen, (std::map<std::string, int>{{"a1\n", 100}, {"b1\n", 100}, {"b2\n", 100},
-                                              {"b3\n", 100}}));
+  EXPECT_EQ(seen, (std::map<std::string, int>{
+                      {"a1\n", 100}, {"b1\n", 100}, {"b2\n", 100}, {"b3\n", 100}}));
 }
 
 std::time_t g_now = 0;
@@ -185,17 +188,33 @@ TEST_P(ShowQuotationTest, Shows) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShowQuotationTest,
-    ::testing::Values(
-        ShowCase{"LineFeedIsABreak", "one\ntwo", {}, "one\ntwo\n"},
-        ShowCase{"OneLine", "one\ntwo\nthree", {.one_line = true}, "one / two / three\n"},
-        ShowCase{"WrapBetweenWords", "the quick brown fox jumps", {.width = 10},
-                 "the quick\nbrown fox\njumps\n"},
-        ShowCase{"WrapKeepsLongWordWhole", "a extraordinarily b", {.width = 5},
-                 "a\nextraordinarily\nb\n"},
-        ShowCase{"WrapCountsCharactersNotBytes", "\xC3\xA9\xC3\xA9 \xC3\xA9\xC3\xA9", {.width = 5},
-                 "\xC3\xA9\xC3\xA9 \xC3\xA9\xC3\xA9\n"},
-        ShowCase{"ControlsLeftOut", "a\x1b[2J\x9b" "b", {}, "a[2J\xC2\xA2" "b\n"},
-        ShowCase{"RawKeepsEveryByte", "a\x1b[2J\x9b" "b", {.raw = true}, "a\x1b[2J\x9b" "b\n"}),
+    ::testing::Values(ShowCase{"LineFeedIsABreak", "one\ntwo", {}, "one\ntwo\n"},
+                      ShowCase{
+                          "OneLine", "one\ntwo\nthree", {.one_line = true}, "one / two / three\n"},
+                      ShowCase{"WrapBetweenWords",
+                               "the quick brown fox jumps",
+                               {.width = 10},
+                               "the quick\nbrown fox\njumps\n"},
+                      ShowCase{"WrapKeepsLongWordWhole",
+                               "a extraordinarily b",
+                               {.width = 5},
+                               "a\nextraordinarily\nb\n"},
+                      ShowCase{"WrapCountsCharactersNotBytes",
+                               "\xC3\xA9\xC3\xA9 \xC3\xA9\xC3\xA9",
+                               {.width = 5},
+                               "\xC3\xA9\xC3\xA9 \xC3\xA9\xC3\xA9\n"},
+                      ShowCase{"ControlsLeftOut",
+                               "a\x1b[2J\x9b"
+                               "b",
+                               {},
+                               "a[2J\xC2\xA2"
+                               "b\n"},
+                      ShowCase{"RawKeepsEveryByte",
+                               "a\x1b[2J\x9b"
+                               "b",
+                               {.raw = true},
+                               "a\x1b[2J\x9b"
+                               "b\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ChooseDirectory, OptionThenVelmoraHomeThenTheExecutables) {
