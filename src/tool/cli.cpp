@@ -53,6 +53,20 @@ struct Arguments {
   std::string init_directory;
 };
 
+// The usage shows "--short [=N]", not the flag's default as CLI11 spells it
+// ("--short{160}").
+class UsageFormatter : public CLI::Formatter {
+ public:
+  std::string make_option_name(const CLI::Option* option, bool is_positional) const override {
+    std::string name = CLI::Formatter::make_option_name(option, is_positional);
+    for (std::size_t open = name.find('{'); open != std::string::npos; open = name.find('{')) {
+      const std::size_t close = name.find('}', open);
+      name.erase(open, close == std::string::npos ? std::string::npos : close - open + 1);
+    }
+    return name;
+  }
+};
+
 void AddShowOptions(CLI::App& command, ShowOptions& show) {
   command.add_option("--width", show.width, "wrap at N columns, between words")
       ->check(CLI::PositiveNumber);
@@ -64,6 +78,7 @@ void AddShowOptions(CLI::App& command, ShowOptions& show) {
 int RunTool(int argc, char** argv, Context context) {
   Arguments a;
   CLI::App app{"velmora-tool: Velmora's collections from the shell", "velmora-tool"};
+  app.formatter(std::make_shared<UsageFormatter>());
   app.set_version_flag("--version", std::string("velmora-tool ") + VELMORA_VERSION);
   app.require_subcommand(1);
   app.fallthrough();

@@ -191,6 +191,8 @@ class Pick(ToolTest):
         cases = [
             (("LF.DAT",), b"first line\nsecond line\n"),
             (("LF.DAT", "--one-line"), b"first line / second line\n"),
+            # A word after --short is the collection, not the length.
+            (("--short", "LF.DAT"), b"first line\nsecond line\n"),
             (("LF.DAT", "--width", "6"), b"first\nline\nsecond\nline\n"),
             (("LF.DAT", "--count", "3"), b"%\n".join([b"first line\nsecond line\n"] * 3)),
         ]
