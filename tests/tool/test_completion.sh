@@ -20,7 +20,6 @@ expect() {  # expect "WORDS..." "EXPECTED REPLIES (sorted, space-separated)"
   [[ $1 == *" " ]] && COMP_WORDS+=("")
   COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
   COMPREPLY=()
-  (cd "$tool_dir" && true)
   _velmora_tool
   local got
   got=$(printf '%s\n' "${COMPREPLY[@]}" | sort -u | tr '\n' ' ' | sed 's/ $//')
