@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "platform/replacement_file.h"
@@ -57,7 +59,7 @@ class LineSource {
  public:
   explicit LineSource(const std::string& path) : file_(std::fopen(path.c_str(), "rb")) {
     if (!file_) {
-      throw ToolError(path, "cannot be read");
+      throw ToolError(path, std::strerror(errno));
     }
   }
   ~LineSource() { std::fclose(file_); }

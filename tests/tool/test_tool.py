@@ -481,6 +481,10 @@ class ImportExport(ToolTest):
                 self.assertEqual(self.p.run("import", *args), (0, b"", b""))
                 self.assertEqual(self.p.read(name), crlf(lines))
 
+    def test_a_missing_file_is_named_with_the_reason(self):
+        self.assertFails(self.p.run("import", "/nonexistent/cookies"), 1,
+                         "velmora-tool: /nonexistent/cookies: No such file or directory")
+
     def test_a_quotation_that_cannot_be_stored_is_named_and_left_out(self):
         path = self.write_elsewhere("odd", b"fine\n%\nbad \r here\n%\n" + b"y" * 40000 +
                                     b"\n%\nalso fine\n%\n")
