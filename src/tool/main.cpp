@@ -1,13 +1,10 @@
 // velmora-tool: the collections of Velmora from the shell.
-#include <clocale>
 #include <csignal>
 #include <cstdio>
 
 #include "tool/cli.h"
 
 int main(int argc, char** argv) {
-  // Case-blind matching of letters beyond ASCII follows the user's locale.
-  std::setlocale(LC_CTYPE, "");
   // A closed pipe (velmora-tool pick | head -0) is a failed write, not a kill.
   std::signal(SIGPIPE, SIG_IGN);
   const int code = tool::RunTool(argc, argv, tool::Context{});
