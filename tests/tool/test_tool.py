@@ -118,6 +118,14 @@ class CommandLine(ToolTest):
                 self.assertIn(b"Usage: ", out)
                 self.assertIn(command.encode(), out)
 
+    def test_a_full_disk_under_standard_output_is_a_failure(self):
+        self.p.write("A.DAT", crlf([b"A", b"one"]))
+        with open("/dev/full", "wb") as full:
+            done = subprocess.run([self.p.path("velmora-tool"), "pick", "A.DAT"], stdout=full,
+                                  stderr=subprocess.PIPE, cwd=self.p.elsewhere, timeout=60)
+        self.assertEqual(done.returncode, 1)
+        self.assertTrue(done.stderr.startswith(b"velmora-tool: standard output: "), done.stderr)
+
     def test_version(self):
         rc, out, _ = self.p.run("--version")
         self.assertEqual(rc, 0)
