@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <memory>
+
 #include "platform/binary_file.h"
 #include "platform/directory_listing.h"
 #include "platform/names.h"
@@ -43,6 +45,22 @@ void RefuseBrokenIndex(const Collection& collection, const BinaryIndex& index) {
 }
 
 }  // namespace
+
+BinaryIndex ReadCheckedIndex(const Collection& collection) {
+  BinaryIndex index =
+      NamingFailures(collection.name, [&] { return ReadBinaryIndex(collection.path); });
+  RefuseBrokenIndex(collection, index);
+  return index;
+}
+
+std::string ReadBinaryLine(const Collection& collection, const IndexEntry& entry) {
+  return NamingFailures(collection.name, [&] {
+    platform::BinaryFile file(collection.path, kToolSite);
+    file.Seek(entry.position, kToolSite);
+    std::string line = file.ReadString(static_cast<std::size_t>(entry.length), kToolSite);
+    return quotes::DecodeLine(line, quotes::kStartValue);
+  });
+}
 
 const char* KindName(Kind kind) {
   return kind == Kind::Text ? "text" : "binary";
@@ -142,10 +160,11 @@ BinaryIndex ReadBinaryIndex(const std::string& path) {
   const std::int64_t stored = std::max<std::int64_t>(0, std::min(index.count, room));
   // One read for the whole index: a pick by length reads it twice, and 15,000
   // entries one field at a time cost more than the pick itself.
-  std::string bytes(static_cast<std::size_t>(stored * quotes::kEntrySize), '\0');
-  file.ReadBytes(bytes.data(), bytes.size(), kToolSite);
+  const std::size_t size = static_cast<std::size_t>(stored * quotes::kEntrySize);
+  const std::unique_ptr<char[]> bytes(new char[size]);  // every byte is read into
+  file.ReadBytes(bytes.get(), size, kToolSite);
   index.entries.resize(static_cast<std::size_t>(stored));
-  const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* at = reinterpret_cast<const unsigned char*>(bytes.get());
   for (IndexEntry& entry : index.entries) {
     entry.position =
         static_cast<std::int32_t>(std::uint32_t{at[0]} | (std::uint32_t{at[1]} << 8) |
@@ -156,37 +175,46 @@ BinaryIndex ReadBinaryIndex(const std::string& path) {
   return index;
 }
 
-std::vector<std::string> IndexProblems(const BinaryIndex& index) {
-  std::vector<std::string> problems;
+std::string CountProblem(const BinaryIndex& index) {
   if (index.count < 0 && index.file_size < quotes::kFirstEntryPosition - 1) {
-    problems.push_back("too short for a header and a count (" + std::to_string(index.file_size) +
-                       " bytes)");
-    return problems;
+    return "too short for a header and a count (" + std::to_string(index.file_size) + " bytes)";
   }
   if (index.count < 1) {
-    problems.push_back("count " + std::to_string(index.count) + ": not even a title");
-    return problems;
+    return "count " + std::to_string(index.count) + ": not even a title";
   }
   if (static_cast<std::int64_t>(index.entries.size()) < index.count) {
-    problems.push_back("count " + std::to_string(index.count) +
-                       ": the index does not fit in the file (" + std::to_string(index.file_size) +
-                       " bytes)");
-    return problems;
+    return "count " + std::to_string(index.count) + ": the index does not fit in the file (" +
+           std::to_string(index.file_size) + " bytes)";
   }
+  return "";
+}
+
+std::string EntryProblem(const BinaryIndex& index, std::size_t i, const IndexEntry& entry) {
   const std::int64_t data_start = quotes::IndexEntryPosition(index.count + 1);
+  auto where = [i] { return "entry " + std::to_string(i + 1) + ": "; };
+  if (entry.length < 0) {
+    return where() + "negative length " + std::to_string(entry.length);
+  }
+  if (entry.position < data_start) {
+    return where() + "position " + std::to_string(entry.position) + " lies before the data (" +
+           std::to_string(data_start) + ")";
+  }
+  if (entry.position + std::int64_t{entry.length} - 1 > index.file_size) {
+    return where() + "runs past the end of the file (position " + std::to_string(entry.position) +
+           ", length " + std::to_string(entry.length) + ", " + std::to_string(index.file_size) +
+           " bytes)";
+  }
+  return "";
+}
+
+std::vector<std::string> IndexProblems(const BinaryIndex& index) {
+  if (std::string problem = CountProblem(index); !problem.empty()) {
+    return {problem};
+  }
+  std::vector<std::string> problems;
   for (std::size_t i = 0; i < index.entries.size(); ++i) {
-    const IndexEntry& entry = index.entries[i];
-    auto where = [i] { return "entry " + std::to_string(i + 1) + ": "; };
-    if (entry.length < 0) {
-      problems.push_back(where() + "negative length " + std::to_string(entry.length));
-    } else if (entry.position < data_start) {
-      problems.push_back(where() + "position " + std::to_string(entry.position) +
-                         " lies before the data (" + std::to_string(data_start) + ")");
-    } else if (entry.position + std::int64_t{entry.length} - 1 > index.file_size) {
-      problems.push_back(where() + "runs past the end of the file (position " +
-                         std::to_string(entry.position) + ", length " +
-                         std::to_string(entry.length) + ", " + std::to_string(index.file_size) +
-                         " bytes)");
+    if (std::string problem = EntryProblem(index, i, index.entries[i]); !problem.empty()) {
+      problems.push_back(std::move(problem));
     }
   }
   return problems;
@@ -229,8 +257,7 @@ void ForEachLength(const Collection& collection, const LengthVisitor& visit) {
       }
       return;
     }
-    const BinaryIndex index = ReadBinaryIndex(collection.path);
-    RefuseBrokenIndex(collection, index);
+    const BinaryIndex index = ReadCheckedIndex(collection);
     for (std::size_t i = 0; i < index.entries.size(); ++i) {
       if (!visit(static_cast<std::int64_t>(i) + 1, index.entries[i].length)) {
         return;

@@ -60,6 +60,18 @@ struct BinaryIndex {
 // The header's count and the index as stored, checked for nothing.
 BinaryIndex ReadBinaryIndex(const std::string& path);
 
+// What is wrong with the count (it does not fit the file, or leaves no
+// title), and with `entry`, entry i (0-based) of the index, measured against
+// the index's count and file size; empty when nothing is.
+std::string CountProblem(const BinaryIndex& index);
+std::string EntryProblem(const BinaryIndex& index, std::size_t i, const IndexEntry& entry);
+
+// ReadBinaryIndex, refusing an index with a problem (the first one named).
+BinaryIndex ReadCheckedIndex(const Collection& collection);
+
+// The decoded bytes an index entry points at.
+std::string ReadBinaryLine(const Collection& collection, const IndexEntry& entry);
+
 // What a reader would trip over, each naming its entry: a count that does not
 // fit the file, positions before the data or past the end, negative lengths.
 std::vector<std::string> IndexProblems(const BinaryIndex& index);

@@ -10,12 +10,35 @@ namespace tool {
 namespace {
 
 // Quotations of one collection that qualify, counted without keeping them.
-// For a length filter on a binary collection the qualifying entries are kept
-// in `entries` (the format bounds them to 32767), so the index is read once.
+// For a length filter on a binary collection the index alone decides, read
+// once, and the qualifying entries are kept in `entries` (the format bounds
+// them to 32767) so that only the chosen line's text is read.
+struct LengthChoices {
+  BinaryIndex sizes;  // the count and the file size; no entries kept
+  std::vector<std::pair<std::size_t, IndexEntry>> qualifying;  // (0-based number, entry)
+};
+
 std::uint64_t CountQualifying(const Collection& collection, const Filter& filter,
-                              std::vector<std::int32_t>& entries) {
+                              LengthChoices& choices) {
+  if (collection.kind == Kind::Binary && !filter.NeedsText()) {
+    // As the reader does, only the entry picked is checked in full; the
+    // count must fit, or the lengths would be bytes of the data.
+    const BinaryIndex index =
+        NamingFailures(collection.name, [&] { return ReadBinaryIndex(collection.path); });
+    if (const std::string problem = CountProblem(index); !problem.empty()) {
+      throw ToolError(collection.name, problem);
+    }
+    choices.sizes.count = index.count;
+    choices.sizes.file_size = index.file_size;
+    choices.qualifying.reserve(index.entries.size());
+    for (std::size_t i = 1; i < index.entries.size(); ++i) {
+      if (filter.LengthQualifies(index.entries[i].length)) {
+        choices.qualifying.emplace_back(i, index.entries[i]);
+      }
+    }
+    return choices.qualifying.size();
+  }
   std::uint64_t count = 0;
-  const bool keep = collection.kind == Kind::Binary;
   if (filter.NeedsText()) {
     ForEachEntry(collection, [&](std::int64_t entry, const std::string& bytes) {
       count += entry > 1 && filter.Qualifies(bytes);
@@ -23,12 +46,7 @@ std::uint64_t CountQualifying(const Collection& collection, const Filter& filter
     });
   } else {
     ForEachLength(collection, [&](std::int64_t entry, std::int64_t length) {
-      if (entry > 1 && filter.LengthQualifies(length)) {
-        ++count;
-        if (keep) {
-          entries.push_back(static_cast<std::int32_t>(entry));
-        }
-      }
+      count += entry > 1 && filter.LengthQualifies(length);
       return true;
     });
   }
@@ -37,9 +55,13 @@ std::uint64_t CountQualifying(const Collection& collection, const Filter& filter
 
 // The `wanted`-th (0-based) qualifying quotation of a collection.
 std::string NthQualifying(const Collection& collection, const Filter& filter,
-                          const std::vector<std::int32_t>& entries, std::uint64_t wanted) {
-  if (!entries.empty()) {
-    return ReadEntry(collection, entries[wanted]);
+                          const LengthChoices& choices, std::uint64_t wanted) {
+  if (collection.kind == Kind::Binary && !filter.NeedsText()) {
+    const auto& [number, entry] = choices.qualifying[wanted];
+    if (const std::string problem = EntryProblem(choices.sizes, number, entry); !problem.empty()) {
+      throw ToolError(collection.name, problem);
+    }
+    return ReadBinaryLine(collection, entry);
   }
   std::string found;
   if (filter.NeedsText()) {
@@ -52,7 +74,7 @@ std::string NthQualifying(const Collection& collection, const Filter& filter,
     });
     return found;
   }
-  // Lengths alone choose the entry; only its own text is read.
+  // A text collection: lengths choose the line, and only its text is kept.
   std::int64_t chosen = 0;
   ForEachLength(collection, [&](std::int64_t entry, std::int64_t length) {
     if (entry > 1 && filter.LengthQualifies(length) && wanted-- == 0) {
@@ -76,10 +98,10 @@ std::string PickPlain(const Collection& collection, platform::UniformSource& sou
 std::string PickAmong(const std::vector<Collection>& collections, const Filter& filter,
                       platform::UniformSource& source, const std::string& name) {
   std::vector<std::uint64_t> counts;
-  std::vector<std::vector<std::int32_t>> entries(collections.size());
+  std::vector<LengthChoices> choices(collections.size());
   std::uint64_t total = 0;
   for (std::size_t i = 0; i < collections.size(); ++i) {
-    counts.push_back(CountQualifying(collections[i], filter, entries[i]));
+    counts.push_back(CountQualifying(collections[i], filter, choices[i]));
     total += counts.back();
   }
   if (total == 0) {
@@ -88,7 +110,7 @@ std::string PickAmong(const std::vector<Collection>& collections, const Filter& 
   std::uint64_t wanted = platform::ScaleToCount(source.Draw(), total);
   for (std::size_t i = 0; i < collections.size(); ++i) {
     if (wanted < counts[i]) {
-      return NthQualifying(collections[i], filter, entries[i], wanted);
+      return NthQualifying(collections[i], filter, choices[i], wanted);
     }
     wanted -= counts[i];
   }

@@ -414,6 +414,9 @@ class ConvertExtract(ToolTest):
                 rc, out, _ = self.p.run("check", "C.BIN")
                 self.assertEqual(rc, 1)
                 self.assertIn(message.encode(), out)
+                if name.startswith("count") or name == "too short":
+                    # A pick by length trusts no index whose count does not fit.
+                    self.assertFails(self.p.run("pick", "C.BIN", "--short"), 1, "C.BIN: " + message)
 
 
 class Check(ToolTest):
