@@ -9,15 +9,16 @@
 namespace tool {
 namespace {
 
-// Quotations of one collection that qualify, counted without keeping them.
-// For a length filter on a binary collection the index alone decides, read
-// once, and the qualifying entries are kept in `entries` (the format bounds
+// What a length filter leaves of a binary collection: the index alone
+// decides, read once, and the qualifying entries are kept (the format bounds
 // them to 32767) so that only the chosen line's text is read.
 struct LengthChoices {
   BinaryIndex sizes;  // the count and the file size; no entries kept
   std::vector<std::pair<std::size_t, IndexEntry>> qualifying;  // (0-based number, entry)
 };
 
+// Quotations of one collection that qualify, counted without keeping their
+// text.
 std::uint64_t CountQualifying(const Collection& collection, const Filter& filter,
                               LengthChoices& choices) {
   if (collection.kind == Kind::Binary && !filter.NeedsText()) {
