@@ -61,19 +61,29 @@ TEST_P(TerminalTextTest, ShowsTheTextWithoutControls) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TerminalTextTest,
-    ::testing::Values(
-        TerminalCase{"Plain", "Plain text\tand a tab\nand a break", "Plain text\tand a tab\nand a break"},
-        TerminalCase{"ClearScreen", "a\x1b[2Jb", "a[2Jb"},
-        TerminalCase{"Osc52", "x\x1b]52;c;aGk=\x07y", "x]52;c;aGk=y"},
-        TerminalCase{"C1InUtf8", "a\xC2\x9B" "2Jb\xC2\x85", "a2Jb"},
-        TerminalCase{"CarriageReturnAndDel", "a\rb\x7f" "c\x01", "abc"},
-        TerminalCase{"Utf8Kept", "caf\xC3\xA9 \xE6\x97\xA5", "caf\xC3\xA9 \xE6\x97\xA5"},
-        // Not UTF-8: code page 437; its bytes 128 to 159 are letters there.
-        TerminalCase{"DosBytes", "caf\x82 \x9B\x1b[m", "caf\xC3\xA9 \xC2\xA2[m"}),
+    ::testing::Values(TerminalCase{"Plain", "Plain text\tand a tab\nand a break",
+                                   "Plain text\tand a tab\nand a break"},
+                      TerminalCase{"ClearScreen", "a\x1b[2Jb", "a[2Jb"},
+                      TerminalCase{"Osc52", "x\x1b]52;c;aGk=\x07y", "x]52;c;aGk=y"},
+                      TerminalCase{"C1InUtf8",
+                                   "a\xC2\x9B"
+                                   "2Jb\xC2\x85",
+                                   "a2Jb"},
+                      TerminalCase{"CarriageReturnAndDel",
+                                   "a\rb\x7f"
+                                   "c\x01",
+                                   "abc"},
+                      TerminalCase{"Utf8Kept", "caf\xC3\xA9 \xE6\x97\xA5",
+                                   "caf\xC3\xA9 \xE6\x97\xA5"},
+                      // Not UTF-8: code page 437; its bytes 128 to 159 are letters there.
+                      TerminalCase{"DosBytes", "caf\x82 \x9B\x1b[m", "caf\xC3\xA9 \xC2\xA2[m"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ToUtf8, KeepsControlsAndDecodesLikeTheWindows) {
-  EXPECT_EQ(ToUtf8("a\x1b" "b"), "a\x1b" "b");
+  EXPECT_EQ(ToUtf8("a\x1b"
+                   "b"),
+            "a\x1b"
+            "b");
   EXPECT_EQ(ToUtf8("\xC9\xCD\xBB"), "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97");
 }
 
