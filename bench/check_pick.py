@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""usage: check_pick.py COLLECTION QUOTE_OUT
+"""usage: check_pick.py COLLECTION QUOTE_OUT [--lf]
 
-Fails unless QUOTE_OUT holds exactly one CR LF line that is one of the
+Fails unless QUOTE_OUT holds exactly one CR LF line (with --lf: one
+quotation ended by one LF, as velmora-tool prints it) that is one of the
 quotations of the text collection COLLECTION (never its title). The benchmark
 runs this before it times a case, so a fast run that picks nothing cannot pass.
 """
@@ -11,6 +12,7 @@ import sys
 
 def main():
     collection, quote_out = sys.argv[1], sys.argv[2]
+    end = b"\n" if "--lf" in sys.argv[3:] else b"\r\n"
     with open(collection, "rb") as f:
         # The corpora hold no NUL, byte 26 or bare CR, so a split at CR LF
         # gives exactly the lines the program reads.
@@ -20,9 +22,9 @@ def main():
     quotations = set(lines[1:])
     with open(quote_out, "rb") as f:
         out = f.read()
-    if not out.endswith(b"\r\n") or b"\r" in out[:-2]:
-        raise SystemExit(f"{quote_out}: not one CR LF line")
-    if out[:-2] not in quotations:
+    if not out.endswith(end) or b"\r" in out[:-len(end)]:
+        raise SystemExit(f"{quote_out}: not one line ended by {end!r}")
+    if out[:-len(end)] not in quotations:
         raise SystemExit(f"{quote_out}: not a quotation of {collection}")
 
 

@@ -51,6 +51,11 @@ def short(command):
     parts = command.split()
     if parts[0].startswith("/") and parts[0] != "/bin/true":
         parts[0] = os.path.basename(parts[0])
+    parts = [os.path.basename(p) if p.endswith(".sh") else p for p in parts]
+    files = [p for p in parts if p.startswith("/usr/share/games/fortunes/")]
+    if len(files) > 3:
+        # Every Debian cookie file: named once, not forty times.
+        parts = [p for p in parts if p not in files] + [f"({len(files)} cookie files)"]
     return " ".join(parts)
 
 
@@ -129,7 +134,10 @@ def main():
         "convert": "Indexing the 2.5 MB collection",
         "pick-text-1g": "One pick from the 1 GB text collection (few runs)",
     }
-    order = ["pick-binary", "pick-text-small", "pick-text-100m", "pick-text-1g", "convert",
+    titles["tool-pick"] = "velmora-tool pick from the binary collection (15,217 cookies)"
+    titles["tool-import"] = ("Every Debian cookie file: velmora-tool import -o + convert "
+                             "vs strfile on each file")
+    order = ["pick-binary", "tool-pick", "tool-import", "pick-text-small", "pick-text-100m", "pick-text-1g", "convert",
              "convert-fresh"]
     titles["convert"] = "Indexing the 2.5 MB collection, over the previous run's output"
     titles["convert-fresh"] = "Indexing the 2.5 MB collection, outputs removed before each run"
@@ -182,6 +190,12 @@ def main():
                  "velmora_bench_convert", "strfile", 0.5, "<= 0.5")
     ratio_target("converting 2.5 MB vs `strfile`, fresh outputs", "convert-fresh",
                  "velmora_bench_convert", "strfile", 0.5, "<= 0.5")
+    ratio_target("`velmora-tool pick`, binary, vs `fortune` on the same cookies", "tool-pick",
+                 "velmora-tool pick", "fortune fortune/cookies", 1 / 3, "<= 0.333")
+    ratio_target("`velmora-tool pick --short` vs a plain pick, binary", "tool-pick",
+                 "velmora-tool pick --short", "velmora-tool pick", 1.3, "<= 1.3")
+    ratio_target("`velmora-tool import` + `convert` of Debian's files vs `strfile`", "tool-import",
+                 "tool_import.sh", "strfile_all.sh", 0.5, "<= 0.5")
     mine = [(label, kib) for label, kib in memory if label.endswith("velmora /F")]
     if mine:
         worst = max(kib for _, kib in mine)

@@ -31,8 +31,9 @@ bash "$root/scripts/install-deps"
 # --- build ----------------------------------------------------------------------
 log "building velmora ($build_type) in $build"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="$build_type" -DVELMORA_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target velmora velmora_bench_convert >/dev/null
+cmake --build "$build" -j "$(nproc)" --target velmora velmora-tool velmora_bench_convert >/dev/null
 velmora=$build/velmora
+velmora_tool=$build/velmora-tool
 convert_tool=$build/bench/velmora_bench_convert
 
 # --- corpora --------------------------------------------------------------------
@@ -53,6 +54,7 @@ program_dir() { # case collection-file name-in-dir
   rm -rf "$dir"
   mkdir -p "$dir"
   cp "$velmora" "$dir/velmora"
+  cp "$velmora_tool" "$dir/velmora-tool"
   if [[ -n $2 ]]; then ln "$2" "$dir/$3"; fi
   printf '%s\r\n' "$3" >"$dir/QUOTE.FIL"
 }
@@ -72,6 +74,16 @@ check_pick() { # case
   python3 "$here/check_pick.py" "$work/cookies.dat" "$work/$1/quote.out"
 }
 for c in bin-small text-small text-100m; do check_pick "$c"; done
+# velmora-tool too: its pick, plain and filtered, must be a quotation of the
+# collection.
+"$work/bin-small/velmora-tool" pick --raw >"$work/bin-small/tool.out"
+python3 "$here/check_pick.py" "$work/cookies.dat" "$work/bin-small/tool.out" --lf
+"$work/bin-small/velmora-tool" pick --raw --short >"$work/bin-small/tool.out"
+python3 "$here/check_pick.py" "$work/cookies.dat" "$work/bin-small/tool.out" --lf
+# Debian's cookie files, the ones with an index beside them.
+cookie_files=()
+for index in "$fortune_data"/*.dat; do cookie_files+=("${index%.dat}"); done
+mkdir -p "$work/import" "$work/strfile"
 
 # --- timings --------------------------------------------------------------------
 results=$work/results
@@ -119,6 +131,14 @@ time_group convert-fresh 5 "$convert_runs" \
   --prepare "rm -f convert/COOKIES.BIN convert/cookies.dat" \
   "$convert_tool cookies.dat convert/COOKIES.BIN" \
   "strfile -s fortune/cookies convert/cookies.dat"
+time_group tool-pick 50 "$fast_runs" \
+  "bin-small/velmora-tool pick" \
+  "bin-small/velmora-tool pick --short" \
+  "$fortune fortune/cookies" \
+  "$fortune -s fortune/cookies"
+time_group tool-import 3 "$slow_runs" \
+  "bash $here/tool_import.sh $velmora_tool import ${cookie_files[*]}" \
+  "bash $here/strfile_all.sh strfile ${cookie_files[*]}"
 cat /proc/loadavg >"$results/load-after.txt"
 
 # --- peak memory ----------------------------------------------------------------
@@ -141,6 +161,8 @@ peak_rss "fortune fortune/cookies" "$fortune" fortune/cookies
 peak_rss "shuf -n 1 cookies.dat" shuf -n 1 cookies.dat
 peak_rss "shuf -n 1 cookies-100m.dat" shuf -n 1 cookies-100m.dat
 peak_rss "bin-small/velmora /F" bin-small/velmora /F
+peak_rss "bin-small/velmora-tool pick" bin-small/velmora-tool pick
+peak_rss "bin-small/velmora-tool pick --short" bin-small/velmora-tool pick --short
 peak_rss "text-small/velmora /F" text-small/velmora /F
 peak_rss "text-100m/velmora /F" text-100m/velmora /F
 peak_rss "velmora_bench_convert cookies.dat" "$convert_tool" cookies.dat convert/COOKIES.BIN

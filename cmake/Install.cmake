@@ -48,7 +48,10 @@ foreach(source IN LISTS velmora_man_sources)
   get_filename_component(name ${source} NAME)
   if(name MATCHES "^(.+)\\.([1-8])\\.scd$")
     if(NOT VELMORA_SCDOC)
-      message(FATAL_ERROR "man/${name} needs scdoc (apt-get install scdoc)")
+      # The program builds and runs without its pages; the tests fail for them
+      # (man/CMakeLists.txt).
+      message(WARNING "man/${name} needs scdoc (apt-get install scdoc): not built")
+      continue()
     endif()
     set(page ${CMAKE_MATCH_1}.${CMAKE_MATCH_2})
     set(section ${CMAKE_MATCH_2})

@@ -31,17 +31,10 @@ QuoteFileKind KindOfQuoteFile(std::string_view name) {
   return QuoteFileKind::None;
 }
 
-QuoteLookup ResolveQuoteSource(const std::string& directory, bool show_title) {
-  return ResolveQuoteSource(directory, show_title, platform::DefaultUniformSource());
-}
-
-QuoteLookup ResolveQuoteSource(const std::string& directory, bool show_title,
-                               platform::UniformSource& source) {
-  QuoteLookup lookup;
+std::optional<std::string> ActiveQuoteFileName(const std::string& directory) {
   if (!platform::FirstListedFile(directory + kPointerFileName, kListPointerFile)) {
-    return lookup;
+    return std::nullopt;
   }
-  lookup.pointerFileFound = true;
   std::string name;
   {
     // Closed before any quote file is opened.
@@ -51,6 +44,22 @@ QuoteLookup ResolveQuoteSource(const std::string& directory, bool show_title,
   if (!platform::FirstListedFile(directory + name, kListQuoteFile)) {
     name = kDefaultQuoteFileName;
   }
+  return name;
+}
+
+QuoteLookup ResolveQuoteSource(const std::string& directory, bool show_title) {
+  return ResolveQuoteSource(directory, show_title, platform::DefaultUniformSource());
+}
+
+QuoteLookup ResolveQuoteSource(const std::string& directory, bool show_title,
+                               platform::UniformSource& source) {
+  QuoteLookup lookup;
+  const std::optional<std::string> active = ActiveQuoteFileName(directory);
+  if (!active) {
+    return lookup;
+  }
+  lookup.pointerFileFound = true;
+  const std::string& name = *active;
   QuotePick pick;
   switch (KindOfQuoteFile(name)) {
     case QuoteFileKind::Text:

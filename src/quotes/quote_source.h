@@ -31,6 +31,11 @@ enum class QuoteFileKind { Text, Binary, None };
 // letters taken as capitals; a shorter name is compared whole.
 QuoteFileKind KindOfQuoteFile(std::string_view name);
 
+// The name of the active quote file of `directory`: the pointer file's first
+// line, or DEFAULT.DAT when no file of that name exists. Empty when there is
+// no pointer file.
+std::optional<std::string> ActiveQuoteFileName(const std::string& directory);
+
 // `directory` is the program directory, ending with its separator or empty;
 // every file name is appended to it directly.
 QuoteLookup ResolveQuoteSource(const std::string& directory, bool show_title);

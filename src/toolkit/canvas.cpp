@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "toolkit/cp437.h"
+#include "text/cp437.h"
 #include "toolkit/text_layout.h"
 
 namespace toolkit {
@@ -66,14 +66,14 @@ void Canvas::Put(int row, int col, char32_t code_point, Style style) {
   const int c = area_.left + col;
   if (!clip_.Contains(r, c))
     return;
-  SetCell(*buffer_, r, c, CellOf(DisplayGlyph(code_point), style));
+  SetCell(*buffer_, r, c, CellOf(::text::DisplayGlyph(code_point), style));
 }
 
 void Canvas::Fill(const Rect& local, Style style, char32_t glyph) {
   // One cell, and the clipped rectangle worked out once, for the whole fill.
   const Rect target = Intersect(
       clip_, Rect{area_.top + local.top, area_.left + local.left, local.height, local.width});
-  const Cell cell = CellOf(DisplayGlyph(glyph), style);
+  const Cell cell = CellOf(::text::DisplayGlyph(glyph), style);
   for (int row = target.top; row < target.bottom(); ++row) {
     for (int col = target.left; col < target.right(); ++col)
       SetCell(*buffer_, row, col, cell);

@@ -18,7 +18,6 @@ struct Glyph {
   std::size_t length = 1;      // bytes
 };
 
-bool IsValidUtf8(std::string_view bytes);
 std::vector<Glyph> DecodeText(std::string_view bytes);
 // The first glyph that begins at or after the byte offset.
 std::vector<Glyph>::const_iterator GlyphAtOffset(const std::vector<Glyph>& glyphs,

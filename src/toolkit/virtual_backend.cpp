@@ -2,8 +2,8 @@
 
 #include <sstream>
 
+#include "text/utf8.h"
 #include "toolkit/text_layout.h"
-#include "toolkit/utf8.h"
 
 namespace toolkit {
 
@@ -111,11 +111,11 @@ std::optional<Event> VirtualBackend::WaitEvent(int /*timeout_ms*/) {
 namespace {
 // A cell as text: its glyph, then the marks drawn over it.
 void AppendCell(std::string& out, const Cell& cell) {
-  AppendUtf8(out, cell.glyph);
+  ::text::AppendUtf8(out, cell.glyph);
   for (const char32_t mark : cell.marks) {
     if (mark == 0)
       break;
-    AppendUtf8(out, mark);
+    ::text::AppendUtf8(out, mark);
   }
 }
 }  // namespace

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "toolkit/cp437.h"
-
 namespace toolkit {
 namespace {
 
@@ -106,43 +104,6 @@ TEST(DecodeText, OneStrayDosByteMakesTheWholeStringCodePage437) {
   EXPECT_EQ(glyphs[1].code_point, U'\u2550');
   EXPECT_EQ(glyphs[2].code_point, U'\u2557');
   EXPECT_EQ(glyphs[4].code_point, U'\u00E9');
-}
-
-TEST(IsValidUtf8, RejectsOverlongSurrogatesAndTruncation) {
-  EXPECT_TRUE(IsValidUtf8("plain"));
-  EXPECT_TRUE(IsValidUtf8("\xF0\x9F\x98\x80"));
-  EXPECT_FALSE(IsValidUtf8("\xC0\xAF"));          // overlong "/"
-  EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));      // a surrogate
-  EXPECT_FALSE(IsValidUtf8("\xE6\x97"));          // cut short
-  EXPECT_FALSE(IsValidUtf8("\xF4\x90\x80\x80"));  // past U+10FFFF
-}
-
-TEST(Cp437, ControlBytesHaveGlyphs) {
-  EXPECT_EQ(Cp437ToUnicode(0x01), U'\u263A');
-  EXPECT_EQ(Cp437ToUnicode(0x0A), U'\u25D9');
-  EXPECT_EQ(Cp437ToUnicode(0x1B), U'\u2190');
-  EXPECT_EQ(Cp437ToUnicode(0x7F), U'\u2302');
-  EXPECT_EQ(Cp437ToUnicode(0xB0), U'\u2591');
-  EXPECT_EQ(Cp437ToUnicode(0xE1), U'\u00DF');
-  EXPECT_EQ(Cp437ToUnicode(0xFE), U'\u25A0');
-  EXPECT_EQ(Cp437ToUnicode('A'), U'A');
-}
-
-TEST(Cp437, EveryByteRoundTrips) {
-  for (int byte = 1; byte < 256; ++byte) {
-    const auto back = UnicodeToCp437(Cp437ToUnicode(static_cast<unsigned char>(byte)));
-    ASSERT_TRUE(back.has_value()) << byte;
-    EXPECT_EQ(*back, byte);
-  }
-}
-
-TEST(DisplayGlyph, NoControlCodePointReachesACell) {
-  for (char32_t cp = 0; cp < 0x200; ++cp) {
-    const char32_t shown = DisplayGlyph(cp);
-    EXPECT_FALSE(shown < 32 || shown == 127 || (shown >= 128 && shown < 160))
-        << static_cast<unsigned>(cp);
-  }
-  EXPECT_EQ(DisplayGlyph(U'\u0085'), Cp437ToUnicode(0x85));
 }
 
 TEST(EncodeForText, FollowsTheTextsEncoding) {

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "toolkit/utf8.h"
+#include "text/utf8.h"
 
 namespace toolkit::terminal {
 namespace {
@@ -36,7 +36,7 @@ std::string DescribeKey(const KeyEvent& key) {
     if (key.ch == U' ') {
       text += "Space";
     } else {
-      AppendUtf8(text, key.ch);
+      ::text::AppendUtf8(text, key.ch);
     }
     return text;
   }

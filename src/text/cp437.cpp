@@ -1,8 +1,8 @@
-#include "toolkit/cp437.h"
+#include "text/cp437.h"
 
 #include <array>
 
-namespace toolkit {
+namespace text {
 
 namespace {
 
@@ -71,4 +71,4 @@ char32_t DisplayGlyph(char32_t code_point) {
   return code_point;
 }
 
-}  // namespace toolkit
+}  // namespace text

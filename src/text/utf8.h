@@ -1,10 +1,21 @@
-// Writing a code point as UTF-8: the terminal, the virtual screen's text
-// rows and the event logs all spell glyphs this way.
+// UTF-8: reading one sequence, telling whether a byte string is valid
+// UTF-8 as a whole, and writing a code point. The terminal, the virtual
+// screen's text rows, the event logs and the command-line tool all spell
+// glyphs this way.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
-namespace toolkit {
+namespace text {
+
+// Length of the valid UTF-8 sequence at bytes[i], 0 when it is not valid
+// (overlong forms, surrogates, code points past U+10FFFF and cut-short
+// sequences are not). The code point goes to *out.
+std::size_t Utf8SequenceAt(std::string_view bytes, std::size_t i, char32_t* out);
+
+bool IsValidUtf8(std::string_view bytes);
 
 inline void AppendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
@@ -24,4 +35,4 @@ inline void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-}  // namespace toolkit
+}  // namespace text

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-namespace toolkit {
+namespace text {
 
 char32_t Cp437ToUnicode(unsigned char byte);
 
@@ -16,4 +16,4 @@ std::optional<unsigned char> UnicodeToCp437(char32_t code_point);
 // glyph of the same number, so no cell ever holds a control character.
 char32_t DisplayGlyph(char32_t code_point);
 
-}  // namespace toolkit
+}  // namespace text

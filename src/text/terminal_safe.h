@@ -1,0 +1,25 @@
+// Stored text on its way to a terminal. Quotations are byte strings from
+// anywhere: written on DOS in code page 437, written today in UTF-8, or made
+// to steer the terminal that shows them (ESC [ 2 J clears the screen, OSC 52
+// writes the clipboard). The tool shows them as the windows do and leaves
+// out every control character.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace text {
+
+// A control character a terminal would act on: C0 other than line feed and
+// tab, DEL, C1. ESC (27) is one of the C0 ones.
+bool IsTerminalControl(char32_t code_point);
+
+// The bytes as the windows read them, spelt in UTF-8: decoded as UTF-8 when
+// the whole string is valid UTF-8, else byte by byte through code page 437
+// (the bytes below 128 standing for themselves). Control characters stay.
+std::string ToUtf8(std::string_view bytes);
+
+// ToUtf8 with every terminal control character left out.
+std::string ToTerminalText(std::string_view bytes);
+
+}  // namespace text

@@ -1,0 +1,18 @@
+#include "tool/context.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace tool {
+
+void WriteOut(std::FILE* stream, std::string_view bytes) {
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size()) {
+    throw ToolError("standard output", std::strerror(errno));
+  }
+}
+
+void Complain(const Context& context, const std::string& message) {
+  std::fprintf(context.err, "velmora-tool: %s\n", message.c_str());
+}
+
+}  // namespace tool

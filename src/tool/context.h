@@ -1,0 +1,50 @@
+// What every subcommand works with: the directory whose collections it acts
+// on, where its output goes, and the generator and clock behind its picks,
+// which tests replace with their own.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "platform/random_pick.h"
+
+namespace tool {
+
+struct Context {
+  std::string directory;  // ends with '/'
+  std::FILE* out = stdout;
+  std::FILE* err = stderr;
+  bool raw = false;  // every byte goes out as stored
+  platform::UniformSource* source = &platform::DefaultUniformSource();
+  std::time_t (*now)() = [] { return std::time(nullptr); };
+};
+
+// A failure the user is told about in one line, "velmora-tool: NAME: reason";
+// the subcommand ends with exit code 1.
+class ToolError : public std::runtime_error {
+ public:
+  ToolError(std::string name, const std::string& reason)
+      : std::runtime_error(name.empty() ? reason : name + ": " + reason), name_(std::move(name)) {}
+  const std::string& name() const { return name_; }
+
+ private:
+  std::string name_;
+};
+
+// Exit codes: the only three the tool ever returns.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+
+// Writes bytes to a stream; a failed write (a full disk, a closed pipe) is a
+// failure of the output.
+void WriteOut(std::FILE* stream, std::string_view bytes);
+
+// Writes one line "velmora-tool: message" to the context's error stream.
+void Complain(const Context& context, const std::string& message);
+
+}  // namespace tool

@@ -1,0 +1,47 @@
+#include "tool/export.h"
+
+#include "platform/replacement_file.h"
+#include "tool/collection.h"
+#include "tool/output.h"
+
+namespace tool {
+
+int RunExport(const Context& context, const std::string& argument,
+              const std::optional<std::string>& target) {
+  const Collection collection = ResolveCollection(context, argument);
+  if (!target) {
+    // On standard output the quotations are shown as pick shows them.
+    std::string out;
+    ForEachEntry(collection, [&](std::int64_t entry, const std::string& bytes) {
+      if (entry > 1) {
+        out += ShowText(bytes, context.raw);
+        out += "\n%\n";
+        if (out.size() >= 64 * 1024) {
+          WriteOut(context.out, out);
+          out.clear();
+        }
+      }
+      return true;
+    });
+    WriteOut(context.out, out);
+    return kExitOk;
+  }
+  if (SameFile(*target, collection.path)) {
+    throw ToolError(collection.name, "File already open");
+  }
+  NamingFailures(*target, [&] {
+    // A file gets the bytes as stored: the cookies go back as they came.
+    platform::ReplacementFile file(*target, kToolSite);
+    ForEachEntry(collection, [&](std::int64_t entry, const std::string& bytes) {
+      if (entry > 1) {
+        file.Write(bytes);
+        file.Write("\n%\n");
+      }
+      return true;
+    });
+    file.Commit();
+  });
+  return kExitOk;
+}
+
+}  // namespace tool

@@ -1,0 +1,15 @@
+// export: a collection as fortune's cookie file, ready for strfile: every
+// quotation followed by a line holding only "%".
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "tool/context.h"
+
+namespace tool {
+
+int RunExport(const Context& context, const std::string& collection,
+              const std::optional<std::string>& target);
+
+}  // namespace tool

@@ -1,0 +1,37 @@
+#include "tool/extract.h"
+
+#include "platform/replacement_file.h"
+#include "tool/collection.h"
+#include "tool/convert.h"
+
+namespace tool {
+
+int RunExtract(const Context& context, const std::string& source,
+               const std::optional<std::string>& target) {
+  const Collection binary = ResolveCollection(context, source);
+  if (binary.kind != Kind::Binary) {
+    throw ToolError(binary.name, "not a binary collection");
+  }
+  const std::string text = target ? *target : ReplaceEnding(binary.path, "DAT");
+  if (SameFile(text, binary.path)) {
+    throw ToolError(binary.name, "File already open");
+  }
+  NamingFailures(text, [&] {
+    // Every problem is found before the target is touched: ForEachEntry
+    // refuses a broken index, and a line that cannot be stored stops the
+    // job before Commit, leaving an earlier file of the target's name whole.
+    platform::ReplacementFile file(text, kToolSite);
+    ForEachEntry(binary, [&](std::int64_t entry, const std::string& bytes) {
+      if (const std::string why = WhyNotATextLine(bytes); !why.empty()) {
+        throw ToolError(binary.name, "entry " + std::to_string(entry) + " " + why);
+      }
+      file.Write(bytes);
+      file.Write("\r\n");
+      return true;
+    });
+    file.Commit();
+  });
+  return kExitOk;
+}
+
+}  // namespace tool

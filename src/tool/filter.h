@@ -1,0 +1,45 @@
+// Which quotations a pick or a search takes: lengths in bytes, as the binary
+// index stores them, and an extended regular expression matched against the
+// text as the windows show it.
+#pragma once
+
+#include <regex.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tool {
+
+class Pattern {
+ public:
+  // Fails with a ToolError naming the pattern when it does not compile.
+  Pattern(const std::string& expression, bool ignore_case);
+  Pattern(const Pattern&) = delete;
+  Pattern& operator=(const Pattern&) = delete;
+  ~Pattern();
+
+  bool Matches(const std::string& bytes) const;
+
+ private:
+  regex_t compiled_;
+};
+
+struct Filter {
+  std::optional<std::int64_t> at_most;    // --short
+  std::optional<std::int64_t> more_than;  // --long
+  std::shared_ptr<Pattern> pattern;       // --match
+
+  bool Active() const { return at_most || more_than || pattern; }
+  bool NeedsText() const { return pattern != nullptr; }
+  bool LengthQualifies(std::int64_t length) const {
+    return (!at_most || length <= *at_most) && (!more_than || length > *more_than);
+  }
+  bool Qualifies(const std::string& bytes) const {
+    return LengthQualifies(static_cast<std::int64_t>(bytes.size())) &&
+           (!pattern || pattern->Matches(bytes));
+  }
+};
+
+}  // namespace tool

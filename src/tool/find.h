@@ -1,0 +1,23 @@
+// find: every quotation that matches an extended regular expression, each
+// under a line naming its collection and its entry number.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "tool/context.h"
+#include "tool/output.h"
+
+namespace tool {
+
+struct FindOptions {
+  std::string expression;
+  bool ignore_case = false;
+  std::optional<std::string> collection;  // else every collection of the directory
+  ShowOptions show;
+};
+
+// Exit 1 when nothing matches.
+int RunFind(const Context& context, const FindOptions& options);
+
+}  // namespace tool

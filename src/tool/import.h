@@ -1,0 +1,28 @@
+// import: fortune's cookie files (cookies between lines holding only "%")
+// and plain text files (one quotation per line) as text collections.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tool/context.h"
+
+namespace tool {
+
+struct ImportOptions {
+  std::vector<std::string> files;
+  std::optional<std::string> target;  // one merged collection
+  std::optional<std::string> title;
+  bool lines = false;  // one quotation per line instead of cookies
+  bool rot13 = false;  // decode, whatever the index says
+};
+
+// Exit 1 when a quotation could not be stored (it is named and left out).
+int RunImport(const Context& context, const ImportOptions& options);
+
+// The collection's name for an imported file: its own name without a
+// directory and an ending, with ".DAT".
+std::string ImportedName(const std::string& path);
+
+}  // namespace tool

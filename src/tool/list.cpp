@@ -1,0 +1,117 @@
+#include "tool/list.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "platform/names.h"
+#include "quotes/quote_source.h"
+#include "text/terminal_safe.h"
+#include "tool/collection.h"
+#include "tool/output.h"
+
+namespace tool {
+namespace {
+
+struct Row {
+  std::string name;
+  Kind kind = Kind::Text;
+  std::int64_t quotations = 0;
+  std::string title;
+  bool active = false;
+};
+
+std::string JsonString(std::string_view bytes) {
+  const std::string utf8 = text::ToUtf8(bytes);
+  std::string out = "\"";
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const char c = utf8[i];
+    const auto byte = static_cast<unsigned char>(c);
+    // C1 controls are U+0080 to U+009F, two bytes in UTF-8.
+    const bool c1 = byte == 0xC2 && i + 1 < utf8.size() &&
+                    static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(utf8[i + 1]) < 0xA0;
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20 || byte == 0x7F || c1) {
+      // Escaped, so that no control character reaches the terminal even
+      // inside a string.
+      char escaped[8];
+      const unsigned code = c1 ? static_cast<unsigned char>(utf8[++i]) : byte;
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", code);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+int RunList(const Context& context, const ListOptions& options) {
+  std::optional<std::string> active;
+  try {
+    active = quotes::ActiveQuoteFileName(context.directory);
+  } catch (const platform::Failure&) {
+    // An unreadable pointer file marks no collection; the list still shows.
+  }
+  int exit_code = kExitOk;
+  std::vector<Row> rows;
+  for (const Collection& collection : DirectoryCollections(context)) {
+    Row row{collection.name, collection.kind, 0, "", false};
+    row.active = active && platform::EqualIgnoringCase(*active, collection.name);
+    try {
+      ForEachEntry(collection, [&](std::int64_t entry, const std::string& bytes) {
+        if (entry == 1) {
+          row.title = bytes;
+          if (collection.kind == Kind::Binary) {
+            return false;
+          }
+        } else {
+          ++row.quotations;
+        }
+        return true;
+      });
+      if (collection.kind == Kind::Binary) {
+        row.quotations = std::max<std::int64_t>(0, ReadBinaryIndex(collection.path).count - 1);
+      }
+    } catch (const ToolError& error) {
+      Complain(context, error.what());
+      exit_code = kExitFailure;
+      continue;
+    }
+    rows.push_back(row);
+  }
+  std::string out;
+  if (options.json) {
+    out = "[";
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const Row& row = rows[i];
+      out += (i ? ",\n " : "\n ");
+      out += "{\"name\": " + JsonString(row.name) + ", \"kind\": \"" + KindName(row.kind) +
+             "\", \"quotations\": " + std::to_string(row.quotations) +
+             ", \"title\": " + JsonString(row.title) +
+             ", \"active\": " + (row.active ? "true" : "false") + "}";
+    }
+    out += rows.empty() ? "]\n" : "\n]\n";
+  } else {
+    std::size_t width = 0;
+    for (const Row& row : rows) {
+      width = std::max(width, ShowText(row.name, context.raw).size());
+    }
+    for (const Row& row : rows) {
+      std::string name = ShowText(row.name, context.raw);
+      name.resize(std::max(width, name.size()), ' ');
+      char counts[64];
+      std::snprintf(counts, sizeof counts, " %-6s %7lld  ", KindName(row.kind),
+                    static_cast<long long>(row.quotations));
+      out += (row.active ? "* " : "  ") + name + counts + ShowText(row.title, context.raw) + "\n";
+    }
+  }
+  WriteOut(context.out, out);
+  return exit_code;
+}
+
+}  // namespace tool

@@ -1,0 +1,15 @@
+// list: the collections of the directory, with their kind, their number of
+// quotations and their title; the active one is marked.
+#pragma once
+
+#include "tool/context.h"
+
+namespace tool {
+
+struct ListOptions {
+  bool json = false;
+};
+
+int RunList(const Context& context, const ListOptions& options);
+
+}  // namespace tool

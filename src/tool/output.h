@@ -1,0 +1,24 @@
+// A quotation as the tool prints it: a line feed inside it is a line break,
+// control characters are left out unless the raw bytes are asked for, text
+// that is not UTF-8 is shown in code page 437, and the output ends with one
+// line feed.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tool {
+
+struct ShowOptions {
+  bool raw = false;
+  int width = 0;          // 0: no wrapping; else break between words
+  bool one_line = false;  // line breaks become " / "
+};
+
+std::string ShowQuotation(std::string_view bytes, const ShowOptions& options);
+
+// The text of a title, a name or a message, safe for the terminal (or as
+// stored with raw), without a line end.
+std::string ShowText(std::string_view bytes, bool raw);
+
+}  // namespace tool

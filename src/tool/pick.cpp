@@ -1,0 +1,168 @@
+#include "tool/pick.h"
+
+#include <vector>
+
+#include "quotes/binary_quote_file.h"
+#include "quotes/text_quote_file.h"
+#include "tool/collection.h"
+
+namespace tool {
+namespace {
+
+// What a length filter leaves of a binary collection: the index alone
+// decides, read once, and the qualifying entries are kept (the format bounds
+// them to 32767) so that only the chosen line's text is read.
+struct LengthChoices {
+  BinaryIndex sizes;  // the count and the file size; no entries kept
+  std::vector<std::pair<std::size_t, IndexEntry>> qualifying;  // (0-based number, entry)
+};
+
+// Quotations of one collection that qualify, counted without keeping their
+// text.
+std::uint64_t CountQualifying(const Collection& collection, const Filter& filter,
+                              LengthChoices& choices) {
+  if (collection.kind == Kind::Binary && !filter.NeedsText()) {
+    // As the reader does, only the entry picked is checked in full; the
+    // count must fit, or the lengths would be bytes of the data.
+    const BinaryIndex index =
+        NamingFailures(collection.name, [&] { return ReadBinaryIndex(collection.path); });
+    if (const std::string problem = CountProblem(index); !problem.empty()) {
+      throw ToolError(collection.name, problem);
+    }
+    choices.sizes.count = index.count;
+    choices.sizes.file_size = index.file_size;
+    choices.qualifying.reserve(index.entries.size());
+    for (std::size_t i = 1; i < index.entries.size(); ++i) {
+      if (filter.LengthQualifies(index.entries[i].length)) {
+        choices.qualifying.emplace_back(i, index.entries[i]);
+      }
+    }
+    return choices.qualifying.size();
+  }
+  std::uint64_t count = 0;
+  if (filter.NeedsText()) {
+    ForEachEntry(collection, [&](std::int64_t entry, const std::string& bytes) {
+      count += entry > 1 && filter.Qualifies(bytes);
+      return true;
+    });
+  } else {
+    ForEachLength(collection, [&](std::int64_t entry, std::int64_t length) {
+      count += entry > 1 && filter.LengthQualifies(length);
+      return true;
+    });
+  }
+  return count;
+}
+
+// The `wanted`-th (0-based) qualifying quotation of a collection.
+std::string NthQualifying(const Collection& collection, const Filter& filter,
+                          const LengthChoices& choices, std::uint64_t wanted) {
+  if (collection.kind == Kind::Binary && !filter.NeedsText()) {
+    const auto& [number, entry] = choices.qualifying[wanted];
+    if (const std::string problem = EntryProblem(choices.sizes, number, entry); !problem.empty()) {
+      throw ToolError(collection.name, problem);
+    }
+    return ReadBinaryLine(collection, entry);
+  }
+  std::string found;
+  if (filter.NeedsText()) {
+    ForEachEntry(collection, [&](std::int64_t entry, const std::string& bytes) {
+      if (entry > 1 && filter.Qualifies(bytes) && wanted-- == 0) {
+        found = bytes;
+        return false;
+      }
+      return true;
+    });
+    return found;
+  }
+  // A text collection: lengths choose the line, and only its text is kept.
+  std::int64_t chosen = 0;
+  ForEachLength(collection, [&](std::int64_t entry, std::int64_t length) {
+    if (entry > 1 && filter.LengthQualifies(length) && wanted-- == 0) {
+      chosen = entry;
+      return false;
+    }
+    return true;
+  });
+  return ReadEntry(collection, chosen);
+}
+
+// One pick by the program's own readers: what /F does with the collection.
+std::string PickPlain(const Collection& collection, platform::UniformSource& source) {
+  return NamingFailures(collection.name, [&] {
+    return collection.kind == Kind::Text
+               ? quotes::ReadDatQuote("", collection.path, false, source).quote
+               : quotes::ReadBinQuote("", collection.path, false, source).quote;
+  });
+}
+
+std::string PickAmong(const std::vector<Collection>& collections, const Filter& filter,
+                      platform::UniformSource& source, const std::string& name) {
+  std::vector<std::uint64_t> counts;
+  std::vector<LengthChoices> choices(collections.size());
+  std::uint64_t total = 0;
+  for (std::size_t i = 0; i < collections.size(); ++i) {
+    counts.push_back(CountQualifying(collections[i], filter, choices[i]));
+    total += counts.back();
+  }
+  if (total == 0) {
+    throw ToolError(name, filter.Active() ? "no quotation qualifies" : "no quotation");
+  }
+  std::uint64_t wanted = platform::ScaleToCount(source.Draw(), total);
+  for (std::size_t i = 0; i < collections.size(); ++i) {
+    if (wanted < counts[i]) {
+      return NthQualifying(collections[i], filter, choices[i], wanted);
+    }
+    wanted -= counts[i];
+  }
+  throw ToolError(name, "the collections changed while they were read");
+}
+
+std::uint64_t SplitMix64(std::uint64_t x) {
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
+}  // namespace
+
+double DailySource::Draw() {
+  const std::time_t now = now_();
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  const std::uint64_t day = static_cast<std::uint64_t>(local.tm_year + 1900) * 10000 +
+                            static_cast<std::uint64_t>(local.tm_mon + 1) * 100 +
+                            static_cast<std::uint64_t>(local.tm_mday);
+  const std::uint64_t bits = SplitMix64(SplitMix64(day) + draws_++);
+  return static_cast<double>(bits >> 11) * 0x1.0p-53;
+}
+
+int RunPick(const Context& context, const PickOptions& options) {
+  DailySource daily(context.now);
+  platform::UniformSource& source = options.daily ? daily : *context.source;
+  std::vector<Collection> collections;
+  std::string name;
+  if (options.all) {
+    collections = DirectoryCollections(context);
+    name = context.directory;
+  } else {
+    collections.push_back(options.collection ? ResolveCollection(context, *options.collection)
+                                             : ActiveCollection(context));
+    name = collections.front().name;
+  }
+  std::string out;
+  for (int i = 0; i < options.count; ++i) {
+    const std::string quotation = !options.all && !options.filter.Active()
+                                      ? PickPlain(collections.front(), source)
+                                      : PickAmong(collections, options.filter, source, name);
+    if (i > 0) {
+      out += "%\n";
+    }
+    out += ShowQuotation(quotation, options.show);
+  }
+  WriteOut(context.out, out);
+  return kExitOk;
+}
+
+}  // namespace tool

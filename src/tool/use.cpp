@@ -1,0 +1,29 @@
+#include "tool/use.h"
+
+#include "platform/names.h"
+#include "platform/text_file.h"
+#include "quotes/quote_source.h"
+#include "tool/collection.h"
+#include "tool/directory.h"
+
+namespace tool {
+
+int RunUse(const Context& context, const std::string& name) {
+  if (quotes::KindOfQuoteFile(name) == quotes::QuoteFileKind::None) {
+    throw ToolError(name, "not a collection (the name ends in neither DAT nor BIN)");
+  }
+  // Only a listed collection: the window offers nothing else, and the
+  // pointer file holds the name as the listing spells it.
+  for (const Collection& collection : DirectoryCollections(context)) {
+    if (platform::EqualIgnoringCase(collection.name, name)) {
+      NamingFailures(quotes::kPointerFileName, [&] {
+        platform::ReplaceTextFile(JoinPath(context.directory, quotes::kPointerFileName),
+                                  {collection.name}, kToolSite);
+      });
+      return kExitOk;
+    }
+  }
+  throw ToolError(name, "no such collection in " + context.directory);
+}
+
+}  // namespace tool

@@ -1,0 +1,98 @@
+// Code page 437, UTF-8 and the terminal-safe form of stored text.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "text/cp437.h"
+#include "text/terminal_safe.h"
+#include "text/utf8.h"
+
+namespace text {
+namespace {
+
+TEST(IsValidUtf8, RejectsOverlongSurrogatesAndTruncation) {
+  EXPECT_TRUE(IsValidUtf8("plain"));
+  EXPECT_TRUE(IsValidUtf8("\xF0\x9F\x98\x80"));
+  EXPECT_FALSE(IsValidUtf8("\xC0\xAF"));          // overlong "/"
+  EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));      // a surrogate
+  EXPECT_FALSE(IsValidUtf8("\xE6\x97"));          // cut short
+  EXPECT_FALSE(IsValidUtf8("\xF4\x90\x80\x80"));  // past U+10FFFF
+}
+
+TEST(Cp437, ControlBytesHaveGlyphs) {
+  EXPECT_EQ(Cp437ToUnicode(0x01), U'\u263A');
+  EXPECT_EQ(Cp437ToUnicode(0x0A), U'\u25D9');
+  EXPECT_EQ(Cp437ToUnicode(0x1B), U'\u2190');
+  EXPECT_EQ(Cp437ToUnicode(0x7F), U'\u2302');
+  EXPECT_EQ(Cp437ToUnicode(0xB0), U'\u2591');
+  EXPECT_EQ(Cp437ToUnicode(0xE1), U'\u00DF');
+  EXPECT_EQ(Cp437ToUnicode(0xFE), U'\u25A0');
+  EXPECT_EQ(Cp437ToUnicode('A'), U'A');
+}
+
+TEST(Cp437, EveryByteRoundTrips) {
+  for (int byte = 1; byte < 256; ++byte) {
+    const auto back = UnicodeToCp437(Cp437ToUnicode(static_cast<unsigned char>(byte)));
+    ASSERT_TRUE(back.has_value()) << byte;
+    EXPECT_EQ(*back, byte);
+  }
+}
+
+TEST(DisplayGlyph, NoControlCodePointReachesACell) {
+  for (char32_t cp = 0; cp < 0x200; ++cp) {
+    const char32_t shown = DisplayGlyph(cp);
+    EXPECT_FALSE(shown < 32 || shown == 127 || (shown >= 128 && shown < 160))
+        << static_cast<unsigned>(cp);
+  }
+  EXPECT_EQ(DisplayGlyph(U'\u0085'), Cp437ToUnicode(0x85));
+}
+
+struct TerminalCase {
+  const char* name;
+  std::string bytes;
+  std::string shown;
+};
+
+class TerminalTextTest : public ::testing::TestWithParam<TerminalCase> {};
+
+TEST_P(TerminalTextTest, ShowsTheTextWithoutControls) {
+  EXPECT_EQ(ToTerminalText(GetParam().bytes), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TerminalTextTest,
+    ::testing::Values(TerminalCase{"Plain", "Plain text\tand a tab\nand a break",
+                                   "Plain text\tand a tab\nand a break"},
+                      TerminalCase{"ClearScreen", "a\x1b[2Jb", "a[2Jb"},
+                      TerminalCase{"Osc52", "x\x1b]52;c;aGk=\x07y", "x]52;c;aGk=y"},
+                      TerminalCase{"C1InUtf8",
+                                   "a\xC2\x9B"
+                                   "2Jb\xC2\x85",
+                                   "a2Jb"},
+                      TerminalCase{"CarriageReturnAndDel",
+                                   "a\rb\x7f"
+                                   "c\x01",
+                                   "abc"},
+                      TerminalCase{"Utf8Kept", "caf\xC3\xA9 \xE6\x97\xA5",
+                                   "caf\xC3\xA9 \xE6\x97\xA5"},
+                      // Not UTF-8: code page 437; its bytes 128 to 159 are letters there.
+                      TerminalCase{"DosBytes", "caf\x82 \x9B\x1b[m", "caf\xC3\xA9 \xC2\xA2[m"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ToUtf8, KeepsControlsAndDecodesLikeTheWindows) {
+  EXPECT_EQ(ToUtf8("a\x1b"
+                   "b"),
+            "a\x1b"
+            "b");
+  EXPECT_EQ(ToUtf8("\xC9\xCD\xBB"), "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97");
+}
+
+TEST(IsTerminalControl, OnlyLineFeedAndTabPassAmongControls) {
+  for (char32_t cp = 0; cp < 0x100; ++cp) {
+    const bool control = cp < 0x20 || (cp >= 0x7F && cp < 0xA0);
+    EXPECT_EQ(IsTerminalControl(cp), control && cp != U'\n' && cp != U'\t') << unsigned(cp);
+  }
+}
+
+}  // namespace
+}  // namespace text
