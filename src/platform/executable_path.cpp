@@ -2,13 +2,22 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
+#include "platform/os_error.h"
+
 namespace platform {
 
-std::string ExecutablePath() {
+std::string ExecutablePath(Site site) {
   std::string path(256, '\0');
   while (true) {
     const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
     if (length < 0) {
+      // A path too long for the system to give is still a path: taking the
+      // current directory for the program's would read and write elsewhere.
+      if (errno == ENAMETOOLONG) {
+        ThrowForErrno(errno, "/proc/self/exe", site);
+      }
       return std::string();
     }
     if (static_cast<std::size_t>(length) < path.size()) {

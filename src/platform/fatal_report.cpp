@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/ending_signals.h"
+
 namespace platform {
 namespace {
 
@@ -34,6 +36,8 @@ void AwaitOneKey() {
     raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+    // Ctrl+C still works here; its handler puts the settings back.
+    RememberTerminalSettings(STDIN_FILENO, saved);
     ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
   }
   char key;
@@ -41,7 +45,15 @@ void AwaitOneKey() {
   }
   if (have_settings) {
     ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    ForgetTerminalSettings();
   }
+}
+
+// Someone is there to press a key only when the terminal is ours: a run in the
+// background would be stopped by the terminal the moment it touched it.
+bool SomeoneToPressAKey() {
+  return ::isatty(STDIN_FILENO) && ::isatty(STDERR_FILENO) &&
+         ::tcgetpgrp(STDIN_FILENO) == ::getpgrp();
 }
 
 }  // namespace
@@ -49,7 +61,7 @@ void AwaitOneKey() {
 void ReportFatalAndExit(const Failure& failure) {
   const std::string report = FormatReport(failure);
   WriteAll(STDERR_FILENO, report.data(), report.size());
-  if (::isatty(STDIN_FILENO) && ::isatty(STDERR_FILENO)) {
+  if (SomeoneToPressAKey()) {
     WriteAll(STDERR_FILENO, kPressAnyKey, std::strlen(kPressAnyKey));
     AwaitOneKey();
     WriteAll(STDERR_FILENO, "\r\n", 2);

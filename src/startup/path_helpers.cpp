@@ -3,9 +3,14 @@
 #include "platform/executable_path.h"
 
 namespace startup {
+namespace {
+
+constexpr platform::Site kProgramPath{platform::Module::Startup, 0x0021};
+
+}  // namespace
 
 std::string ProgramPath() {
-  return platform::ExecutablePath();
+  return platform::ExecutablePath(kProgramPath);
 }
 
 std::string ProgramDirectory() {
