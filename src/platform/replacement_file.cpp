@@ -60,10 +60,12 @@ bool AnonymousFilesUnsupported(int error) {
 // No file may be made in the directory, but the target itself may be
 // written: then it is rewritten where it stands, as a plain text file always
 // was, at the price of a half-written file if the program fails half-way.
-bool MayRewriteInPlace(int error, const std::string& target) {
+bool MayRewriteInPlace(int error, const std::string& directory, const std::string& target) {
   struct stat info;
-  return (error == EACCES || error == EPERM) && ::lstat(target.c_str(), &info) == 0 &&
-         S_ISREG(info.st_mode) && ::access(target.c_str(), W_OK) == 0;
+  return (error == EACCES || error == EPERM) &&
+         ::access(directory.empty() ? "." : directory.c_str(), W_OK) != 0 &&
+         ::lstat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         ::access(target.c_str(), W_OK) == 0;
 }
 
 // Gives the file open on `fd` the name `temporary` (a fresh hidden name beside
@@ -128,7 +130,7 @@ ReplacementFile::ReplacementFile(const std::string& target_path, Site site)
   }
   if (fd_ < 0) {
     int error = errno;
-    if (MayRewriteInPlace(error, target_)) {
+    if (MayRewriteInPlace(error, directory, target_)) {
       fd_ = ::open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
       in_place_ = fd_ >= 0;
       error = in_place_ ? 0 : errno;
