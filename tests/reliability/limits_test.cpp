@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "failure_report.h"
@@ -24,9 +25,24 @@ std::string TextOf(const std::vector<std::string>& lines) {
   return text;
 }
 
+// Standard error without the sanitizers' own warnings ("==123==WARNING: ...").
+std::string WithoutSanitizerLines(const std::string& err) {
+  std::string kept;
+  std::size_t start = 0;
+  while (start < err.size()) {
+    std::size_t end = err.find('\n', start);
+    end = end == std::string::npos ? err.size() : end + 1;
+    if (err.compare(start, 2, "==") != 0)
+      kept.append(err, start, end - start);
+    start = end;
+  }
+  return kept;
+}
+
 void ExpectReport(const ProcessResult& result, const std::string& message) {
   ASSERT_EQ(Describe(result), "exit 255") << result.err;
-  const auto report = ParseFailureReport(result.err);
+  const auto report =
+      ParseFailureReport(SanitizerBuild() ? WithoutSanitizerLines(result.err) : result.err);
   ASSERT_TRUE(report.has_value()) << result.err;
   EXPECT_EQ(report->message, message);
   EXPECT_EQ(report->module, "STARTUP ");
@@ -146,16 +162,24 @@ TEST(Limits, AProgramPathTooLongForTheSystemEndsWithItsReport) {
 TEST(Limits, AHugeTitleIsNotHeldInMemory) {
   TempProgramDirectory dir(kProgram);
   dir.Write("QUOTE.FIL", "TITLED.DAT\r\n");
-  auto peak_for_title = [&](std::size_t title_size) {
-    dir.Write("TITLED.DAT", TextOf({std::string(title_size, 't'), "Brevity is the soul of wit."}));
+  auto peak_for_title = [&](std::size_t title_megabytes) {
+    // Written a megabyte at a time: the test itself must not hold the title,
+    // as the child starts out with the test's resident pages.
+    {
+      std::ofstream file(dir.File("TITLED.DAT"), std::ios::binary | std::ios::trunc);
+      const std::string megabyte(1u << 20, 't');
+      for (std::size_t i = 0; i < title_megabytes; ++i)
+        file << megabyte;
+      file << "\r\nBrevity is the soul of wit.\r\n";
+    }
     const ProcessResult result = RunProcess(dir.FileOutputRun());
     EXPECT_EQ(Describe(result), "exit 0") << result.err;
     EXPECT_EQ(dir.Read("quote.out"), "Brevity is the soul of wit.\r\n");
     return result.max_resident_kb;
   };
-  const long small = peak_for_title(10);
-  const long huge = peak_for_title(64u << 20);
-  std::printf("[ limits   ] peak memory: %ld KB for a 10-byte title, %ld KB for 64 MB\n", small,
+  const long small = peak_for_title(0);
+  const long huge = peak_for_title(64);
+  std::printf("[ limits   ] peak memory: %ld KB for an empty title, %ld KB for 64 MB\n", small,
               huge);
   EXPECT_LT(huge - small, 16 * 1024);
 }

@@ -35,6 +35,11 @@ FAIL_NTH_CALL = os.environ.get("VELMORA_FAIL_NTH_CALL", "")
 FIU_POSIX_PRELOAD = os.environ.get("VELMORA_FIU_POSIX_PRELOAD", "")
 SANITIZER_RUNTIME = os.environ.get("VELMORA_SANITIZER_RUNTIME", "")
 
+# The curses library keeps the screen it began when it cannot start; the
+# program ends right after, so the leak checker is told to let it be.
+CURSES_LEAKS_SUPPRESSED = {"LSAN_OPTIONS": "print_suppressions=0:suppressions=" + os.path.join(
+    os.path.dirname(os.path.abspath(__file__)), "..", "e2e", "terminal", "ncurses_leaks.supp")}
+
 QUOTE_TOP, QUOTE_LEFT = 3, 4
 SANE_STTY_FLAGS = ["icanon", "echo", "isig", "icrnl", "opost", "onlcr", "ixon"]
 NO_QUOTE_FILE = "No Quote File! Choose 'File' then 'New Quote File' to continue."
@@ -451,7 +456,7 @@ class TerminalStress(unittest.TestCase):
         errors = os.path.join(tempfile.mkdtemp(prefix="velmora-errors-"), "errors")
         self.addCleanup(shutil.rmtree, os.path.dirname(errors), True)
         # Made by the shell, so that no escape byte is typed into the pane.
-        self.start(errors=errors,
+        self.start(errors=errors, env=CURSES_LEAKS_SUPPRESSED,
                    prefix="TERM=\"$(printf '\\033]0;owned\\007\\033[2Jnone')\" && export TERM && ")
         self.assert_ended_sanely(255)
         with open(errors, "rb") as f:
@@ -460,6 +465,8 @@ class TerminalStress(unittest.TestCase):
         self.assertNotIn(b"\x1b", report)
         self.assertNotIn(b"\x07", report)
 
+    @unittest.skipIf(SANITIZER_RUNTIME, "the sanitizers need descriptors of their own to check "
+                     "the program, so at these limits they fail first")
     def test_few_free_file_descriptors_give_the_real_cause(self):
         for limit in range(4, 12):
             with self.subTest(open_files=limit):
@@ -490,6 +497,17 @@ class TerminalStress(unittest.TestCase):
         self.assert_ended_sanely(255)
         self.assertIn("File not found in module STARTUP  at address ", self.tmux.screen_text())
         self.assertNotIn("Press any key", self.tmux.screen_text())
+
+    def test_sigint_at_the_key_prompt_gives_the_terminal_back(self):
+        os.remove(self.program.file("PROVERBS.DAT"))  # QUOTE.FIL names it; no DEFAULT.DAT
+        self.open_terminal()
+        env = {"LD_PRELOAD": SANITIZER_RUNTIME} if SANITIZER_RUNTIME else {}
+        self.tmux.run_in_shell([self.program.file("velmora"), "/F"], env=env)
+        self.wait_for_text("Press any key to return to system")
+        # What Ctrl+C sends, to the program alone: the pane's shell would die of
+        # it too before it could report.
+        os.kill(self.program_pid(), signal.SIGINT)
+        self.assert_ended_sanely(128 + signal.SIGINT)
 
     def assert_report(self, errors, message, module):
         with open(errors, "rb") as f:
