@@ -11,6 +11,13 @@ using toolkit::ControlKind;
 namespace {
 // Places in this window's code, for the failure report.
 constexpr platform::Site kWritePointerFile{platform::Module::NewFile, 0x0010};
+// The pointer file holds the name on one line: a carriage return or an
+// end-of-file mark in it would cut the name short when it is read back, and a
+// line feed would split the line for every other reader of the file. Such a
+// name is not offered rather than refused after it was chosen.
+bool FitsInPointerFile(const std::string& name) {
+  return name.find_first_of("\r\n\x1a") == std::string::npos;
+}
 }  // namespace
 
 const toolkit::FormTable& FrmNewFile::Table() {
@@ -62,6 +69,7 @@ const toolkit::FormTable& FrmNewFile::Table() {
 
 FrmNewFile::FrmNewFile(toolkit::Application& app) : toolkit::Form(app, Table()) {
   auto& file_list = Get<toolkit::FileListBox>("FileList");
+  file_list.SetNameFilter(FitsInPointerFile);
   file_list.OnClick = [this] { FileList_Click(); };
   file_list.OnDblClick = [this] { FileList_DblClick(); };
   Get<toolkit::CommandButton>("btnNewFileOK").OnClick = [this] { btnNewFileOK_Click(); };

@@ -18,6 +18,16 @@ bool IsRegularFile(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// Something other than a directory stands at the path: "FAM.DAT/" names a
+// plain file as if it were a directory.
+bool IsNoDirectory(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) == 0) {
+    return !S_ISDIR(info.st_mode);
+  }
+  return errno == ENOTDIR;
+}
+
 bool IsListedEntry(const std::string& directory_with_slash, const dirent& entry) {
   if (entry.d_name[0] == '.') {
     return false;  // hidden
@@ -87,7 +97,7 @@ std::optional<std::string> FirstListedFile(const std::string& path, Site site) {
   if (path.empty() || path.back() == '/') {
     const auto directory =
         path.empty() ? std::optional<std::string>(path) : FindIgnoringCase(path, site);
-    if (!directory) {
+    if (!directory || (!directory->empty() && IsNoDirectory(*directory))) {
       return std::nullopt;
     }
     std::optional<std::string> first;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/ending_signals.h"
 #include "platform/write_all.h"
 
 namespace platform {
@@ -21,6 +22,8 @@ void AwaitOneKey() {
     raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+    // Ctrl+C still works here; its handler puts the settings back.
+    RememberTerminalSettings(STDIN_FILENO, saved);
     ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
   }
   char key;
@@ -28,7 +31,15 @@ void AwaitOneKey() {
   }
   if (have_settings) {
     ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    ForgetTerminalSettings();
   }
+}
+
+// Someone is there to press a key only when the terminal is ours: a run in the
+// background would be stopped by the terminal the moment it touched it.
+bool SomeoneToPressAKey() {
+  return ::isatty(STDIN_FILENO) && ::isatty(STDERR_FILENO) &&
+         ::tcgetpgrp(STDIN_FILENO) == ::getpgrp();
 }
 
 }  // namespace
@@ -37,7 +48,7 @@ void ReportFatalAndExit(const Failure& failure) {
   const std::string report = FormatReport(failure);
   // A write that fails has nowhere left to report to; the exit goes on.
   WriteAll(STDERR_FILENO, report);
-  if (::isatty(STDIN_FILENO) && ::isatty(STDERR_FILENO)) {
+  if (SomeoneToPressAKey()) {
     WriteAll(STDERR_FILENO, kPressAnyKey);
     AwaitOneKey();
     WriteAll(STDERR_FILENO, "\r\n");

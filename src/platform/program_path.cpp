@@ -2,7 +2,17 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
+#include "platform/failure.h"
+#include "platform/os_error.h"
+
 namespace platform {
+namespace {
+
+constexpr Site kProgramPath{Module::Startup, 0x0021};
+
+}  // namespace
 
 std::string ProgramPath() {
   // The kernel gives the link's target without its length up front, so the
@@ -11,6 +21,11 @@ std::string ProgramPath() {
   while (true) {
     const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
     if (length < 0) {
+      // A path too long for the system to give is still a path: taking the
+      // current directory for the program's would read and write elsewhere.
+      if (errno == ENAMETOOLONG) {
+        ThrowForErrno(errno, "/proc/self/exe", kProgramPath);
+      }
       return std::string();
     }
     if (static_cast<std::size_t>(length) < path.size()) {

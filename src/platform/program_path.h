@@ -9,7 +9,7 @@
 namespace platform {
 
 // The full path of the running program's file; empty when the system records
-// none.
+// none. A path longer than the system can give fails with "Bad file name".
 std::string ProgramPath();
 
 // The directory part of ProgramPath() with its trailing `/`, or empty. Callers

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/ending_signals.h"
 #include "platform/names.h"
 #include "platform/os_error.h"
 #include "platform/program_path.h"
@@ -53,25 +54,16 @@ bool AnonymousFilesUnsupported(int error) {
   return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
 }
 
-// Holds back the signals that end the program while the finished file gets
-// its name and takes the target's place, so none strikes in between.
-class EndingSignalsHeld {
- public:
-  EndingSignalsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    sigaddset(&held, SIGINT);
-    sigaddset(&held, SIGTERM);
-    sigaddset(&held, SIGHUP);
-    ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
-  }
-  ~EndingSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
-  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
-
- private:
-  sigset_t previous_;
-};
+// No file may be made in the directory, but the target itself may be
+// written: then it is rewritten where it stands, as a plain text file always
+// was, at the price of a half-written file if the program fails half-way.
+bool MayRewriteInPlace(int error, const std::string& directory, const std::string& target) {
+  struct stat info;
+  return (error == EACCES || error == EPERM) &&
+         ::access(directory.empty() ? "." : directory.c_str(), W_OK) != 0 &&
+         ::lstat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         ::access(target.c_str(), W_OK) == 0;
+}
 
 // Gives the file open on `fd` the name `temporary` (a fresh hidden name beside
 // the target); false with errno set when it cannot.
@@ -125,14 +117,25 @@ ReplacementFile::ReplacementFile(const std::string& target_path, Site site)
     anonymous_ = true;
   } else if (AnonymousFilesUnsupported(errno)) {
     // Where there are no files without a name, a hidden one beside the
-    // target; only a kill before the end can leave it behind.
+    // target, recorded so that a signal that ends the program removes it.
+    EndingSignalsHeld held;
     temporary_ = directory + ".velmora-XXXXXX";
     fd_ = ::mkstemp(temporary_.data());
+    if (fd_ >= 0) {
+      pending_slot_ = RecordPendingTemporary(temporary_.c_str());
+    }
   }
   if (fd_ < 0) {
-    const int error = errno;
-    temporary_.clear();
-    ThrowForErrno(error, target_, site_);
+    int error = errno;
+    if (MayRewriteInPlace(error, directory, target_)) {
+      fd_ = ::open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+      in_place_ = fd_ >= 0;
+      error = in_place_ ? 0 : errno;
+    }
+    if (!in_place_) {
+      temporary_.clear();
+      ThrowForErrno(error, target_, site_);
+    }
   }
   buffer_ = MakePageBuffer(kBufferSize);
 }
@@ -144,6 +147,7 @@ ReplacementFile::~ReplacementFile() {
   if (!committed_ && !temporary_.empty()) {
     ::unlink(temporary_.c_str());
   }
+  ForgetPendingTemporary(pending_slot_);
 }
 
 void ReplacementFile::Write(const void* data, std::size_t size) {
@@ -192,12 +196,31 @@ void ReplacementFile::Flush() {
 
 void ReplacementFile::Commit() {
   Flush();
+  if (in_place_) {
+    // Written from the start over the old bytes; what is left of them goes.
+    const off_t end = ::lseek(fd_, 0, SEEK_CUR);
+    const int fd = fd_;
+    fd_ = -1;
+    if (end < 0 || ::ftruncate(fd, end) != 0) {
+      const int error = errno;
+      ::close(fd);
+      ThrowForErrno(error, target_, site_);
+    }
+    if (::close(fd) != 0) {
+      ThrowForErrno(errno, target_, site_);
+    }
+    committed_ = true;
+    return;
+  }
   if (::fchmod(fd_, mode_) != 0) {
     ThrowForErrno(errno, target_, site_);
   }
   EndingSignalsHeld held;
-  if (anonymous_ && !LinkAnonymousFile(fd_, DirectoryPart(target_), temporary_)) {
-    ThrowForErrno(errno, target_, site_);
+  if (anonymous_) {
+    if (!LinkAnonymousFile(fd_, DirectoryPart(target_), temporary_)) {
+      ThrowForErrno(errno, target_, site_);
+    }
+    pending_slot_ = RecordPendingTemporary(temporary_.c_str());
   }
   const int fd = fd_;
   fd_ = -1;
@@ -208,6 +231,8 @@ void ReplacementFile::Commit() {
     ThrowForErrno(errno, target_, site_);
   }
   committed_ = true;
+  ForgetPendingTemporary(pending_slot_);
+  pending_slot_ = -1;
 }
 
 }  // namespace platform

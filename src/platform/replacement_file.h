@@ -26,6 +26,8 @@ class ReplacementFile {
   ReplacementFile(const std::string& target_path, Site site);
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
+  // Where no file can be made in the target's directory but the target itself
+  // may be written, the target is rewritten in place instead.
   // Removes the temporary file unless Commit() succeeded.
   ~ReplacementFile();
 
@@ -53,6 +55,8 @@ class ReplacementFile {
   Site site_;
   int fd_ = -1;
   bool anonymous_ = false;  // fd_ is a file without a name until Commit()
+  bool in_place_ = false;   // fd_ is the target itself, rewritten from the start
+  int pending_slot_ = -1;   // where a signal finds temporary_ to remove it
   mode_t mode_ = 0;
   bool committed_ = false;
   PageBuffer buffer_;

@@ -25,9 +25,10 @@ QuotePick ReadDatQuote(const std::string& directory, const std::string& file_nam
   std::uint64_t count = 0;
   {
     platform::TextReader file(path, kOpenForCount);
-    const std::string& title = file.ReadLine(kReadTitle);
     if (show_title) {
-      pick.title = title;
+      pick.title = file.ReadLine(kReadTitle);
+    } else {
+      file.SkipLine(kReadTitle);  // shown nowhere, so never held
     }
     // The first line after the title is read without a test for the end.
     file.SkipLine(kCountQuotations);

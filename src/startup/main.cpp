@@ -4,6 +4,7 @@
 #include <span>
 
 #include "forms/windowed_mode.h"
+#include "platform/ending_signals.h"
 #include "platform/failure.h"
 #include "platform/fatal_report.h"
 #include "startup/command_line.h"
@@ -16,6 +17,10 @@ constexpr platform::Site kOutOfMemory{platform::Module::Startup, 0x0001};
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A full pipe or the file-size limit must come back as an error to report,
+  // and no other signal may end the program with a temporary file left.
+  platform::IgnoreSignalsThatBecomeErrors();
+  platform::InstallCleanupOnEndingSignals();
   try {
     const std::span<const char* const> arguments(argv + 1, argc > 1 ? argc - 1 : 0);
     const std::string text = startup::PrepareCommandLine(arguments);

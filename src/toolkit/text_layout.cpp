@@ -103,8 +103,12 @@ int DisplayWidth(std::string_view bytes) {
 }
 
 std::string EncodeForText(char32_t cp, std::string_view existing_text) {
+  return EncodeGlyph(cp, IsValidUtf8(existing_text));
+}
+
+std::string EncodeGlyph(char32_t cp, bool text_is_utf8) {
   std::string out;
-  if (!IsValidUtf8(existing_text)) {
+  if (!text_is_utf8) {
     if (const auto byte = UnicodeToCp437(cp)) {
       out += static_cast<char>(*byte);
       return out;
@@ -137,48 +141,44 @@ std::vector<LineSpan> WrapText(std::string_view text, int width, bool break_at_l
   return WrapGlyphs(DecodeText(text), text.size(), width, break_at_line_feed);
 }
 
-std::vector<LineSpan> WrapGlyphs(const std::vector<Glyph>& glyphs, std::size_t text_size, int width,
-                                 bool break_at_line_feed) {
+WrappedLine WrapLineAt(const std::vector<Glyph>& glyphs, std::size_t text_size, std::size_t first,
+                       int width, bool break_at_line_feed) {
   width = std::max(width, 1);
-  std::vector<LineSpan> lines;
   auto offset_of = [&](std::size_t index) {
     return index < glyphs.size() ? glyphs[index].offset : text_size;
   };
-
-  std::size_t paragraph_begin = 0;
-  while (true) {
-    std::size_t paragraph_end = paragraph_begin;
-    while (paragraph_end < glyphs.size() &&
-           !(break_at_line_feed && glyphs[paragraph_end].code_point == U'\n')) {
-      ++paragraph_end;
+  int col = 0;
+  std::size_t word_start = first;  // last word that began after a blank
+  for (std::size_t i = first; i < glyphs.size(); ++i) {
+    const Glyph& g = glyphs[i];
+    if (break_at_line_feed && g.code_point == U'\n') {
+      return WrappedLine{LineSpan{offset_of(first), offset_of(i)}, i + 1, false};
     }
-    // Lines of this paragraph.
-    std::size_t start = paragraph_begin;
-    do {
-      int col = 0;
-      std::size_t word_start = start;  // last word that began after a blank
-      std::size_t i = start;
-      std::size_t line_end = paragraph_end;
-      for (; i < paragraph_end; ++i) {
-        const Glyph& g = glyphs[i];
-        if (IsBlank(g)) {
-          col += g.width;  // blanks hang at the end of the line
-          continue;
-        }
-        if (i > start && IsBlank(glyphs[i - 1]))
-          word_start = i;
-        if (col + g.width > width && i > start) {
-          line_end = word_start > start ? word_start : i;
-          break;
-        }
-        col += g.width;
-      }
-      lines.push_back(LineSpan{offset_of(start), offset_of(line_end)});
-      start = line_end;
-    } while (start < paragraph_end);
-    if (paragraph_end >= glyphs.size())
+    if (IsBlank(g)) {
+      col += g.width;  // blanks hang at the end of the line
+      continue;
+    }
+    if (i > first && IsBlank(glyphs[i - 1]))
+      word_start = i;
+    if (col + g.width > width && i > first) {
+      const std::size_t end = word_start > first ? word_start : i;
+      return WrappedLine{LineSpan{offset_of(first), offset_of(end)}, end, false};
+    }
+    col += g.width;
+  }
+  return WrappedLine{LineSpan{offset_of(first), text_size}, glyphs.size(), true};
+}
+
+std::vector<LineSpan> WrapGlyphs(const std::vector<Glyph>& glyphs, std::size_t text_size, int width,
+                                 bool break_at_line_feed) {
+  std::vector<LineSpan> lines;
+  std::size_t first = 0;
+  while (true) {
+    const WrappedLine line = WrapLineAt(glyphs, text_size, first, width, break_at_line_feed);
+    lines.push_back(line.span);
+    if (line.last)
       break;
-    paragraph_begin = paragraph_end + 1;  // past the line feed
+    first = line.next;
   }
   return lines;
 }

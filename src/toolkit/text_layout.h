@@ -38,6 +38,8 @@ int DisplayWidth(std::string_view bytes);
 // when the string is UTF-8 (or empty), its code page 437 byte otherwise
 // where it has one.
 std::string EncodeForText(char32_t code_point, std::string_view existing_text);
+// The same, told whether the text is UTF-8 (IsValidUtf8) instead of reading it.
+std::string EncodeGlyph(char32_t code_point, bool text_is_utf8);
 
 // A caption with its "&" markers taken out: "E&xit" -> "Exit" with key 'x'
 // at byte 1; "&&" stands for one "&".
@@ -65,6 +67,18 @@ std::vector<LineSpan> WrapText(std::string_view text, int width, bool break_at_l
 // The same for a text already decoded: its glyphs and its length in bytes.
 std::vector<LineSpan> WrapGlyphs(const std::vector<Glyph>& glyphs, std::size_t text_size, int width,
                                  bool break_at_line_feed);
+
+// One line of WrapGlyphs' result: the line that begins at glyph `first`, which
+// must begin one; `next` is the glyph that begins the line after it, and
+// `last` says there is none. A line depends only on the glyphs from its own
+// beginning on, so an edit need only break the lines around it again.
+struct WrappedLine {
+  LineSpan span;
+  std::size_t next = 0;
+  bool last = true;
+};
+WrappedLine WrapLineAt(const std::vector<Glyph>& glyphs, std::size_t text_size, std::size_t first,
+                       int width, bool break_at_line_feed);
 
 // The lines as strings, trailing blanks removed (for labels).
 std::vector<std::string> WrapLines(std::string_view text, int width);

@@ -227,6 +227,15 @@ std::vector<HostileCase> Cases() {
        "SUB.DAT",
        [](const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0755), 0); },
        {{}, {"The fallback speaks."}}},
+      // A plain file named as if it were a directory: the listing finds no
+      // file, as for a missing directory, and DEFAULT.DAT stands in.
+      {"PointerNamesAFileAsADirectory",
+       "FAM.DAT/",
+       [](const std::string& path) {
+         testing_support::WriteBytes(path.substr(0, path.size() - 1),
+                                     TextOf({"Famous", "Not to be read."}));
+       },
+       {{}, {"The fallback speaks."}}},
       {"PointerNamesFifo",
        "PIPE.DAT",
        [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); },

@@ -7,7 +7,8 @@ the cursor visible (`stty -a` in the same pane), and an interrupted
 conversion must leave the earlier binary file whole.
 
 Environment: VELMORA_BINARY (the built program), VELMORA_SLOW_READS (the
-preload that slows the reads of one file), VELMORA_FAIL_NTH_CALL and
+preload that slows the reads of one file), VELMORA_NO_ANONYMOUS_FILES (the
+preload that refuses O_TMPFILE as exFAT does), VELMORA_FAIL_NTH_CALL and
 VELMORA_FIU_POSIX_PRELOAD (the fault injection over libfiu; empty when libfiu
 is not installed), VELMORA_SANITIZER_RUNTIME (the sanitizer runtime to preload
 first, in the sanitizer build).
@@ -30,9 +31,15 @@ from tmux_session import TmuxSession, tmux_available  # noqa: E402
 
 BINARY = os.environ.get("VELMORA_BINARY", "")
 SLOW_READS = os.environ.get("VELMORA_SLOW_READS", "")
+NO_ANONYMOUS_FILES = os.environ.get("VELMORA_NO_ANONYMOUS_FILES", "")
 FAIL_NTH_CALL = os.environ.get("VELMORA_FAIL_NTH_CALL", "")
 FIU_POSIX_PRELOAD = os.environ.get("VELMORA_FIU_POSIX_PRELOAD", "")
 SANITIZER_RUNTIME = os.environ.get("VELMORA_SANITIZER_RUNTIME", "")
+
+# The curses library keeps the screen it began when it cannot start; the
+# program ends right after, so the leak checker is told to let it be.
+CURSES_LEAKS_SUPPRESSED = {"LSAN_OPTIONS": "print_suppressions=0:suppressions=" + os.path.join(
+    os.path.dirname(os.path.abspath(__file__)), "..", "e2e", "terminal", "ncurses_leaks.supp")}
 
 QUOTE_TOP, QUOTE_LEFT = 3, 4
 TITLE = "Old proverbs, public domain"
@@ -77,6 +84,23 @@ def long_collection():
         "many hands make light work; fortune favours the bold." % i for i in range(1, 30000)]
 
 
+def ending_signals():
+    """Every signal whose default action ends the process and that can be
+    caught; SIGPIPE and SIGXFSZ are ignored instead."""
+    names = ["SIGHUP", "SIGINT", "SIGQUIT", "SIGILL", "SIGTRAP", "SIGABRT", "SIGBUS", "SIGFPE",
+             "SIGUSR1", "SIGSEGV", "SIGUSR2", "SIGALRM", "SIGTERM", "SIGSTKFLT", "SIGXCPU",
+             "SIGVTALRM", "SIGPROF", "SIGIO", "SIGPWR", "SIGSYS"]
+    found = [getattr(signal, name) for name in names if hasattr(signal, name)]
+    return found + list(range(signal.SIGRTMIN, signal.SIGRTMAX + 1))
+
+
+def signal_name(number):
+    try:
+        return signal.Signals(number).name
+    except ValueError:
+        return "SIGRTMIN+%d" % (number - signal.SIGRTMIN)
+
+
 def children(pid):
     try:
         with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
@@ -100,13 +124,17 @@ class TerminalStress(unittest.TestCase):
         self.tmux.start()
         self.addCleanup(self.tmux.close)
 
-    def start(self, slow_file=None, rows=25, cols=80, failing_rename=None, errors=None):
+    def start(self, slow_file=None, rows=25, cols=80, failing_rename=None, errors=None,
+              no_anonymous_files=False, env=None, prefix=""):
         """Starts the program from the root directory; `failing_rename` makes
-        its first rename fail with that errno, `errors` takes its stderr."""
+        its first rename fail with that errno, `errors` takes its stderr,
+        `prefix` is shell text run before it (a ulimit)."""
         if self.tmux is None:
             self.open_terminal(rows, cols)
-        env = {}
+        env = dict(env or {})
         preload = [SANITIZER_RUNTIME] if SANITIZER_RUNTIME else []
+        if no_anonymous_files:
+            preload.append(NO_ANONYMOUS_FILES)
         if slow_file:
             preload.append(SLOW_READS)
             env.update(VELMORA_SLOW_NAME=slow_file, VELMORA_SLOW_US="40000")
@@ -117,7 +145,9 @@ class TerminalStress(unittest.TestCase):
         if preload:
             env.update(LD_PRELOAD=" ".join(preload), ASAN_OPTIONS="verify_asan_link_order=0")
         errors = errors or "/dev/null"
-        self.tmux.run_in_shell(["sh", "-c", 'cd / && exec "$0" 2>"$1"',
+        # The redirection first: the shell saves descriptors above 9 around a
+        # redirection, which a low limit on open files would refuse.
+        self.tmux.run_in_shell(["sh", "-c", 'exec 2>"$1"; ' + prefix + 'cd / && exec "$0"',
                                 self.program.file("velmora"), errors], env=env)
 
     # ---- the screen ----
@@ -235,6 +265,30 @@ class TerminalStress(unittest.TestCase):
                 os.kill(self.program_pid(), sig)
                 self.assert_ended_sanely(128 + sig)
 
+    def test_every_signal_that_ends_the_program_gives_the_terminal_back(self):
+        # The sanitizers report these themselves and end with their exit code, 1.
+        reported_by_sanitizer = (signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE)
+        for sig in ending_signals():
+            with self.subTest(signal=signal_name(sig)):
+                self.tmux = None  # a fresh terminal, whatever an earlier case left
+                self.start()
+                self.wait_for_main_window()
+                os.kill(self.program_pid(), sig)
+                sanitizer_code = 1 if SANITIZER_RUNTIME and sig in reported_by_sanitizer else None
+                self.assert_ended_sanely(128 + sig, sanitizer_code)
+                print("%s: ended by it, terminal sane" % signal_name(sig))
+
+    def test_sigpipe_and_sigxfsz_are_ignored(self):
+        self.start()
+        self.wait_for_main_window()
+        pid = self.program_pid()
+        for sig in (signal.SIGPIPE, signal.SIGXFSZ):
+            os.kill(pid, sig)
+        self.tmux.send_keys("Enter")  # Another One...: the program still answers
+        self.wait_for_main_window()
+        self.tmux.send_keys("Tab", "Enter")  # That's Enough
+        self.assert_ended_sanely(0)
+
     def test_signals_in_the_middle_of_a_conversion(self):
         lines = long_collection()
         self.program.write("LONG.DAT", text_collection(lines))
@@ -262,6 +316,25 @@ class TerminalStress(unittest.TestCase):
         self.assert_ended_sanely(128 + signal.SIGTERM)
         self.assertEqual(self.program.names(),
                          ["LONG.DAT", "PROVERBS.DAT", "QUOTE.FIL", "velmora"])
+
+    def test_no_temporary_file_where_files_without_a_name_are_refused(self):
+        lines = long_collection()
+        self.program.write("LONG.DAT", text_collection(lines))
+        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=sig.name):
+                for name in self.program.names():  # what an earlier case left
+                    if name.startswith(".velmora-"):
+                        os.remove(self.program.file(name))
+                self.start(slow_file="LONG.DAT", no_anonymous_files=True)
+                self.wait_for_main_window()
+                self.start_conversion("LONG.DAT")
+                # The named temporary file stands beside the target by now.
+                self.wait_for(lambda: any(n.startswith(".velmora-") for n in self.program.names()),
+                              "the temporary file")
+                os.kill(self.program_pid(), sig)
+                self.assert_ended_sanely(128 + sig)
+                self.assertEqual(self.program.names(),
+                                 ["LONG.DAT", "PROVERBS.DAT", "QUOTE.FIL", "velmora"])
 
     def test_a_crash(self):
         for sig in (signal.SIGSEGV, signal.SIGABRT, signal.SIGBUS, signal.SIGFPE):
@@ -335,6 +408,82 @@ class TerminalStress(unittest.TestCase):
         self.wait_for_main_window()
         self.tmux.send_keys("M-f", "x")
         self.assert_ended_sanely(0)
+
+    def test_names_a_pointer_file_cannot_hold_are_not_offered(self):
+        # The pointer file holds one line: a carriage return or an end-of-file
+        # mark would cut the name short, a line feed split the line for any
+        # other reader.
+        for name in (b"CR\rNAME.DAT", b"LF\nNAME.DAT", b"EOF\x1aNAME.DAT", b"GOOD.DAT"):
+            with open(os.path.join(self.program.path.encode(), name), "wb") as f:
+                f.write(text_collection(["Named", "Sticks and stones."]))
+        self.start()
+        self.wait_for_main_window()
+        self.tmux.send_keys("M-f", "n")
+        self.wait_for_text("Choose Quote File")
+        self.wait_for_text("GOOD.DAT")
+        self.assertIn("PROVERBS.DAT", self.tmux.screen_text())
+        self.assertNotIn("NAME.DAT", self.tmux.screen_text())
+        self.tmux.send_keys("Tab", "Tab", "Enter")  # Cancel
+        self.wait_for_main_window()
+        self.tmux.send_keys("M-f", "x")
+        self.assert_ended_sanely(0)
+
+    def test_an_unknown_terminal_type_is_named_escaped(self):
+        errors = os.path.join(tempfile.mkdtemp(prefix="velmora-errors-"), "errors")
+        self.addCleanup(shutil.rmtree, os.path.dirname(errors), True)
+        # Made by the shell, so that no escape byte is typed into the pane.
+        self.start(errors=errors, env=CURSES_LEAKS_SUPPRESSED,
+                   prefix="TERM=\"$(printf '\\033]0;owned\\007\\033[2Jnone')\" && export TERM && ")
+        self.assert_ended_sanely(255)
+        with open(errors, "rb") as f:
+            report = f.read()
+        self.assertIn(b"\\x1b]0;owned\\x07\\x1b[2Jnone", report)
+        self.assertNotIn(b"\x1b", report)
+        self.assertNotIn(b"\x07", report)
+
+    @unittest.skipIf(SANITIZER_RUNTIME, "the sanitizers need descriptors of their own to check "
+                     "the program, so at these limits they fail first")
+    def test_few_free_file_descriptors_give_the_real_cause(self):
+        for limit in range(4, 12):
+            with self.subTest(open_files=limit):
+                errors = os.path.join(tempfile.mkdtemp(prefix="velmora-errors-"), "errors")
+                self.addCleanup(shutil.rmtree, os.path.dirname(errors), True)
+                self.start(errors=errors, prefix="ulimit -n %d && " % limit)
+                # Either the windows come up, or the program says why not.
+                self.wait_for(lambda: os.path.exists(self.tmux._stty_path)
+                              or TITLE in self.tmux.screen_text(), "the windows or the end")
+                if not os.path.exists(self.tmux._stty_path):
+                    self.tmux.send_keys("M-f", "x")
+                    self.assert_ended_sanely(0)
+                    continue
+                self.assert_ended_sanely(255)
+                with open(errors, "rb") as f:
+                    report = f.read()
+                self.assertNotIn(b"unknown", report)
+                self.assertIn(b"Too many open files", report)
+
+    def test_a_failing_run_in_the_background_does_not_wait_for_a_key(self):
+        os.remove(self.program.file("PROVERBS.DAT"))  # QUOTE.FIL names it; no DEFAULT.DAT
+        self.open_terminal()
+        env = {"LD_PRELOAD": SANITIZER_RUNTIME} if SANITIZER_RUNTIME else {}
+        # A shell with job control, so that the run is a background job of the
+        # terminal, with the terminal on its standard input and error.
+        self.tmux.run_in_shell(["bash", "-c", 'set -m; "$0" /F & wait $!',
+                                self.program.file("velmora")], env=env)
+        self.assert_ended_sanely(255)
+        self.assertIn("File not found in module STARTUP  at address ", self.tmux.screen_text())
+        self.assertNotIn("Press any key", self.tmux.screen_text())
+
+    def test_sigint_at_the_key_prompt_gives_the_terminal_back(self):
+        os.remove(self.program.file("PROVERBS.DAT"))  # QUOTE.FIL names it; no DEFAULT.DAT
+        self.open_terminal()
+        env = {"LD_PRELOAD": SANITIZER_RUNTIME} if SANITIZER_RUNTIME else {}
+        self.tmux.run_in_shell([self.program.file("velmora"), "/F"], env=env)
+        self.wait_for_text("Press any key to return to system")
+        # What Ctrl+C sends, to the program alone: the pane's shell would die of
+        # it too before it could report.
+        os.kill(self.program_pid(), signal.SIGINT)
+        self.assert_ended_sanely(128 + signal.SIGINT)
 
     def assert_report(self, errors, message, module):
         with open(errors, "rb") as f:

@@ -1,6 +1,7 @@
 #include "tests/support/process_runner.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -76,6 +77,15 @@ ProcessResult RunProcess(const ProcessOptions& options) {
       rlimit limit{options.address_space_limit, options.address_space_limit};
       setrlimit(RLIMIT_AS, &limit);
     }
+    if (options.file_size_limit != 0) {
+      rlimit limit{options.file_size_limit, options.file_size_limit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (options.group_id >= 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(options.group_id)) != 0))
+      _exit(126);
+    if (options.user_id >= 0 && setuid(static_cast<uid_t>(options.user_id)) != 0)
+      _exit(126);
     execve(argp[0], argp.data(), envp.data());
     _exit(127);
   }
@@ -87,6 +97,11 @@ ProcessResult RunProcess(const ProcessOptions& options) {
   pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
   int open_count = 2;
+  if (options.stderr_reader_closed) {
+    close(err_pipe[0]);
+    fds[1].fd = -1;
+    open_count = 1;
+  }
   while (open_count > 0) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                     deadline - std::chrono::steady_clock::now())
@@ -118,8 +133,10 @@ ProcessResult RunProcess(const ProcessOptions& options) {
       close(f.fd);
 
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
+  result.max_resident_kb = usage.ru_maxrss;
   result.exited = WIFEXITED(status);
   if (result.exited)
     result.exit_code = WEXITSTATUS(status);

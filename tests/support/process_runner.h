@@ -14,12 +14,13 @@
 namespace testing_support {
 
 struct ProcessResult {
-  bool exited = false;  // ended by itself; false: killed by a signal
-  int exit_code = -1;   // -1 when the child did not exit normally
-  int term_signal = 0;  // the signal that ended the child, 0 when none
-  bool hung = false;    // killed after the deadline
-  std::string out;      // standard output
-  std::string err;      // standard error
+  bool exited = false;       // ended by itself; false: killed by a signal
+  int exit_code = -1;        // -1 when the child did not exit normally
+  int term_signal = 0;       // the signal that ended the child, 0 when none
+  bool hung = false;         // killed after the deadline
+  std::string out;           // standard output
+  std::string err;           // standard error
+  long max_resident_kb = 0;  // the child's peak resident memory
 };
 
 struct ProcessOptions {
@@ -31,6 +32,13 @@ struct ProcessOptions {
   std::chrono::seconds deadline{120};
   // Address space limit for the child in bytes; 0 leaves it alone.
   unsigned long long address_space_limit = 0;
+  // File size limit for the child in bytes (RLIMIT_FSIZE); 0 leaves it alone.
+  unsigned long long file_size_limit = 0;
+  // Standard error is a pipe whose reader is gone before the child writes.
+  bool stderr_reader_closed = false;
+  // A user and group to run the child as; -1 keeps the caller's.
+  long user_id = -1;
+  long group_id = -1;
 };
 
 ProcessResult RunProcess(const ProcessOptions& options);

@@ -1,6 +1,9 @@
 // Text boxes: wrapping, line feeds, scrolling, editing keys and the mouse.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <iterator>
+
 #include "harness.h"
 
 namespace toolkit {
@@ -152,6 +155,52 @@ TEST(TextBox, EditingKeys) {
     b.h.app->RunUntilIdle();
     EXPECT_EQ(b.box->Text(), c.text) << c.name;
     EXPECT_EQ(b.box->CursorOffset(), c.cursor_after) << c.name;
+  }
+}
+
+// The box mends its lines after each edit instead of breaking the whole text
+// again; after every key of a long mixed run they must be what breaking the
+// whole text would give.
+TEST(TextBox, EditsKeepTheLinesAFreshBreakWouldGive) {
+  const KeyEvent keys[] = {C(U'a'),           C(U'b'),        C(U' '),      C(U'c'),
+                           C(U'\u65E5'),      C(U'\u00E9'),   C(U' '),      K(Key::Enter),
+                           K(Key::Backspace), K(Key::Delete), K(Key::Left), K(Key::Right),
+                           K(Key::Up),        K(Key::Down),   K(Key::Home), K(Key::End),
+                           K(Key::Insert),    C(U'w'),        C(U'x'),      C(U' ')};
+  struct Start {
+    const char* name;
+    ControlRow table;
+    const char* text;
+  };
+  const Start starts[] = {
+      {"wrapping", MultiLine({0, 0, 8, 14}), ""},
+      {"wrapping, code page 437 text", MultiLine({0, 0, 8, 14}), "caf\x82 au lait"},
+      {"scrolling sideways",
+       ControlRow{.kind = ControlKind::TextBox,
+                  .name = "Text1",
+                  .rect = {0, 0, 8, 14},
+                  .multiline = true,
+                  .hscroll = true},
+       "one\ntwo"},
+  };
+  for (const Start& start : starts) {
+    Box b(start.table);
+    b.box->SetText(start.text);
+    b.box->SetFocus();
+    unsigned seed = 12345;
+    for (int step = 0; step < 3000; ++step) {
+      seed = seed * 1103515245u + 12345u;
+      // Mostly typing, so that the text grows long enough to wrap many times.
+      const std::size_t pick = (seed >> 16) % 40;
+      const KeyEvent key = pick < std::size(keys) ? keys[pick] : C(U'a' + pick % 26);
+      b.h.screen->Push(key);
+      b.h.app->RunUntilIdle();
+      const int width = start.table.hscroll ? INT_MAX / 4 : b.box->TextColumns();
+      const std::vector<LineSpan> fresh =
+          WrapGlyphs(DecodeText(b.box->Text()), b.box->Text().size(), width, true);
+      ASSERT_EQ(b.box->VisualLines(), fresh) << start.name << ", step " << step;
+    }
+    EXPECT_GT(b.box->VisualLines().size(), 20u) << start.name;
   }
 }
 

@@ -48,6 +48,9 @@ void FileListBox::Reload(platform::Site site, bool keep_selection) {
   const std::string selected = FileName();
   // Throws before anything changes when the directory cannot be listed.
   std::vector<std::string> listed = platform::ListFiles(path_, pattern_, site);
+  if (keep_) {
+    std::erase_if(listed, [this](const std::string& name) { return !keep_(name); });
+  }
   items_ = std::move(listed);
   selected_ = -1;
   if (keep_selection && !selected.empty()) {

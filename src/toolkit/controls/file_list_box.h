@@ -3,6 +3,7 @@
 // change of selection by mouse or keys, DblClick on a double click or Enter.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,10 @@ class FileListBox : public Control {
   // The site a failure of the listing is reported at, for SetPath(dir) and
   // Refresh().
   void SetListingSite(platform::Site site) { site_ = site; }
+
+  // Lists only the names for which `keep` is true (all when it is empty);
+  // takes effect at the next reading of the listing.
+  void SetNameFilter(std::function<bool(const std::string&)> keep) { keep_ = std::move(keep); }
 
   const std::vector<std::string>& Items() const { return items_; }
   int ListIndex() const { return selected_; }  // -1: none selected
@@ -57,6 +62,7 @@ class FileListBox : public Control {
   std::string path_;
   bool path_set_ = false;
   std::string pattern_;
+  std::function<bool(const std::string&)> keep_;
   std::vector<std::string> items_;
   int selected_ = -1;
   int top_ = 0;

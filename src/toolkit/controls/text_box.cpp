@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "text/utf8.h"
 #include "toolkit/canvas.h"
 
 namespace toolkit {
@@ -14,12 +15,18 @@ TextBox::TextBox(Form& form, const ControlRow& table)
       vscroll_(table.vscroll),
       hscroll_(table.hscroll),
       border_(table.border != 0) {
+  DecodeAll();
+}
+
+void TextBox::DecodeAll() {
   glyphs_ = DecodeText(text_);
+  utf8_ = ::text::IsValidUtf8(text_);
+  lines_width_ = -1;
 }
 
 void TextBox::SetText(std::string text) {
   text_ = std::move(text);
-  glyphs_ = DecodeText(text_);
+  DecodeAll();
   cursor_ = 0;
   top_line_ = 0;
   left_column_ = 0;
@@ -53,10 +60,83 @@ bool TextBox::Wraps() const {
   return multiline_ && !hscroll_;
 }
 
-std::vector<LineSpan> TextBox::VisualLines() const {
-  if (!multiline_)
-    return {LineSpan{0, text_.size()}};
-  return WrapGlyphs(glyphs_, text_.size(), Wraps() ? TextColumns() : INT_MAX / 4, true);
+const std::vector<LineSpan>& TextBox::VisualLines() const {
+  if (!multiline_) {
+    lines_.assign(1, LineSpan{0, text_.size()});
+    return lines_;
+  }
+  const int width = Wraps() ? TextColumns() : INT_MAX / 4;
+  if (lines_width_ != width) {
+    lines_ = WrapGlyphs(glyphs_, text_.size(), width, true);
+    lines_width_ = width;
+  }
+  return lines_;
+}
+
+void TextBox::Replace(std::size_t begin, std::size_t end, const std::string& bytes) {
+  text_.replace(begin, end - begin, bytes);
+  if (!utf8_ || !::text::IsValidUtf8(bytes)) {
+    // The text may now read the other way, which changes every glyph.
+    DecodeAll();
+    return;
+  }
+  // Valid UTF-8 stays valid when whole sequences go in or out: only the
+  // glyphs of the edit change, and those after it move.
+  const auto first = static_cast<std::size_t>(GlyphAt(begin) - glyphs_.begin());
+  const auto last = static_cast<std::size_t>(GlyphAt(end) - glyphs_.begin());
+  std::vector<Glyph> added = DecodeText(bytes);
+  for (Glyph& glyph : added)
+    glyph.offset += begin;
+  glyphs_.erase(glyphs_.begin() + static_cast<std::ptrdiff_t>(first),
+                glyphs_.begin() + static_cast<std::ptrdiff_t>(last));
+  glyphs_.insert(glyphs_.begin() + static_cast<std::ptrdiff_t>(first), added.begin(), added.end());
+  for (std::size_t i = first + added.size(); i < glyphs_.size(); ++i)
+    glyphs_[i].offset = glyphs_[i].offset - end + begin + bytes.size();
+  MendLines(begin, end, begin + bytes.size());
+}
+
+void TextBox::MendLines(std::size_t begin, std::size_t old_end, std::size_t new_end) {
+  if (!multiline_ || lines_width_ < 0)
+    return;
+  // The line of the edit and the two before it may break anew (a word that
+  // now fits pulls back); every line from the first that begins where an old
+  // one began, past the edit, is the old line moved.
+  const auto after_edit = std::upper_bound(
+      lines_.begin(), lines_.end(), begin,
+      [](std::size_t offset, const LineSpan& line) { return offset < line.begin; });
+  const std::size_t edit_line = static_cast<std::size_t>(after_edit - lines_.begin()) - 1;
+  const std::size_t restart = edit_line >= 2 ? edit_line - 2 : 0;
+  std::size_t old_line = edit_line + 1;
+  std::vector<LineSpan> mended;
+  std::size_t first = static_cast<std::size_t>(GlyphAt(lines_[restart].begin) - glyphs_.begin());
+  bool joined = false;
+  while (true) {
+    const WrappedLine line = WrapLineAt(glyphs_, text_.size(), first, lines_width_, true);
+    mended.push_back(line.span);
+    if (line.last)
+      break;
+    const std::size_t next = line.next < glyphs_.size() ? glyphs_[line.next].offset : text_.size();
+    if (next >= new_end) {
+      const std::size_t was = next - new_end + old_end;
+      while (old_line < lines_.size() && lines_[old_line].begin < was)
+        ++old_line;
+      if (old_line < lines_.size() && lines_[old_line].begin == was) {
+        joined = true;
+        break;
+      }
+    }
+    first = line.next;
+  }
+  const auto from = lines_.begin() + static_cast<std::ptrdiff_t>(restart);
+  const auto to = joined ? lines_.begin() + static_cast<std::ptrdiff_t>(old_line) : lines_.end();
+  const std::size_t kept = static_cast<std::size_t>(lines_.end() - to);
+  lines_.erase(from, to);
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(restart), mended.begin(),
+                mended.end());
+  for (std::size_t i = lines_.size() - kept; i < lines_.size(); ++i) {
+    lines_[i].begin = lines_[i].begin - old_end + new_end;
+    lines_[i].end = lines_[i].end - old_end + new_end;
+  }
 }
 
 std::vector<Glyph>::const_iterator TextBox::GlyphAt(std::size_t offset) const {
@@ -94,11 +174,11 @@ std::size_t TextBox::NextGlyph(std::size_t offset) const {
 
 TextBox::Position TextBox::PositionOf(std::size_t offset,
                                       const std::vector<LineSpan>& lines) const {
-  int line = 0;
-  for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
-    if (lines[i].begin <= offset)
-      line = i;
-  }
+  // The last line that begins at or before the offset.
+  const auto after =
+      std::upper_bound(lines.begin(), lines.end(), offset,
+                       [](std::size_t o, const LineSpan& line) { return o < line.begin; });
+  const int line = after == lines.begin() ? 0 : static_cast<int>(after - lines.begin()) - 1;
   return Position{line, CellsBetween(lines[line].begin, offset)};
 }
 
@@ -149,14 +229,14 @@ void TextBox::ScrollBy(int lines) {
 }
 
 void TextBox::InsertText(const std::string& bytes) {
+  std::size_t replaced_end = cursor_;
   if (overwrite_) {
     auto it = GlyphAt(cursor_);
     if (it != glyphs_.end() && it->code_point != U'\n')
-      text_.erase(it->offset, it->length);
+      replaced_end = it->offset + it->length;
   }
-  text_.insert(cursor_, bytes);
+  Replace(cursor_, replaced_end, bytes);
   cursor_ += bytes.size();
-  glyphs_ = DecodeText(text_);
   // A byte that made the text valid or invalid UTF-8 changes how it reads.
   cursor_ = GlyphAt(cursor_) == glyphs_.end() ? text_.size() : GlyphAt(cursor_)->offset;
 }
@@ -164,7 +244,8 @@ void TextBox::InsertText(const std::string& bytes) {
 bool TextBox::HandleKey(const KeyEvent& key) {
   if (key.alt)
     return false;
-  const std::vector<LineSpan> lines = VisualLines();
+  // Read before any edit below mends the lines.
+  const std::vector<LineSpan>& lines = VisualLines();
   const Position pos = PositionOf(cursor_, lines);
   const int rows = std::max(1, TextRows());
   bool keep_column = false;
@@ -172,7 +253,7 @@ bool TextBox::HandleKey(const KeyEvent& key) {
     case Key::Char:
       if (key.ctrl || key.ch < 32 || key.ch == 127)
         return false;
-      InsertText(EncodeForText(key.ch, text_));
+      InsertText(EncodeGlyph(key.ch, utf8_));
       break;
     case Key::Enter:
       if (!multiline_)
@@ -182,15 +263,13 @@ bool TextBox::HandleKey(const KeyEvent& key) {
     case Key::Backspace:
       if (cursor_ > 0) {
         const std::size_t previous = PreviousGlyph(cursor_);
-        text_.erase(previous, cursor_ - previous);
+        Replace(previous, cursor_, "");
         cursor_ = previous;
-        glyphs_ = DecodeText(text_);
       }
       break;
     case Key::Delete:
       if (cursor_ < text_.size()) {
-        text_.erase(cursor_, NextGlyph(cursor_) - cursor_);
-        glyphs_ = DecodeText(text_);
+        Replace(cursor_, NextGlyph(cursor_), "");
       }
       break;
     case Key::Insert:
@@ -233,7 +312,7 @@ bool TextBox::HandleKey(const KeyEvent& key) {
   if (!keep_column)
     wanted_column_ = -1;
   // The edit may have changed how the text breaks.
-  const std::vector<LineSpan> after = VisualLines();
+  const std::vector<LineSpan>& after = VisualLines();
   const int total = static_cast<int>(after.size());
   top_line_ = std::clamp(top_line_, 0, std::max(0, total - TextRows()));
   KeepCursorInView(after);
@@ -265,7 +344,7 @@ void TextBox::HandleMouse(const ControlMouse& mouse) {
   if (row < 0 || col < 0 || row >= std::max(1, multiline_ ? rows : 1) || col >= TextColumns()) {
     return;
   }
-  const std::vector<LineSpan> lines = VisualLines();
+  const std::vector<LineSpan>& lines = VisualLines();
   const int line = multiline_ ? top_line_ + row : 0;
   if (line >= static_cast<int>(lines.size())) {
     cursor_ = text_.size();
@@ -282,7 +361,7 @@ int TextBox::ThumbRow(int total_lines) const {
 }
 
 std::optional<std::pair<int, int>> TextBox::CursorCell() const {
-  const std::vector<LineSpan> lines = VisualLines();
+  const std::vector<LineSpan>& lines = VisualLines();
   const Position pos = PositionOf(cursor_, lines);
   const int row = multiline_ ? pos.line - top_line_ : 0;
   const int col = pos.column - (Wraps() ? 0 : left_column_);
@@ -306,7 +385,7 @@ void TextBox::Paint(Canvas& canvas, const PaintContext& context) const {
   if (b)
     canvas.Frame(all, false, context.focused ? Highlighted(style, colours) : style);
 
-  const std::vector<LineSpan> lines = VisualLines();
+  const std::vector<LineSpan>& lines = VisualLines();
   const int rows = multiline_ ? TextRows() : std::min(1, TextRows());
   const int text_row = TextTop();
   const int skip = Wraps() ? 0 : left_column_;

@@ -26,8 +26,10 @@ class TextBox : public Control {
   bool Overwrite() const { return overwrite_; }
   int TopLine() const { return top_line_; }  // first visual line shown (multi-line)
 
-  // The lines as the box breaks them (one for a single-line box).
-  std::vector<LineSpan> VisualLines() const;
+  // The lines as the box breaks them (one for a single-line box). Kept
+  // between calls and mended after an edit, so that a key costs what the
+  // lines around it cost, not what the whole text does.
+  const std::vector<LineSpan>& VisualLines() const;
   // Rows and columns of text inside border and scroll bar.
   int TextRows() const;
   int TextColumns() const;
@@ -53,6 +55,10 @@ class TextBox : public Control {
   std::size_t PreviousGlyph(std::size_t offset) const;
   std::size_t NextGlyph(std::size_t offset) const;
   void InsertText(const std::string& bytes);
+  // Replaces the bytes [begin, end), both glyph boundaries, with `bytes`.
+  void Replace(std::size_t begin, std::size_t end, const std::string& bytes);
+  void DecodeAll();
+  void MendLines(std::size_t begin, std::size_t old_end, std::size_t new_end);
   void KeepCursorInView(const std::vector<LineSpan>& lines);
   void ScrollBy(int lines);
   int Border() const { return border_ ? 1 : 0; }
@@ -63,6 +69,9 @@ class TextBox : public Control {
 
   std::string text_;
   std::vector<Glyph> glyphs_;  // text_ decoded
+  bool utf8_ = true;           // text_ is valid UTF-8, so glyphs_ decode it so
+  mutable std::vector<LineSpan> lines_;
+  mutable int lines_width_ = -1;  // the width lines_ were broken at; -1: not yet
   bool multiline_;
   bool vscroll_;
   bool hscroll_;

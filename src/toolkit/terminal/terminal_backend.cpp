@@ -91,6 +91,44 @@ Printed Printable(char32_t glyph) {
   return Printed{wide, width};
 }
 
+// A value from the environment, fit to be printed: every byte outside
+// printable ASCII as \xHH, so that an escape sequence in it never reaches
+// the terminal.
+std::string Escaped(std::string_view value) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (const char c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7f && byte != '\\') {
+      out += c;
+    } else {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0f];
+    }
+  }
+  return out;
+}
+
+// True when `count` more files could be opened. The curses library does not
+// say why it could not start, and a shortage of descriptors looks to it like
+// a description that is not there.
+bool HaveSpareDescriptors(int count) {
+  int taken[8];
+  int opened = 0;
+  while (opened < count && opened < 8) {
+    taken[opened] = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (taken[opened] < 0) {
+      break;
+    }
+    ++opened;
+  }
+  for (int index = 0; index < opened; ++index) {
+    close(taken[index]);
+  }
+  return opened == count;
+}
+
 }  // namespace
 
 struct TerminalBackend::Curses {
@@ -132,11 +170,25 @@ TerminalBackend::TerminalBackend() {
     terminal::StopWaking();
     close(wake_pipe_[0]);
     close(wake_pipe_[1]);
-    throw NotATerminalError("the terminal type \"" + term + "\" " + why);
+    // The type is shown escaped: a value holding control sequences must not
+    // act on the terminal that shows the message.
+    throw NotATerminalError("the terminal type \"" + Escaped(term) + "\" " + why);
   };
   curses_ = std::make_unique<Curses>();
+  errno = 0;
   curses_->screen = newterm(nullptr, stdout, stdin);
   if (curses_->screen == nullptr) {
+    const int error = errno;
+    // Without a file descriptor or memory to spare the terminal's description
+    // cannot be read; that is the cause, not an unknown type.
+    if (error == EMFILE || error == ENFILE || error == ENOMEM || !HaveSpareDescriptors(4)) {
+      terminal::RestoreTerminalNow();
+      terminal::StopWaking();
+      close(wake_pipe_[0]);
+      close(wake_pipe_[1]);
+      throw std::runtime_error(std::string("cannot read the terminal's description: ") +
+                               std::strerror(error == ENOMEM || error == ENFILE ? error : EMFILE));
+    }
     give_up("is unknown");
   }
   set_term(curses_->screen);

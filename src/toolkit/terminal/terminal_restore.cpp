@@ -13,6 +13,8 @@
 
 #include "platform/write_all.h"
 
+#include "platform/ending_signals.h"
+
 namespace toolkit::terminal {
 namespace {
 
@@ -44,8 +46,6 @@ volatile std::sig_atomic_t g_resized = 0;
 bool g_installed = false;
 std::terminate_handler g_previous_terminate = nullptr;
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
 struct sigaction g_previous[NSIG];
 
 // Room for the crash handlers when the stack itself has overflowed.
@@ -200,10 +200,9 @@ void InstallTerminalGuards(int wake_fd) {
   }
   std::atexit(OnExit);
   g_previous_terminate = std::set_terminate(OnTerminate);
-  for (int signal_number : kEndingSignals) {
-    Install(signal_number, OnFatalSignal, false);
-  }
-  for (int signal_number : kCrashSignals) {
+  // Every signal whose default ends the program; the alternate stack for all,
+  // as the crash signals need it when the stack itself has overflowed.
+  for (const int signal_number : platform::EndingSignals()) {
     Install(signal_number, OnFatalSignal, true);
   }
   Install(SIGWINCH, OnResize, false);

@@ -1,7 +1,7 @@
 // Remembers what the program switched on in the terminal (raw mode, the
 // alternate screen, keypad mode, a hidden cursor, mouse reporting) so that
 // every way out switches it off again: the normal end, exit(), an uncaught
-// exception, SIGINT, SIGTERM, SIGHUP and the crash signals. The record lives
+// exception, and every signal whose default ends the program. The record lives
 // in static storage and is undone with write() and tcsetattr() only, which a
 // signal handler may call.
 #pragma once
@@ -27,10 +27,9 @@ void RestoreTerminalNow();
 void ForgetUndoSteps();
 
 // Installs the ways out once per process: atexit, std::set_terminate, the
-// handlers of SIGINT, SIGTERM and SIGHUP (restore, then end by the signal)
-// and of SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT and SIGQUIT (restore, then
-// let the signal do its work), and SIGWINCH, which only writes one byte to
-// wake_fd. A signal that was ignored when this runs stays ignored.
+// handlers of every signal whose default ends the program (restore, then let
+// the signal do what it did before), and SIGWINCH, which only writes one
+// byte to wake_fd. A signal that was ignored when this runs stays ignored.
 void InstallTerminalGuards(int wake_fd);
 
 // SIGWINCH wakes no one any more: before the wake fd is closed, so that the
