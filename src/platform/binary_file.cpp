@@ -70,17 +70,17 @@ void BinaryFile::ReadBytes(char* destination, std::size_t count, Site site) {
   if (count == 0) {
     return;
   }
-  const bool in_block = blockOffset_ >= 0 && offset >= blockOffset_ &&
+  const bool in_block = block_offset_ >= 0 && offset >= block_offset_ &&
                         offset + static_cast<std::int64_t>(count) <=
-                            blockOffset_ + static_cast<std::int64_t>(kBlockSize);
+                            block_offset_ + static_cast<std::int64_t>(kBlockSize);
   if (!in_block && count <= kBlockSize) {
-    blockSize_ = ReadAt(fd_, block_, kBlockSize, offset, path_, site);
-    blockOffset_ = offset;
+    block_size_ = ReadAt(fd_, block_, kBlockSize, offset, path_, site);
+    block_offset_ = offset;
   }
   if (count <= kBlockSize) {
-    const std::size_t start = static_cast<std::size_t>(offset - blockOffset_);
+    const std::size_t start = static_cast<std::size_t>(offset - block_offset_);
     const std::size_t from_file =
-        start >= blockSize_ ? 0 : (blockSize_ - start < count ? blockSize_ - start : count);
+        start >= block_size_ ? 0 : (block_size_ - start < count ? block_size_ - start : count);
     std::memcpy(destination, block_ + start, from_file);
     std::memset(destination + from_file, 0, count - from_file);
     return;

@@ -38,8 +38,8 @@ class BinaryFile {
   int fd_ = -1;
   std::int64_t position_ = 1;
   char block_[kBlockSize];
-  std::int64_t blockOffset_ = -1;  // 0-based offset of block_[0]; -1 when empty
-  std::size_t blockSize_ = 0;      // bytes of block_ that came from the file
+  std::int64_t block_offset_ = -1;  // 0-based offset of block_[0]; -1 when empty
+  std::size_t block_size_ = 0;      // bytes of block_ that came from the file
 };
 
 }  // namespace platform

@@ -45,15 +45,15 @@ thread_local SpareBuffer spare;
 }  // namespace
 
 TextReader::TextReader(const std::string& path, Site site, std::size_t buffer_size)
-    : bufferSize_(buffer_size > 0 ? buffer_size : 1) {
+    : buffer_size_(buffer_size > 0 ? buffer_size : 1) {
   fd_ = OpenForReading(path, path_, site);
   if (fd_ < 0) {
     ThrowForErrno(errno, path_, site);
   }
-  if (spare.buffer && spare.size == bufferSize_) {
+  if (spare.buffer && spare.size == buffer_size_) {
     buffer_ = std::move(spare.buffer);
   } else {
-    buffer_ = MakePageBuffer(bufferSize_);
+    buffer_ = MakePageBuffer(buffer_size_);
   }
 }
 
@@ -62,36 +62,36 @@ TextReader::~TextReader() {
     ::close(fd_);
   }
   spare.buffer = std::move(buffer_);
-  spare.size = bufferSize_;
+  spare.size = buffer_size_;
 }
 
 bool TextReader::Fill(Site site) {
   position_ = end_ = 0;
-  if (noMoreData_) {
+  if (no_more_data_) {
     return false;
   }
   ssize_t got;
   do {
-    got = ::read(fd_, buffer_.get(), bufferSize_);
+    got = ::read(fd_, buffer_.get(), buffer_size_);
   } while (got < 0 && errno == EINTR);
   if (got < 0) {
     ThrowForErrno(errno, path_, site);
   }
   if (got == 0) {
-    noMoreData_ = true;
+    no_more_data_ = true;
     return false;
   }
   end_ = static_cast<std::size_t>(got);
   // One pass finds out whether either rule applies; most buffers need neither.
-  bufferHasNul_ = false;
+  buffer_has_nul_ = false;
   const std::size_t first = FindNulOrEndOfFileMark(buffer_.get(), end_);
   if (first < end_) {
     const char* from = buffer_.get() + first;
     if (const void* mark = std::memchr(from, kEndOfFileMark, end_ - first)) {
       end_ = static_cast<std::size_t>(static_cast<const char*>(mark) - buffer_.get());
-      noMoreData_ = true;
+      no_more_data_ = true;
     }
-    bufferHasNul_ = std::memchr(from, '\0', end_ - first) != nullptr;
+    buffer_has_nul_ = std::memchr(from, '\0', end_ - first) != nullptr;
   }
   return end_ > 0;
 }
@@ -147,7 +147,7 @@ std::size_t TextReader::ScanLine(Site site) {
     const std::size_t segment =
         carriage_return ? static_cast<std::size_t>(carriage_return - start) : available;
     if (segment > 0) {
-      if (!bufferHasNul_) {
+      if (!buffer_has_nul_) {
         if constexpr (kKeep) {
           line_.append(start, segment);
         }
@@ -196,7 +196,7 @@ std::size_t TextReader::SkipLine(Site site) {
 std::uint64_t TextReader::SkipPlainLinesInBuffer(std::uint64_t count, Site site) {
   // Dropped NULs would shift the bytes the scan looks at; such a buffer goes
   // line by line.
-  if (bufferHasNul_ || position_ >= end_) {
+  if (buffer_has_nul_ || position_ >= end_) {
     return 0;
   }
   const LineEndScan scan = FindLineEnds(buffer_.get() + position_, end_ - position_, count);

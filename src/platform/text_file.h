@@ -58,11 +58,11 @@ class TextReader {
   std::string path_;
   int fd_ = -1;
   PageBuffer buffer_;
-  std::size_t bufferSize_;
+  std::size_t buffer_size_;
   std::size_t position_ = 0;
   std::size_t end_ = 0;
-  bool noMoreData_ = false;    // physical end or end-of-file mark reached
-  bool bufferHasNul_ = false;  // the slow path for dropping NULs is needed
+  bool no_more_data_ = false;    // physical end or end-of-file mark reached
+  bool buffer_has_nul_ = false;  // the slow path for dropping NULs is needed
   std::string line_;
 };
 
