@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # `make bench`: times Velmora's file-output mode and its converter side by side
 # with the tools a user would pick instead, on collections built from Debian's
-# fortune cookies, measures peak memory, and writes bench/RESULTS.md.
+# fortune cookies, measures peak memory, and writes bench/RESULTS.md. The
+# shipped program (static with VELMORA_STATIC, the default) is timed beside
+# velmora-dynamic, the same objects with a shared C library, and beside
+# floor_pick, a static C program that does only what a binary pick must.
 #
 # Knobs (environment): BENCH_BUILD (build directory, default build-bench),
 # BENCH_BUILD_TYPE (RelWithDebInfo, what `make` builds; Release measured the
@@ -45,9 +48,18 @@ install_missing fortune-mod fortunes fortunes-min hyperfine time python3 python3
 # --- build ----------------------------------------------------------------------
 log "building velmora ($build_type) in $build"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="$build_type" -DVELMORA_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target velmora velmora_bench_convert >/dev/null
+cmake --build "$build" -j "$(nproc)" --target velmora velmora-dynamic velmora_bench_convert \
+  velmora_bench_floor >/dev/null
 velmora=$build/velmora
+velmora_dynamic=$build/velmora-dynamic
+floor_pick=$build/bench/velmora_bench_floor
 convert_tool=$build/bench/velmora_bench_convert
+# The companion's pick is timed beside the program's once the tool is built.
+velmora_tool=""
+if cmake --build "$build" --target help | grep -q '^\.\.\. velmora-tool$'; then
+  cmake --build "$build" -j "$(nproc)" --target velmora-tool >/dev/null
+  velmora_tool=$build/velmora-tool
+fi
 
 # --- corpora --------------------------------------------------------------------
 mkdir -p "$work"
@@ -62,11 +74,11 @@ fi
 
 # A program directory per case: the binary, the collection, and QUOTE.FIL
 # naming it.
-program_dir() { # case collection-file name-in-dir
+program_dir() { # case collection-file name-in-dir [program]
   local dir=$work/$1
   rm -rf "$dir"
   mkdir -p "$dir"
-  cp "$velmora" "$dir/velmora"
+  cp "${4:-$velmora}" "$dir/velmora"
   if [[ -n $2 ]]; then ln "$2" "$dir/$3"; fi
   printf '%s\r\n' "$3" >"$dir/QUOTE.FIL"
 }
@@ -76,16 +88,33 @@ rm -f "$work/cookies.bin"
 "$convert_tool" "$work/cookies.dat" "$work/cookies.bin"
 
 program_dir bin-small "$work/cookies.bin" COOKIES.BIN
+program_dir bin-small-dynamic "$work/cookies.bin" COOKIES.BIN "$velmora_dynamic"
+program_dir floor "$work/cookies.bin" COOKIES.BIN "$floor_pick"
+mv "$work/floor/velmora" "$work/floor/floor_pick"
 program_dir text-small "$work/cookies.dat" COOKIES.DAT
 program_dir text-100m "$work/cookies-100m.dat" COOKIES.DAT
+program_dir text-100m-dynamic "$work/cookies-100m.dat" COOKIES.DAT "$velmora_dynamic"
 mkdir -p "$work/convert"
 
 # Every case must really pick a quotation of its collection before it is timed.
-check_pick() { # case
-  "$work/$1/velmora" /F
+check_pick() { # case [program and arguments]
+  local command=("${@:2}")
+  ((${#command[@]})) || command=("$work/$1/velmora" /F)
+  "${command[@]}"
   python3 "$here/check_pick.py" "$work/cookies.dat" "$work/$1/quote.out"
 }
-for c in bin-small text-small text-100m; do check_pick "$c"; done
+for c in bin-small bin-small-dynamic text-small text-100m text-100m-dynamic; do check_pick "$c"; done
+check_pick floor "$work/floor/floor_pick"
+
+# ---- velmora-tool pick: its row in the binary group ----------------------------
+# The companion's pick from the same collection, in the same program
+# directory, timed with the same runs; left out while the tool is not built.
+tool_pick=()
+if [[ -n $velmora_tool ]]; then
+  cp "$velmora_tool" "$work/bin-small/velmora-tool"
+  "$work/bin-small/velmora-tool" pick >/dev/null
+  tool_pick=("bin-small/velmora-tool pick")
+fi
 
 # --- timings --------------------------------------------------------------------
 results=$work/results
@@ -109,6 +138,9 @@ cd "$work"
 cat /proc/loadavg >"$results/load-before.txt"
 time_group pick-binary 50 "$fast_runs" \
   "bin-small/velmora /F" \
+  "bin-small-dynamic/velmora /F" \
+  "${tool_pick[@]}" \
+  "floor/floor_pick" \
   "$fortune fortune/cookies" \
   "$fortune fortune/cookies-100m" \
   "/bin/true"
@@ -117,6 +149,7 @@ time_group pick-text-small 20 "$fast_runs" \
   "shuf -n 1 cookies.dat"
 time_group pick-text-100m 3 "$slow_runs" \
   "text-100m/velmora /F" \
+  "text-100m-dynamic/velmora /F" \
   "shuf -n 1 cookies-100m.dat" \
   "wc -l cookies-100m.dat" \
   "cat cookies-100m.dat"
@@ -154,9 +187,13 @@ peak_rss "/bin/true" /bin/true
 peak_rss "fortune fortune/cookies" "$fortune" fortune/cookies
 peak_rss "shuf -n 1 cookies.dat" shuf -n 1 cookies.dat
 peak_rss "shuf -n 1 cookies-100m.dat" shuf -n 1 cookies-100m.dat
+peak_rss "floor/floor_pick" floor/floor_pick
 peak_rss "bin-small/velmora /F" bin-small/velmora /F
+peak_rss "bin-small-dynamic/velmora /F" bin-small-dynamic/velmora /F
+if ((${#tool_pick[@]})); then peak_rss "bin-small/velmora-tool pick" bin-small/velmora-tool pick; fi
 peak_rss "text-small/velmora /F" text-small/velmora /F
 peak_rss "text-100m/velmora /F" text-100m/velmora /F
+peak_rss "text-100m-dynamic/velmora /F" text-100m-dynamic/velmora /F
 peak_rss "velmora_bench_convert cookies.dat" "$convert_tool" cookies.dat convert/COOKIES.BIN
 
 if [[ ${BENCH_SKIP_HUGE:-0} != 1 ]]; then
