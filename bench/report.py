@@ -208,7 +208,8 @@ def main():
             compare.append((what, f"{statistics.median(ratios):.3f} (rounds: "
                             + ", ".join(f"{x:.3f}" for x in ratios) + ")"))
     picks = [(label, kib) for label, kib in memory
-             if label.endswith("velmora /F") or label.endswith("velmora-tool pick")]
+             if (label.endswith("velmora /F") or label.endswith("velmora-tool pick"))
+             and "-dynamic/" not in label]
     if picks:
         worst = max(kib for _, kib in picks)
         detail = ", ".join(f"{label.split(' ')[0]} {kib}" for label, kib in picks)
