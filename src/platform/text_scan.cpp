@@ -162,8 +162,9 @@ __attribute__((always_inline)) inline LineEndScan Scan(const char* data, std::si
   // before its first byte: a carriage return there ends an empty line. Counted
   // from the second byte on, whose bytes before it are all in the run, the
   // first chunk too goes at once; the reader starts a run at every stride of
-  // lines whose starts it notes.
-  if (size > kChunk) {
+  // lines whose starts it notes. A few lines wanted are most likely all in
+  // the first chunk, which the block scan then leaves at the last of them.
+  if (size > kChunk && wanted > kChunk / kBlock / 2) {
     const std::uint64_t first = data[0] == '\r' ? 1 : 0;
     std::uint64_t plain = 0;
     if (CountPlain(data + 1, kChunk, plain) && first + plain < wanted) {
