@@ -5,7 +5,6 @@
  * and replaces quote.out through a temporary file and a rename. `make bench`
  * times it beside `velmora /F` as the cost no pick can go below.
  */
-#define _GNU_SOURCE
 #include <fcntl.h>
 #include <stdint.h>
 #include <stdio.h>
