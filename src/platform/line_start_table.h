@@ -13,7 +13,11 @@ namespace platform {
 
 class LineStartTable {
  public:
-  static constexpr std::size_t kDefaultCapacity = 4096;
+  // Every noted start costs the count one more scan call (about half a
+  // microsecond), and a pick reads on at most a stride from its start: two
+  // thousand starts keep the stride of a 100 MB collection of cookies near
+  // 80 KB, within one read of the text reader's buffer.
+  static constexpr std::size_t kDefaultCapacity = 2048;
 
   // `capacity` is rounded up to an even number of at least 2.
   explicit LineStartTable(std::size_t capacity = kDefaultCapacity);

@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // The fourth start fills the table: every second one stays.
                       TableCase{4, 4, 2}, TableCase{4, 5, 2}, TableCase{4, 9, 4},
                       TableCase{4, 1000, 512}, TableCase{6, 100, 32},
-                      TableCase{LineStartTable::kDefaultCapacity, 608680, 256}),
+                      TableCase{LineStartTable::kDefaultCapacity, 608680, 512}),
     [](const ::testing::TestParamInfo<TableCase>& info) {
       return "Capacity" + std::to_string(info.param.capacity) + "Lines" +
              std::to_string(info.param.lines);

@@ -214,7 +214,7 @@ TEST(ReadDatQuote, EveryLineOfACollectionLongerThanTheTableOfStartsIsPickedRight
   for (int i = 5; i < count; i += 613) {
     chosen.push_back(i);
   }
-  for (int i : {4095, 4096, 4097, 8191, 8192, 8193, 16383, 16384, 16385}) {
+  for (int i : {2047, 2048, 2049, 4095, 4096, 4097, 8191, 8192, 8193, 16383, 16384, 16385}) {
     chosen.push_back(i);
   }
   for (int i : chosen) {
