@@ -53,7 +53,7 @@ package:
 	CXXFLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
 	LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
 	  cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
-	    -DVELMORA_TESTS=OFF -DVELMORA_STATIC_LINK=OFF -DVELMORA_LAUNCHER=per-user
+	    -DVELMORA_TESTS=OFF -DVELMORA_STATIC=OFF -DVELMORA_LAUNCHER=per-user
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
 	cd $(PACKAGE_BUILD) && cpack -G DEB
 	lintian --fail-on error $(PACKAGE_BUILD)/velmora_*.deb

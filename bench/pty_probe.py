@@ -224,9 +224,9 @@ def main():
     paint, paint_screen = probe_first_paint(root, velmora, sample)
     if paint:
         med = statistics.median(paint)
-        targets.append({"what": "first full paint at 80 x 25 (ms)", "limit_text": "<= 10 ms",
+        targets.append({"what": "first full paint at 80 x 25 (ms)", "limit_text": "<= 3 ms",
                         "measured": f"median {med:.2f} ({summary(paint)}, {len(paint)} starts)",
-                        "met": med <= 10})
+                        "met": med <= 3})
     if pyte is not None and "Another One" not in paint_screen:
         raise SystemExit("the windowed mode did not show the main window:\n" + paint_screen)
     notes.append("first paint shows:\n\n```\n" + paint_screen + "\n```")

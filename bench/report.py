@@ -15,8 +15,8 @@ import statistics
 import subprocess
 import sys
 
-# Peak memory limit: 2.5 MB taken strictly as 2,500,000 bytes.
-MEMORY_LIMIT_KIB = 2_500_000 / 1024
+# Peak memory limit of every pick: 2 MB taken strictly as 2,000,000 bytes.
+MEMORY_LIMIT_KIB = 2_000_000 / 1024
 
 
 def load_groups(results):
@@ -51,11 +51,6 @@ def short(command):
     parts = command.split()
     if parts[0].startswith("/") and parts[0] != "/bin/true":
         parts[0] = os.path.basename(parts[0])
-    parts = [os.path.basename(p) if p.endswith(".sh") else p for p in parts]
-    files = [p for p in parts if p.startswith("/usr/share/games/fortunes/")]
-    if len(files) > 3:
-        # Every Debian cookie file: named once, not forty times.
-        parts = [p for p in parts if p not in files] + [f"({len(files)} cookie files)"]
     return " ".join(parts)
 
 
@@ -134,10 +129,7 @@ def main():
         "convert": "Indexing the 2.5 MB collection",
         "pick-text-1g": "One pick from the 1 GB text collection (few runs)",
     }
-    titles["tool-pick"] = "velmora-tool pick from the binary collection (15,217 cookies)"
-    titles["tool-import"] = ("Every Debian cookie file: velmora-tool import -o + convert "
-                             "vs strfile on each file")
-    order = ["pick-binary", "tool-pick", "tool-import", "pick-text-small", "pick-text-100m", "pick-text-1g", "convert",
+    order = ["pick-binary", "pick-text-small", "pick-text-100m", "pick-text-1g", "convert",
              "convert-fresh"]
     titles["convert"] = "Indexing the 2.5 MB collection, over the previous run's output"
     titles["convert-fresh"] = "Indexing the 2.5 MB collection, outputs removed before each run"
@@ -179,31 +171,52 @@ def main():
         targets.append((what, limit_text, detail, "yes" if r <= limit else "**no**"))
 
     ratio_target("`velmora /F`, binary, vs `fortune` on the same cookies", "pick-binary",
-                 "bin-small/velmora", "fortune/cookies", 1 / 3, "<= 0.333")
+                 "bin-small/velmora /F", "fortune/cookies", 1 / 4, "<= 0.25")
     ratio_target("`velmora /F`, binary, vs `/bin/true`", "pick-binary",
-                 "bin-small/velmora", "/bin/true", 1.7, "<= 1.7")
+                 "bin-small/velmora /F", "/bin/true", 1.15, "<= 1.15")
+    if find(groups.get("pick-binary", []), "velmora-tool pick"):
+        ratio_target("`velmora-tool pick`, binary, vs `/bin/true`", "pick-binary",
+                     "velmora-tool pick", "/bin/true", 1.2, "<= 1.2")
     ratio_target("`velmora /F`, 100 MB text, vs `shuf -n 1`", "pick-text-100m",
-                 "text-100m/velmora", "shuf", 1 / 8, "<= 0.125")
+                 "text-100m/velmora /F", "shuf", 1 / 10, "<= 0.1")
     ratio_target("`velmora /F`, 100 MB text, vs `wc -l`", "pick-text-100m",
-                 "text-100m/velmora", "wc -l", 1.5, "<= 1.5")
+                 "text-100m/velmora /F", "wc -l", 0.8, "<= 0.8")
     ratio_target("converting 2.5 MB vs `strfile`, over the previous output", "convert",
                  "velmora_bench_convert", "strfile", 0.5, "<= 0.5")
     ratio_target("converting 2.5 MB vs `strfile`, fresh outputs", "convert-fresh",
                  "velmora_bench_convert", "strfile", 0.5, "<= 0.5")
-    ratio_target("`velmora-tool pick`, binary, vs `fortune` on the same cookies", "tool-pick",
-                 "velmora-tool pick", "fortune fortune/cookies", 1 / 3, "<= 0.333")
-    ratio_target("`velmora-tool pick --short` vs a plain pick, binary", "tool-pick",
-                 "velmora-tool pick --short", "velmora-tool pick", 1.3, "<= 1.3")
-    ratio_target("`velmora-tool import` + `convert` of Debian's files vs `strfile`", "tool-import",
-                 "tool_import.sh", "strfile_all.sh", 0.5, "<= 0.5")
-    mine = [(label, kib) for label, kib in memory if label.endswith("velmora /F")]
-    if mine:
-        worst = max(kib for _, kib in mine)
-        detail = ", ".join(f"{label.split('/')[0]} {kib}" for label, kib in mine)
-        targets.append(("peak memory of `velmora /F` (KiB)", "<= 2441 KiB (2.5 MB)", detail,
+    # The dynamic build and the floor against the same targets, for comparison
+    # only: the targets hold for the shipped program.
+    compare = []
+    for what, group, mine, peer in (
+            ("`velmora-dynamic /F`, binary, vs `/bin/true`", "pick-binary",
+             "bin-small-dynamic/velmora /F", "/bin/true"),
+            ("`velmora-dynamic /F`, binary, vs `fortune`", "pick-binary",
+             "bin-small-dynamic/velmora /F", "fortune/cookies"),
+            ("`floor_pick`, binary, vs `/bin/true`", "pick-binary", "floor/floor_pick",
+             "/bin/true"),
+            ("`velmora /F`, binary, vs `floor_pick`", "pick-binary", "bin-small/velmora /F",
+             "floor/floor_pick"),
+            ("`velmora-dynamic /F`, 100 MB text, vs `wc -l`", "pick-text-100m",
+             "text-100m-dynamic/velmora /F", "wc -l"),
+            ("`velmora /F`, 100 MB text, vs `cat`", "pick-text-100m", "text-100m/velmora /F",
+             "cat cookies-100m.dat")):
+        a = find(groups.get(group, []), mine)
+        b = find(groups.get(group, []), peer)
+        if a and b and len(a) == len(b):
+            ratios = [x["median"] / y["median"] for x, y in zip(a, b)]
+            compare.append((what, f"{statistics.median(ratios):.3f} (rounds: "
+                            + ", ".join(f"{x:.3f}" for x in ratios) + ")"))
+    picks = [(label, kib) for label, kib in memory
+             if (label.endswith("velmora /F") or label.endswith("velmora-tool pick"))
+             and "-dynamic/" not in label]
+    if picks:
+        worst = max(kib for _, kib in picks)
+        detail = ", ".join(f"{label.split(' ')[0]} {kib}" for label, kib in picks)
+        targets.append(("peak memory of every pick (KiB)", "<= 1953 KiB (2 MB)", detail,
                         "yes" if worst <= MEMORY_LIMIT_KIB else "**no**"))
     if windowed is None:
-        for what, limit in (("first full paint at 80 x 25", "<= 10 ms"),
+        for what, limit in (("first full paint at 80 x 25", "<= 3 ms"),
                             ("bytes for one \"Another One...\"", "<= 600"),
                             ("key answer, 32767-byte quotation, 10,000 files", "<= 5 ms")):
             targets.append((what, limit, "not measured", "no"))
@@ -216,6 +229,11 @@ def main():
     out.append("| what | target | measured | met |\n| --- | --- | --- | --- |")
     for row in targets:
         out.append("| " + " | ".join(row) + " |")
+    if compare:
+        out.append("\nBeside the targets (ratios of medians, same rounds):\n")
+        out.append("| what | measured |\n| --- | --- |")
+        for row in compare:
+            out.append("| " + " | ".join(row) + " |")
     if windowed is not None and windowed.get("notes"):
         out.append("\n## Windowed probes\n")
         for note in windowed["notes"]:

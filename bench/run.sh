@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # `make bench`: times Velmora's file-output mode and its converter side by side
 # with the tools a user would pick instead, on collections built from Debian's
-# fortune cookies, measures peak memory, and writes bench/RESULTS.md.
+# fortune cookies, measures peak memory, and writes bench/RESULTS.md. The
+# shipped program (static with VELMORA_STATIC, the default) is timed beside
+# velmora-dynamic, the same objects with a shared C library, and beside
+# floor_pick, a static C program that does only what a binary pick must.
 #
 # Knobs (environment): BENCH_BUILD (build directory, default build-bench),
 # BENCH_BUILD_TYPE (RelWithDebInfo, what `make` builds; Release measured the
@@ -25,16 +28,38 @@ fortune=/usr/games/fortune
 
 log() { printf '== %s\n' "$*" >&2; }
 
-# --- tools: the project's one package list, installing only what is missing --
-bash "$root/scripts/install-deps"
+# --- tools: install with apt-get only what is missing -------------------------
+install_missing() {
+  local missing=() pkg
+  for pkg in "$@"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
+      missing+=("$pkg")
+  done
+  ((${#missing[@]})) || return 0
+  log "installing ${missing[*]}"
+  local sudo=()
+  ((EUID == 0)) || sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+}
+install_missing fortune-mod fortunes fortunes-min hyperfine time python3 python3-pyte cmake \
+  g++ libncurses-dev libbenchmark-dev
 
 # --- build ----------------------------------------------------------------------
 log "building velmora ($build_type) in $build"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="$build_type" -DVELMORA_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target velmora velmora-tool velmora_bench_convert >/dev/null
+cmake --build "$build" -j "$(nproc)" --target velmora velmora-dynamic velmora_bench_convert \
+  velmora_bench_floor >/dev/null
 velmora=$build/velmora
-velmora_tool=$build/velmora-tool
+velmora_dynamic=$build/velmora-dynamic
+floor_pick=$build/bench/velmora_bench_floor
 convert_tool=$build/bench/velmora_bench_convert
+# The companion's pick is timed beside the program's once the tool is built.
+velmora_tool=""
+if cmake --build "$build" --target help | grep -q '^\.\.\. velmora-tool$'; then
+  cmake --build "$build" -j "$(nproc)" --target velmora-tool >/dev/null
+  velmora_tool=$build/velmora-tool
+fi
 
 # --- corpora --------------------------------------------------------------------
 mkdir -p "$work"
@@ -49,12 +74,11 @@ fi
 
 # A program directory per case: the binary, the collection, and QUOTE.FIL
 # naming it.
-program_dir() { # case collection-file name-in-dir
+program_dir() { # case collection-file name-in-dir [program]
   local dir=$work/$1
   rm -rf "$dir"
   mkdir -p "$dir"
-  cp "$velmora" "$dir/velmora"
-  cp "$velmora_tool" "$dir/velmora-tool"
+  cp "${4:-$velmora}" "$dir/velmora"
   if [[ -n $2 ]]; then ln "$2" "$dir/$3"; fi
   printf '%s\r\n' "$3" >"$dir/QUOTE.FIL"
 }
@@ -64,26 +88,33 @@ rm -f "$work/cookies.bin"
 "$convert_tool" "$work/cookies.dat" "$work/cookies.bin"
 
 program_dir bin-small "$work/cookies.bin" COOKIES.BIN
+program_dir bin-small-dynamic "$work/cookies.bin" COOKIES.BIN "$velmora_dynamic"
+program_dir floor "$work/cookies.bin" COOKIES.BIN "$floor_pick"
+mv "$work/floor/velmora" "$work/floor/floor_pick"
 program_dir text-small "$work/cookies.dat" COOKIES.DAT
 program_dir text-100m "$work/cookies-100m.dat" COOKIES.DAT
+program_dir text-100m-dynamic "$work/cookies-100m.dat" COOKIES.DAT "$velmora_dynamic"
 mkdir -p "$work/convert"
 
 # Every case must really pick a quotation of its collection before it is timed.
-check_pick() { # case
-  "$work/$1/velmora" /F
+check_pick() { # case [program and arguments]
+  local command=("${@:2}")
+  ((${#command[@]})) || command=("$work/$1/velmora" /F)
+  "${command[@]}"
   python3 "$here/check_pick.py" "$work/cookies.dat" "$work/$1/quote.out"
 }
-for c in bin-small text-small text-100m; do check_pick "$c"; done
-# velmora-tool too: its pick, plain and filtered, must be a quotation of the
-# collection.
-"$work/bin-small/velmora-tool" pick --raw >"$work/bin-small/tool.out"
-python3 "$here/check_pick.py" "$work/cookies.dat" "$work/bin-small/tool.out" --lf
-"$work/bin-small/velmora-tool" pick --raw --short >"$work/bin-small/tool.out"
-python3 "$here/check_pick.py" "$work/cookies.dat" "$work/bin-small/tool.out" --lf
-# Debian's cookie files, the ones with an index beside them.
-cookie_files=()
-for index in "$fortune_data"/*.dat; do cookie_files+=("${index%.dat}"); done
-mkdir -p "$work/import" "$work/strfile"
+for c in bin-small bin-small-dynamic text-small text-100m text-100m-dynamic; do check_pick "$c"; done
+check_pick floor "$work/floor/floor_pick"
+
+# ---- velmora-tool pick: its row in the binary group ----------------------------
+# The companion's pick from the same collection, in the same program
+# directory, timed with the same runs; left out while the tool is not built.
+tool_pick=()
+if [[ -n $velmora_tool ]]; then
+  cp "$velmora_tool" "$work/bin-small/velmora-tool"
+  "$work/bin-small/velmora-tool" pick >/dev/null
+  tool_pick=("bin-small/velmora-tool pick")
+fi
 
 # --- timings --------------------------------------------------------------------
 results=$work/results
@@ -107,6 +138,9 @@ cd "$work"
 cat /proc/loadavg >"$results/load-before.txt"
 time_group pick-binary 50 "$fast_runs" \
   "bin-small/velmora /F" \
+  "bin-small-dynamic/velmora /F" \
+  "${tool_pick[@]}" \
+  "floor/floor_pick" \
   "$fortune fortune/cookies" \
   "$fortune fortune/cookies-100m" \
   "/bin/true"
@@ -115,6 +149,7 @@ time_group pick-text-small 20 "$fast_runs" \
   "shuf -n 1 cookies.dat"
 time_group pick-text-100m 3 "$slow_runs" \
   "text-100m/velmora /F" \
+  "text-100m-dynamic/velmora /F" \
   "shuf -n 1 cookies-100m.dat" \
   "wc -l cookies-100m.dat" \
   "cat cookies-100m.dat"
@@ -131,14 +166,6 @@ time_group convert-fresh 5 "$convert_runs" \
   --prepare "rm -f convert/COOKIES.BIN convert/cookies.dat" \
   "$convert_tool cookies.dat convert/COOKIES.BIN" \
   "strfile -s fortune/cookies convert/cookies.dat"
-time_group tool-pick 50 "$fast_runs" \
-  "bin-small/velmora-tool pick" \
-  "bin-small/velmora-tool pick --short" \
-  "$fortune fortune/cookies" \
-  "$fortune -s fortune/cookies"
-time_group tool-import 3 "$slow_runs" \
-  "bash $here/tool_import.sh $velmora_tool import ${cookie_files[*]}" \
-  "bash $here/strfile_all.sh strfile ${cookie_files[*]}"
 cat /proc/loadavg >"$results/load-after.txt"
 
 # --- peak memory ----------------------------------------------------------------
@@ -160,11 +187,13 @@ peak_rss "/bin/true" /bin/true
 peak_rss "fortune fortune/cookies" "$fortune" fortune/cookies
 peak_rss "shuf -n 1 cookies.dat" shuf -n 1 cookies.dat
 peak_rss "shuf -n 1 cookies-100m.dat" shuf -n 1 cookies-100m.dat
+peak_rss "floor/floor_pick" floor/floor_pick
 peak_rss "bin-small/velmora /F" bin-small/velmora /F
-peak_rss "bin-small/velmora-tool pick" bin-small/velmora-tool pick
-peak_rss "bin-small/velmora-tool pick --short" bin-small/velmora-tool pick --short
+peak_rss "bin-small-dynamic/velmora /F" bin-small-dynamic/velmora /F
+if ((${#tool_pick[@]})); then peak_rss "bin-small/velmora-tool pick" bin-small/velmora-tool pick; fi
 peak_rss "text-small/velmora /F" text-small/velmora /F
 peak_rss "text-100m/velmora /F" text-100m/velmora /F
+peak_rss "text-100m-dynamic/velmora /F" text-100m-dynamic/velmora /F
 peak_rss "velmora_bench_convert cookies.dat" "$convert_tool" cookies.dat convert/COOKIES.BIN
 
 if [[ ${BENCH_SKIP_HUGE:-0} != 1 ]]; then

@@ -1,5 +1,5 @@
 # make package: a Debian package built with CPack from the install rules.
-# Configure with -DCMAKE_INSTALL_PREFIX=/usr -DVELMORA_STATIC_LINK=OFF
+# Configure with -DCMAKE_INSTALL_PREFIX=/usr -DVELMORA_STATIC=OFF
 # -DVELMORA_LAUNCHER=per-user, as the Makefile does.
 
 set(VELMORA_PACKAGE_MAINTAINER "Velmora maintainers <maintainers@velmora.example>" CACHE STRING

@@ -26,10 +26,8 @@ int OpenPlainFileForReading(const std::string& path) {
     errno = error;
     return -1;
   }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) {
-    ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  }
+  // O_NONBLOCK stays: reads of a regular file never wait nor come back
+  // short for it, and clearing it would cost two more calls on every open.
   return fd;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/text_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -66,10 +67,12 @@ TextReader::~TextReader() {
 }
 
 bool TextReader::Fill(Site site) {
+  buffer_offset_ += end_;
   position_ = end_ = 0;
   if (no_more_data_) {
     return false;
   }
+  buffer_offset_ = read_offset_;
   ssize_t got;
   do {
     got = ::read(fd_, buffer_.get(), buffer_size_);
@@ -82,6 +85,7 @@ bool TextReader::Fill(Site site) {
     return false;
   }
   end_ = static_cast<std::size_t>(got);
+  read_offset_ += end_;
   // One pass finds out whether either rule applies; most buffers need neither.
   buffer_has_nul_ = false;
   const std::size_t first = FindNulOrEndOfFileMark(buffer_.get(), end_);
@@ -94,6 +98,29 @@ bool TextReader::Fill(Site site) {
     buffer_has_nul_ = std::memchr(from, '\0', end_ - first) != nullptr;
   }
   return end_ > 0;
+}
+
+void TextReader::SeekTo(std::uint64_t offset, Site site) {
+  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    ThrowForErrno(errno, path_, site);
+  }
+  position_ = end_ = 0;
+  buffer_offset_ = read_offset_ = offset;
+  no_more_data_ = false;
+  buffer_has_nul_ = false;
+}
+
+std::optional<FileIdentity> TextReader::Identity() const {
+  struct stat info;
+  if (::fstat(fd_, &info) != 0) {
+    return std::nullopt;
+  }
+  constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                      static_cast<std::uint64_t>(info.st_ino),
+                      static_cast<std::uint64_t>(info.st_size),
+                      info.st_mtim.tv_sec * kNanosecondsPerSecond + info.st_mtim.tv_nsec,
+                      info.st_ctim.tv_sec * kNanosecondsPerSecond + info.st_ctim.tv_nsec};
 }
 
 bool TextReader::AtEnd(Site site) {

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,17 @@
 #include "platform/page_buffer.h"
 
 namespace platform {
+
+// What tells one version of a file from another without reading it: the
+// same file (device and inode) with the same size and times.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified_ns = 0;
+  std::int64_t changed_ns = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
 
 // Reads a text file line by line through a buffer of fixed size: one line is
 // held at a time, whatever the file's size.
@@ -48,6 +60,17 @@ class TextReader {
   // it passed; fewer than `count` only when the data ends first.
   std::uint64_t SkipLines(std::uint64_t count, Site site);
 
+  // The byte offset in the file of the next byte the reader looks at; right
+  // after a line it is where the next line starts.
+  std::uint64_t Offset() const { return buffer_offset_ + position_; }
+
+  // Goes on reading from byte `offset` of the file, which must be where a
+  // line starts (an Offset() taken from a reader of the same file).
+  void SeekTo(std::uint64_t offset, Site site);
+
+  // The identity of the open file; none when the system cannot tell it.
+  std::optional<FileIdentity> Identity() const;
+
  private:
   template <bool kKeep>
   std::size_t ScanLine(Site site);
@@ -61,8 +84,10 @@ class TextReader {
   std::size_t buffer_size_;
   std::size_t position_ = 0;
   std::size_t end_ = 0;
-  bool no_more_data_ = false;    // physical end or end-of-file mark reached
-  bool buffer_has_nul_ = false;  // the slow path for dropping NULs is needed
+  std::uint64_t buffer_offset_ = 0;  // file offset of the buffer's first byte
+  std::uint64_t read_offset_ = 0;    // file offset of the next read
+  bool no_more_data_ = false;        // physical end or end-of-file mark reached
+  bool buffer_has_nul_ = false;      // the slow path for dropping NULs is needed
   std::string line_;
 };
 

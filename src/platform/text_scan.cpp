@@ -146,23 +146,51 @@ __attribute__((always_inline)) inline BlockScan ScanBlocks(const char* data, std
 // Runs of this many bytes are first only counted, which is all most of them
 // need. The byte counters of the vector loops hold up to 255 per lane.
 constexpr std::size_t kChunk = 2048;
+// The part of a chunk that the wanted line end is looked for in block by block.
+constexpr std::size_t kPiece = 256;
 
 // The whole scan: plain chunks are counted at once; a chunk that holds a line
-// feed before a carriage return, or the line end that is wanted, or the first
-// chunk of the run (nothing before it to look at) is scanned block by block.
-template <BlockMasks (*Masks)(const char*), bool (*CountPlain)(const char*, std::uint64_t&)>
+// feed before a carriage return, or the line end that is wanted, is scanned
+// block by block.
+template <BlockMasks (*Masks)(const char*),
+          bool (*CountPlain)(const char*, std::size_t, std::uint64_t&)>
 __attribute__((always_inline)) inline LineEndScan Scan(const char* data, std::size_t size,
                                                        std::uint64_t wanted) {
   LineEndScan scan;
   std::size_t offset = 0;
-  while (offset < size) {
-    const std::size_t length = size - offset < kChunk ? size - offset : kChunk;
+  // The run starts at a line start, so no line feed that is data stands
+  // before its first byte: a carriage return there ends an empty line. Counted
+  // from the second byte on, whose bytes before it are all in the run, the
+  // first chunk too goes at once; the reader starts a run at every stride of
+  // lines whose starts it notes. A few lines wanted are most likely all in
+  // the first chunk, which the block scan then leaves at the last of them.
+  if (size > kChunk && wanted > kChunk / kBlock / 2) {
+    const std::uint64_t first = data[0] == '\r' ? 1 : 0;
     std::uint64_t plain = 0;
-    if (offset > 0 && length == kChunk && CountPlain(data + offset, plain) &&
-        plain < wanted - scan.found) {
-      scan.found += plain;
-      offset += length;
-      continue;
+    if (CountPlain(data + 1, kChunk, plain) && first + plain < wanted) {
+      scan.found = first + plain;
+      offset = kChunk + 1;
+    }
+  }
+  while (offset < size) {
+    std::size_t length = size - offset < kChunk ? size - offset : kChunk;
+    std::uint64_t plain = 0;
+    if (offset > 0 && length == kChunk && CountPlain(data + offset, kChunk, plain)) {
+      if (plain < wanted - scan.found) {
+        scan.found += plain;
+        offset += length;
+        continue;
+      }
+      // The wanted line end is in this plain chunk: the pieces before the one
+      // that holds it are counted at once too.
+      std::uint64_t in_piece = 0;
+      while (length > kPiece && CountPlain(data + offset, kPiece, in_piece) &&
+             in_piece < wanted - scan.found) {
+        scan.found += in_piece;
+        offset += kPiece;
+        length -= kPiece;
+        in_piece = 0;
+      }
     }
     const BlockScan blocks =
         ScanBlocks<Masks>(data + offset, length, wanted - scan.found, CarryBefore(data, offset));
@@ -184,10 +212,11 @@ __attribute__((always_inline)) inline LineEndScan Scan(const char* data, std::si
   return scan;
 }
 
-// Counts the carriage returns of a chunk and tells whether none of them
-// follows a line feed; looks at the byte before the chunk as well.
-bool CountPlainPortable(const char* chunk, std::uint64_t& count) {
-  for (std::size_t i = 0; i < kChunk; ++i) {
+// Counts the carriage returns of `length` bytes (a chunk or a piece of one)
+// and tells whether none of them follows a line feed; looks at the byte
+// before them as well.
+bool CountPlainPortable(const char* chunk, std::size_t length, std::uint64_t& count) {
+  for (std::size_t i = 0; i < length; ++i) {
     if (chunk[i] == '\r') {
       if (chunk[i - 1] == '\n') {
         return false;
@@ -199,12 +228,12 @@ bool CountPlainPortable(const char* chunk, std::uint64_t& count) {
 }
 
 #if defined(__x86_64__)
-bool CountPlainSse2(const char* chunk, std::uint64_t& count) {
+bool CountPlainSse2(const char* chunk, std::size_t length, std::uint64_t& count) {
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i lf = _mm_set1_epi8('\n');
   __m128i counters = _mm_setzero_si128();
   __m128i pairs = _mm_setzero_si128();
-  for (std::size_t i = 0; i < kChunk; i += 16) {
+  for (std::size_t i = 0; i < length; i += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + i));
     const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + i - 1));
     const __m128i is_cr = _mm_cmpeq_epi8(bytes, cr);
@@ -220,12 +249,13 @@ bool CountPlainSse2(const char* chunk, std::uint64_t& count) {
   return true;
 }
 
-__attribute__((target("avx2"))) bool CountPlainAvx2(const char* chunk, std::uint64_t& count) {
+__attribute__((target("avx2"))) bool CountPlainAvx2(const char* chunk, std::size_t length,
+                                                    std::uint64_t& count) {
   const __m256i cr = _mm256_set1_epi8('\r');
   const __m256i lf = _mm256_set1_epi8('\n');
   __m256i counters = _mm256_setzero_si256();
   __m256i pairs = _mm256_setzero_si256();
-  for (std::size_t i = 0; i < kChunk; i += 32) {
+  for (std::size_t i = 0; i < length; i += 32) {
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(chunk + i));
     const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(chunk + i - 1));
     const __m256i is_cr = _mm256_cmpeq_epi8(bytes, cr);

@@ -38,7 +38,11 @@ std::optional<std::string> ActiveQuoteFileName(const std::string& directory) {
   std::string name;
   {
     // Closed before any quote file is opened.
-    platform::TextReader pointer_file(directory + kPointerFileName, kOpenPointerFile);
+    // A name is short: a page of buffer spares a pick from a binary
+    // collection the mapping of the readers' large one.
+    constexpr std::size_t kPointerFileBuffer = 4096;
+    platform::TextReader pointer_file(directory + kPointerFileName, kOpenPointerFile,
+                                      kPointerFileBuffer);
     name = pointer_file.ReadLine(kReadPointerFile);
   }
   if (!platform::FirstListedFile(directory + name, kListQuoteFile)) {

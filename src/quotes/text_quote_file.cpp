@@ -1,7 +1,9 @@
 #include "quotes/text_quote_file.h"
 
 #include <cstdint>
+#include <optional>
 
+#include "platform/line_start_table.h"
 #include "platform/text_file.h"
 
 namespace quotes {
@@ -16,6 +18,29 @@ constexpr Site kCountQuotations{Module::Startup, 0x0203};
 constexpr Site kOpenForPick{Module::Startup, 0x0204};
 constexpr Site kReadUpToPick{Module::Startup, 0x0205};
 
+// Passes over the quotations after the title and counts them, noting where
+// some of them start on the way.
+std::uint64_t CountQuotations(platform::TextReader& file, platform::LineStartTable& starts) {
+  // The first line after the title is read without a test for the end.
+  starts.Note(file.Offset());
+  file.SkipLine(kCountQuotations);
+  std::uint64_t count = 1;
+  while (true) {
+    const std::uint64_t gap = starts.NextWanted() - count;
+    if (gap > 0) {
+      const std::uint64_t passed = file.SkipLines(gap, kCountQuotations);
+      count += passed;
+      if (passed < gap) {
+        return count;
+      }
+    }
+    if (file.AtEnd(kCountQuotations)) {
+      return count;
+    }
+    starts.Note(file.Offset());
+  }
+}
+
 }  // namespace
 
 QuotePick ReadDatQuote(const std::string& directory, const std::string& file_name, bool show_title,
@@ -23,20 +48,29 @@ QuotePick ReadDatQuote(const std::string& directory, const std::string& file_nam
   const std::string path = directory + file_name;
   QuotePick pick;
   std::uint64_t count = 0;
+  platform::LineStartTable starts;
+  std::optional<platform::FileIdentity> counted;
   {
     platform::TextReader file(path, kOpenForCount);
+    counted = file.Identity();
     if (show_title) {
       pick.title = file.ReadLine(kReadTitle);
     } else {
       file.SkipLine(kReadTitle);  // shown nowhere, so never held
     }
-    // The first line after the title is read without a test for the end.
-    file.SkipLine(kCountQuotations);
-    count = 1 + file.SkipLines(UINT64_MAX, kCountQuotations);
+    count = CountQuotations(file, starts);
   }
-  const std::uint64_t chosen_line = platform::ScaleToCount(source.Draw(), count) + 2;
+  const std::uint64_t chosen = platform::ScaleToCount(source.Draw(), count);  // from 0
   platform::TextReader file(path, kOpenForPick);
-  if (file.SkipLines(chosen_line - 1, kReadUpToPick) < chosen_line - 1) {
+  // The title and the quotations before the chosen one are passed.
+  std::uint64_t to_pass = chosen + 1;
+  if (counted && file.Identity() == counted) {
+    // The very file that was counted: read on from the nearest noted start.
+    const platform::LineStartTable::Start start = starts.NearestAtOrBefore(chosen);
+    file.SeekTo(start.offset, kReadUpToPick);
+    to_pass = chosen - start.line;
+  }
+  if (file.SkipLines(to_pass, kReadUpToPick) < to_pass) {
     // The file lost lines since they were counted.
     throw platform::Failure(platform::msg::kInputPastEnd, kReadUpToPick);
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -102,6 +103,42 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"HighBytesKept", S("\xFF\x80\x01\r\n"), {"\xFF\x80\x01"}}),
     [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
+// Where every line starts, as the reader's Offset() tells it after the line
+// before, with a buffer of `buffer_size` bytes.
+std::vector<std::uint64_t> LineStarts(const std::string& path, std::size_t buffer_size) {
+  TextReader reader(path, kSite, buffer_size);
+  std::vector<std::uint64_t> starts;
+  while (!reader.AtEnd(kSite)) {
+    starts.push_back(reader.Offset());
+    reader.SkipLines(1, kSite);
+  }
+  return starts;
+}
+
+TEST_P(LineRules, ReadOnFromTheOffsetOfEveryLineStart) {
+  const LineCase& c = GetParam();
+  ScratchDirectory dir;
+  testing_support::WriteBytes(dir / "f.txt", c.bytes);
+  // Small buffers put every line end and NUL on a fill's edge.
+  for (std::size_t buffer_size : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5},
+                                  TextReader::kDefaultBufferSize}) {
+    SCOPED_TRACE("buffer of " + std::to_string(buffer_size));
+    const std::vector<std::uint64_t> starts = LineStarts(dir / "f.txt", buffer_size);
+    ASSERT_EQ(starts.size(), c.lines.size());
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+      TextReader reader(dir / "f.txt", kSite, buffer_size);
+      reader.SeekTo(starts[i], kSite);
+      std::vector<std::string> rest;
+      while (!reader.AtEnd(kSite)) {
+        rest.push_back(reader.ReadLine(kSite));
+      }
+      EXPECT_EQ(rest, std::vector<std::string>(c.lines.begin() + static_cast<std::ptrdiff_t>(i),
+                                               c.lines.end()))
+          << "from line " << i << " at byte " << starts[i];
+    }
+  }
+}
+
 // The rules once more, byte by byte, as the reference for the buffered reader.
 std::vector<std::string> ReferenceLines(const std::string& bytes) {
   std::vector<std::string> lines;
@@ -165,7 +202,34 @@ TEST(TextReader, AgreesWithTheRulesAcrossBufferBoundaries) {
       lengths.push_back(line.size());
     }
     ASSERT_EQ(SkipAllLines(dir / "big.txt"), lengths) << "round " << round;
+    // Reading on from a line start taken on the way gives the lines after it.
+    const std::vector<std::uint64_t> starts =
+        LineStarts(dir / "big.txt", TextReader::kDefaultBufferSize);
+    ASSERT_EQ(starts.size(), expected.size()) << "round " << round;
+    for (std::size_t i = 0; i < starts.size(); i += 1 + starts.size() / 7) {
+      TextReader reader(dir / "big.txt", kSite);
+      reader.SeekTo(starts[i], kSite);
+      ASSERT_EQ(reader.ReadLine(kSite), expected[i]) << "round " << round << ", line " << i;
+    }
   }
+}
+
+TEST(TextReader, TheIdentityOfAFileChangesWithItsSizeAndItsInode) {
+  ScratchDirectory dir;
+  testing_support::WriteBytes(dir / "f.txt", "t\r\nq\r\n");
+  const auto first = TextReader(dir / "f.txt", kSite).Identity();
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(TextReader(dir / "f.txt", kSite).Identity(), first);
+  testing_support::WriteBytes(dir / "f.txt", "t\r\nq\r\nr\r\n");
+  const auto longer = TextReader(dir / "f.txt", kSite).Identity();
+  EXPECT_NE(longer, first);
+  // Another file of the same size renamed over it.
+  testing_support::WriteBytes(dir / "g.txt", "t\r\nq\r\ns\r\n");
+  ASSERT_EQ(std::rename((dir / "g.txt").c_str(), (dir / "f.txt").c_str()), 0);
+  const auto replaced = TextReader(dir / "f.txt", kSite).Identity();
+  ASSERT_TRUE(replaced.has_value());
+  EXPECT_EQ(replaced->size, longer->size);
+  EXPECT_NE(replaced, longer);
 }
 
 TEST(TextReader, ALineLongerThanTheBufferIsWhole) {

@@ -6,6 +6,7 @@
 #include "platform/failure.h"
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -171,5 +172,105 @@ TEST(ReadDatQuote, AFileThatLosesLinesBetweenThePassesFails) {
     EXPECT_STREQ(failure.what(), "Input past end of file");
   }
 }
+
+// A collection longer than the reader's table of line starts, with every
+// line rule somewhere in it: a line feed that is data, a carriage return that
+// is data after it, NULs, empty lines, a line end split by a NUL.
+std::string LongCollection(int quotations, std::vector<std::string>& lines) {
+  std::string bytes = "Long collection\r\n";
+  for (int i = 0; i < quotations; ++i) {
+    std::string line = "quotation " + std::to_string(i);
+    switch (i % 7) {
+      case 1:
+        bytes += line + "\nwith a second row\r\n";
+        line += "\nwith a second row";
+        break;
+      case 2:
+        bytes += line + "\n\rand a kept return\r\n";
+        line += "\n\rand a kept return";
+        break;
+      case 3:
+        bytes += std::string("\0", 1) + line + std::string("\r\0\n", 3);
+        break;
+      case 4:
+        bytes += "\r\n";
+        line.clear();
+        break;
+      default:
+        bytes += line + "\r\n";
+    }
+    lines.push_back(line);
+  }
+  return bytes;
+}
+
+TEST(ReadDatQuote, EveryLineOfACollectionLongerThanTheTableOfStartsIsPickedRight) {
+  ScratchDirectory dir;
+  std::vector<std::string> lines;
+  WriteBytes(dir / "LONG.DAT", LongCollection(20011, lines));
+  const int count = static_cast<int>(lines.size());
+  // The first and last lines, and lines on and beside noted starts.
+  std::vector<int> chosen = {0, 1, count - 1, count - 2};
+  for (int i = 5; i < count; i += 613) {
+    chosen.push_back(i);
+  }
+  for (int i : {2047, 2048, 2049, 4095, 4096, 4097, 8191, 8192, 8193, 16383, 16384, 16385}) {
+    chosen.push_back(i);
+  }
+  for (int i : chosen) {
+    // The middle of line i's stratum of [0, 1).
+    ScriptedSource source({(i + 0.5) / count});
+    EXPECT_EQ(quotes::ReadDatQuote(dir.path(), "LONG.DAT", false, source).quote, lines[i])
+        << "line " << i;
+  }
+}
+
+// Puts another file in the collection's place between the count and the pick,
+// and picks the second quotation.
+class ReplacingSource final : public platform::UniformSource {
+ public:
+  ReplacingSource(std::string path, std::string bytes, bool rename_over)
+      : path_(std::move(path)), bytes_(std::move(bytes)), rename_over_(rename_over) {}
+  double Draw() override {
+    if (rename_over_) {
+      WriteBytes(path_ + ".new", bytes_);
+      EXPECT_EQ(std::rename((path_ + ".new").c_str(), path_.c_str()), 0);
+    } else {
+      WriteBytes(path_, bytes_);
+    }
+    return 0.5;
+  }
+
+ private:
+  std::string path_;
+  std::string bytes_;
+  bool rename_over_;
+};
+
+struct ReplacementCase {
+  const char* name;
+  std::string replacement;
+  bool rename_over;
+  std::string quote;
+};
+
+class ReadDatQuoteReplaced : public ::testing::TestWithParam<ReplacementCase> {};
+
+TEST_P(ReadDatQuoteReplaced, PicksFromTheTopOfTheNewFile) {
+  ScratchDirectory dir;
+  WriteBytes(dir / "Q.DAT", CrLfLines({"T", "aaaa", "bbbb", "cccc"}));
+  ReplacingSource source(dir / "Q.DAT", GetParam().replacement, GetParam().rename_over);
+  EXPECT_EQ(quotes::ReadDatQuote(dir.path(), "Q.DAT", false, source).quote, GetParam().quote);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadDatQuoteReplaced,
+    ::testing::Values(
+        // The same size, so only the inode tells the files apart; the second
+        // quotation no longer starts where it did.
+        ReplacementCase{"RenamedOverWithTheSameSize", "T\r\nabcdefghij\r\nb\r\nc\r\n", true, "b"},
+        // Rewritten in place: the same inode, another size.
+        ReplacementCase{"RewrittenInPlace", "T\r\nx\r\ny\r\nz\r\n", false, "y"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -52,8 +52,8 @@ ProcessOptions WithChange(ProcessOptions options, const std::string& name, int a
 // A scratch directory beside the program directory for prepared replacements.
 class ChangingFiles : public ::testing::Test {
  protected:
-  TempProgramDirectory dir_{kProgram};
-  TempProgramDirectory spare_{kProgram};
+  TempProgramDirectory dir_{kPreloadableProgram};
+  TempProgramDirectory spare_{kPreloadableProgram};
 
   // quote.out after a run that must fail with `message` or (when `quotes` is
   // not empty) may succeed with one of them.
@@ -169,8 +169,8 @@ class ConversionWhileSourceChanges : public ::testing::TestWithParam<ConversionC
 
 TEST_P(ConversionWhileSourceChanges, LeavesTheEarlierFileWholeOrABinaryFileTrueToItsIndex) {
   const ConversionChange& c = GetParam();
-  TempProgramDirectory dir(kProgram);
-  TempProgramDirectory spare(kProgram);
+  TempProgramDirectory dir(kPreloadableProgram);
+  TempProgramDirectory spare(kPreloadableProgram);
   const std::string earlier = BinaryCollection(Numbered("Earlier", 2, "Earlier"));
   dir.Write("SOURCE.DAT", TextOf(kSource));
   dir.Write("SOURCE.BIN", earlier);

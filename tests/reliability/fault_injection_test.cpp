@@ -201,7 +201,7 @@ TEST_P(FaultInjection, EveryStepEndsWithItsReportAndLeavesTheOldFileWhole) {
   // many calls there are to fail.
   long steps = 0;
   {
-    TempProgramDirectory dir(kProgram);
+    TempProgramDirectory dir(kPreloadableProgram);
     job.prepare(dir);
     ProcessResult clean = RunStep(job, dir, 0);
     ASSERT_EQ(Describe(clean), "exit 0") << clean.err;
@@ -215,7 +215,7 @@ TEST_P(FaultInjection, EveryStepEndsWithItsReportAndLeavesTheOldFileWhole) {
   for (long nth = 1; nth <= steps; ++nth) {
     ++tried;
     SCOPED_TRACE("failing call " + std::to_string(nth) + " of " + std::to_string(steps));
-    TempProgramDirectory dir(kProgram);
+    TempProgramDirectory dir(kPreloadableProgram);
     job.prepare(dir);
     const std::set<std::string> names_before = dir.Names();
     std::map<std::string, std::string> others_before = dir.Contents();

@@ -16,6 +16,10 @@ using testing_support::ProcessResult;
 using testing_support::RunProcess;
 
 inline const std::string kProgram = VELMORA_PROGRAM;
+// The same program linked with a shared C library. The shipped one may be
+// static, and a static program ignores LD_PRELOAD: every test that preloads
+// a library runs this one.
+inline const std::string kPreloadableProgram = VELMORA_PRELOADABLE_PROGRAM;
 inline const std::string kDriver = VELMORA_DRIVER;
 inline const std::string kChangeOnOpen = VELMORA_CHANGE_ON_OPEN;
 inline const std::string kFailNthCall = VELMORA_FAIL_NTH_CALL;

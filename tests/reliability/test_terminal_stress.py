@@ -6,9 +6,11 @@ escape sequences. Every time the terminal must be back in cooked mode with
 the cursor visible (`stty -a` in the same pane), and an interrupted
 conversion must leave the earlier binary file whole.
 
-Environment: VELMORA_BINARY (the built program), VELMORA_SLOW_READS (the
-preload that slows the reads of one file), VELMORA_NO_ANONYMOUS_FILES (the
-preload that refuses O_TMPFILE as exFAT does), VELMORA_FAIL_NTH_CALL and
+Environment: VELMORA_BINARY (the built program), VELMORA_PRELOADABLE_BINARY
+(the same program with a shared C library, for the runs that preload),
+VELMORA_SLOW_READS (the preload that slows the reads of one file),
+VELMORA_NO_ANONYMOUS_FILES (the preload that refuses O_TMPFILE as exFAT
+does), VELMORA_FAIL_NTH_CALL and
 VELMORA_FIU_POSIX_PRELOAD (the fault injection over libfiu; empty when libfiu
 is not installed), VELMORA_SANITIZER_RUNTIME (the sanitizer runtime to preload
 first, in the sanitizer build).
@@ -30,6 +32,9 @@ from program_directory import NO_QUOTE_FILE, SANE_STTY_FLAGS, ProgramDirectory  
 from tmux_session import TmuxSession, tmux_available  # noqa: E402
 
 BINARY = os.environ.get("VELMORA_BINARY", "")
+# The same program linked with a shared C library: a static program ignores
+# LD_PRELOAD, so every run that preloads a library runs this one.
+PRELOADABLE_BINARY = os.environ.get("VELMORA_PRELOADABLE_BINARY", "")
 SLOW_READS = os.environ.get("VELMORA_SLOW_READS", "")
 NO_ANONYMOUS_FILES = os.environ.get("VELMORA_NO_ANONYMOUS_FILES", "")
 FAIL_NTH_CALL = os.environ.get("VELMORA_FAIL_NTH_CALL", "")
@@ -143,6 +148,9 @@ class TerminalStress(unittest.TestCase):
             env.update(VELMORA_FAULT_POINTS="posix/io/dir/rename", VELMORA_FAULT_NTH="1",
                        VELMORA_FAULT_ERRNO=str(failing_rename))
         if preload:
+            self.assertTrue(os.path.exists(PRELOADABLE_BINARY),
+                            "VELMORA_PRELOADABLE_BINARY names no program: %r" % PRELOADABLE_BINARY)
+            shutil.copy2(PRELOADABLE_BINARY, self.program.file("velmora"))
             env.update(LD_PRELOAD=" ".join(preload), ASAN_OPTIONS="verify_asan_link_order=0")
         errors = errors or "/dev/null"
         # The redirection first: the shell saves descriptors above 9 around a
