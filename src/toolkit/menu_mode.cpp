@@ -73,7 +73,7 @@ void MenuMode::OpenWindowMenu(Application& app, Form& form, bool by_mouse) {
   int row = bounds.top + 1;
   const int height = static_cast<int>(entries.size()) + 2;
   // An icon on the bottom row opens its menu upwards.
-  if (row + height > app.ScreenSize().rows)
+  if (row + height > app.DesktopSize().rows)
     row = std::max(0, bounds.top - height);
   kind_ = Kind::WindowMenu;
   form_ = &form;
