@@ -109,7 +109,7 @@ std::vector<KeyHint> StatusHints(Application& app) {
 
 void PaintStatusLine(Canvas& screen, Application& app, bool colours) {
   const Size size = app.ScreenSize();
-  if (!app.HasStatusLine() || size.rows < 2)
+  if (!app.HasStatusLine() || app.Ended() || size.rows < 2)
     return;
   const int row = size.rows - 1;
   const Style normal{0, 7};
