@@ -97,7 +97,7 @@ class Form {
   bool Sizable() const { return IsSizable(border_); }
   Colour fg() const { return fg_; }
   Colour bg() const { return bg_; }
-  // A minimized window shows as a one-row strip on the bottom screen row.
+  // A minimized window shows as a one-row strip on the desktop's bottom row.
   static constexpr int kIconWidth = 16;
   int IconLeft() const { return icon_left_; }
 

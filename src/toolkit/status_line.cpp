@@ -51,9 +51,8 @@ std::vector<Candidate> WindowHints(const Form& form) {
   for (const auto& title : form.MenuBar()) {
     const AccessKeyText caption = ParseAccessKey(title->Caption());
     if (title->Enabled() && caption.key != 0) {
-      const char32_t key = caption.key >= U'a' && caption.key <= U'z'
-                               ? caption.key - U'a' + U'A'
-                               : caption.key;
+      const char32_t key =
+          caption.key >= U'a' && caption.key <= U'z' ? caption.key - U'a' + U'A' : caption.key;
       std::string keys = "Alt+";
       AppendUtf8(keys, key);
       hints.push_back({{keys, caption.text}});

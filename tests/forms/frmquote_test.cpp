@@ -207,7 +207,8 @@ TEST_F(MainWindowTest, TheStatusLineCoversNoCellOfTheWindowsAt80x24) {
   WritePointerFile("ONE.DAT");
   Screen().Resize(toolkit::Size{24, 80});
   Start();
-  EXPECT_EQ(Screen().Row(23).rfind(" Alt+F File  Alt+H Help  Tab Next  PgUp PgDn Scroll  Ctrl+F4 Close", 0),
+  EXPECT_EQ(Screen().Row(23).rfind(
+                " Alt+F File  Alt+H Help  Tab Next  PgUp PgDn Scroll  Ctrl+F4 Close", 0),
             0u)
       << Dump();
   // Each window's outer rectangle ends above the bottom row, and its

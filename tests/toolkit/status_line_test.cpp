@@ -57,7 +57,8 @@ TEST(StatusLine, NamesTheKeysOfTheActiveWindowAndOfTheModeInProgress) {
   Desktop d;
   // The focused button takes Enter too; that hint is the first to go when
   // the row is short, but 80 columns hold it.
-  EXPECT_EQ(d.Status(), " Alt+F File  Alt+H Help  Tab Next  Ctrl+F4 Close  Enter Press  Ctrl+C Exit");
+  EXPECT_EQ(d.Status(),
+            " Alt+F File  Alt+H Help  Tab Next  Ctrl+F4 Close  Enter Press  Ctrl+C Exit");
   // Black on light grey, the keys in the access keys' colour.
   EXPECT_EQ(d.h.screen->CellAt(24, 3).bg, 7);
   EXPECT_EQ(d.h.screen->CellAt(24, 3).fg, kAccessKeyColour);
@@ -69,16 +70,21 @@ TEST(StatusLine, NamesTheKeysOfTheActiveWindowAndOfTheModeInProgress) {
     std::string status;
   };
   const std::vector<Step> steps = {
-      {"an open menu", {KeyEvent{.key = Key::F10}},
+      {"an open menu",
+       {KeyEvent{.key = Key::F10}},
        " Up Down Select  Left Right Menus  Enter Choose  Esc Close  Ctrl+C Exit"},
-      {"the window menu", {KeyEvent{.key = Key::Escape}, KeyEvent{.key = Key::Char, .ch = U' ', .alt = true}},
+      {"the window menu",
+       {KeyEvent{.key = Key::Escape}, KeyEvent{.key = Key::Char, .ch = U' ', .alt = true}},
        " Up Down Select  Enter Choose  Esc Close  Ctrl+C Exit"},
-      {"a move by keyboard", {KeyEvent{.key = Key::Escape}, KeyEvent{.key = Key::F7, .ctrl = true}},
+      {"a move by keyboard",
+       {KeyEvent{.key = Key::Escape}, KeyEvent{.key = Key::F7, .ctrl = true}},
        " Arrows Move  Enter Keep  Esc Cancel  Ctrl+C Exit"},
-      {"a size by keyboard", {KeyEvent{.key = Key::Escape}, KeyEvent{.key = Key::F8, .ctrl = true}},
+      {"a size by keyboard",
+       {KeyEvent{.key = Key::Escape}, KeyEvent{.key = Key::F8, .ctrl = true}},
        " Arrows Size  Enter Keep  Esc Cancel  Ctrl+C Exit"},
-      {"the modal dialog", {KeyEvent{.key = Key::Escape}, KeyEvent{.key = Key::Char, .ch = U'f', .alt = true},
-                            KeyEvent{.key = Key::Char, .ch = U'd'}},
+      {"the modal dialog",
+       {KeyEvent{.key = Key::Escape}, KeyEvent{.key = Key::Char, .ch = U'f', .alt = true},
+        KeyEvent{.key = Key::Char, .ch = U'd'}},
        " Enter Press  Ctrl+C Exit"},
   };
   for (const Step& step : steps) {
@@ -156,9 +162,10 @@ TEST(EndKeyMode, CtrlCEndsTheProgramFromAModalWindowAndAnOpenMenu) {
 
 TEST(EndKeyMode, OnlyCtrlCAndEscClosesOnlyMenus) {
   Desktop d;
-  for (const KeyEvent& key : {KeyEvent{.key = Key::Char, .ch = U'c'},
-                              KeyEvent{.key = Key::Char, .ch = U'c', .ctrl = true, .alt = true},
-                              KeyEvent{.key = Key::Escape}, KeyEvent{.key = Key::Char, .ch = U'q'}}) {
+  for (const KeyEvent& key :
+       {KeyEvent{.key = Key::Char, .ch = U'c'},
+        KeyEvent{.key = Key::Char, .ch = U'c', .ctrl = true, .alt = true},
+        KeyEvent{.key = Key::Escape}, KeyEvent{.key = Key::Char, .ch = U'q'}}) {
     d.h.screen->Push(key);
   }
   EXPECT_TRUE(d.h.app->RunUntilIdle());

@@ -72,9 +72,9 @@ class TextBox : public Control {
   bool border_;
   std::size_t cursor_ = 0;
   bool overwrite_ = false;
-  int top_line_ = 0;        // multi-line: first visual line shown
-  int left_column_ = 0;     // single-line: cells scrolled out to the left
-  int wanted_column_ = -1;  // column kept while moving up and down
+  int top_line_ = 0;             // multi-line: first visual line shown
+  int left_column_ = 0;          // single-line: cells scrolled out to the left
+  int wanted_column_ = -1;       // column kept while moving up and down
   bool dragging_thumb_ = false;  // a press on the scroll bar's thumb holds it
 };
 
