@@ -183,7 +183,7 @@ TEST(FormKeysMode, TheWindowsHookComesBeforeTheFocusedControlAndAfterTheWindowKe
   d.main->Get<CommandButton>("cmdOne").OnClick = [&] { ++presses; };
   d.h.screen->Key(Key::Enter);
   d.h.screen->Key(Key::Tab);
-  d.h.screen->Key(Key::F4, false, true);  // a window key: not offered to the hook
+  d.h.screen->Key(Key::F5, false, true);  // a window key (Restore): not offered to the hook
   d.h.screen->Alt(U'h');                  // the menu bar: not offered either
   d.h.screen->Key(Key::Escape);
   d.h.app->RunUntilIdle();
