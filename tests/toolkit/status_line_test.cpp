@@ -146,6 +146,7 @@ TEST(EndKeyMode, CtrlCEndsTheProgramFromAModalWindowAndAnOpenMenu) {
     if (modal) {
       d.h.screen->Alt(U'f');
       d.h.screen->Char(U'd');
+      d.h.screen->Key(Key::Escape);  // closes menus only, never a dialog
       d.h.screen->Then([&] { EXPECT_TRUE(d.h.app->IsLoaded("frmDialog")); });
     } else {
       d.h.screen->Key(Key::F10);
@@ -160,7 +161,7 @@ TEST(EndKeyMode, CtrlCEndsTheProgramFromAModalWindowAndAnOpenMenu) {
   }
 }
 
-TEST(EndKeyMode, OnlyCtrlCAndEscClosesOnlyMenus) {
+TEST(EndKeyMode, OtherKeysLikeItAndEscLeaveTheWindowOpen) {
   Desktop d;
   for (const KeyEvent& key :
        {KeyEvent{.key = Key::Char, .ch = U'c'},
