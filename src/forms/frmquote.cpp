@@ -1,5 +1,6 @@
 #include "forms/frmquote.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "quotes/quote_source.h"
@@ -72,6 +73,30 @@ FrmQuote::FrmQuote(toolkit::Application& app, std::string program_directory)
   Menu("mnuAbout").OnClick = [this] { mnuAbout_Click(); };
   // Closing the main window ends the program, as File, Exit does.
   OnClose = [this] { mnuExit_Click(); };
+  // Text1 is off the Tab path; these keys read a long quotation whatever
+  // has the focus.
+  OnKey = [this](const toolkit::KeyEvent& key) { return ScrollText1(key); };
+  SetKeyHints({{"PgUp PgDn", "Scroll"}});
+}
+
+bool FrmQuote::ScrollText1(const toolkit::KeyEvent& key) {
+  if (key.alt || key.shift)
+    return false;
+  auto& text1 = Get<toolkit::TextBox>("Text1");
+  const int page = std::max(1, text1.TextRows());  // as the box's own PgDn
+  int lines = 0;
+  if (!key.ctrl && key.key == toolkit::Key::PageUp)
+    lines = -page;
+  else if (!key.ctrl && key.key == toolkit::Key::PageDown)
+    lines = page;
+  else if (key.ctrl && key.key == toolkit::Key::Up)
+    lines = -1;
+  else if (key.ctrl && key.key == toolkit::Key::Down)
+    lines = 1;
+  else
+    return false;
+  text1.ScrollLines(lines);
+  return true;
 }
 
 void FrmQuote::Form_Load() {

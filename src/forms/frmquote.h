@@ -29,6 +29,9 @@ class FrmQuote : public toolkit::Form {
   void mnuAbout_Click();
 
  private:
+  // PgUp, PgDn, Ctrl+Up and Ctrl+Down scroll Text1; true when the key was one.
+  bool ScrollText1(const toolkit::KeyEvent& key);
+
   std::string program_directory_;
 };
 

@@ -10,6 +10,8 @@
 namespace forms {
 
 void RegisterWindows(toolkit::Application& app, const std::string& program_directory) {
+  // The bottom row tells a newcomer which keys work, the way out included.
+  app.ShowStatusLine(true);
   app.Register(FrmQuote::Table(), [program_directory](toolkit::Application& owner) {
     return std::make_unique<FrmQuote>(owner, program_directory);
   });

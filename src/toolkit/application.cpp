@@ -199,6 +199,22 @@ Size Application::ScreenSize() const {
   return state_->backend->ScreenSize();
 }
 
+void Application::ShowStatusLine(bool shown) {
+  state_->status_line = shown;
+  Invalidate();
+}
+
+bool Application::HasStatusLine() const {
+  return state_->status_line;
+}
+
+Size Application::DesktopSize() const {
+  Size size = ScreenSize();
+  if (state_->status_line && size.rows > 1)
+    --size.rows;
+  return size;
+}
+
 void Application::PaintNow() {
   State& s = *state_;
   s.dirty = false;

@@ -87,6 +87,13 @@ class Application {
   void Invalidate();  // repaint when the current event is done
   Backend& backend();
   Size ScreenSize() const;
+  // The bottom row as a status line that names the keys that work now;
+  // the windows then have the rows above it.
+  void ShowStatusLine(bool shown);
+  bool HasStatusLine() const;
+  // Where windows go: the screen without the status line. A maximized
+  // window fills it; icons lie on its bottom row.
+  Size DesktopSize() const;
 
   // Loaded windows, bottom to top.
   std::vector<Form*> Windows() const;

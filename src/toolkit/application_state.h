@@ -10,6 +10,7 @@
 
 #include "toolkit/application.h"
 #include "toolkit/backend.h"
+#include "toolkit/canvas.h"
 #include "toolkit/form.h"
 #include "toolkit/input_modes.h"
 #include "toolkit/popup_menu.h"
@@ -31,6 +32,7 @@ struct Application::State {
   int depth = 0;                                // event procedures and modal loops running
   bool ended = false;
   bool dirty = true;
+  bool status_line = false;  // the bottom row names the keys that work now
 
   InputModes input;  // each owns its own state; see input_modes.h
 
@@ -60,6 +62,9 @@ struct TitleButtons {
 };
 TitleButtons TitleButtonsOf(const Form& form);
 CellBuffer ComposeScreen(Application& app);
+// status_line.cpp: the keys that work now, in the order the line shows them.
+std::vector<KeyHint> StatusHints(Application& app);
+void PaintStatusLine(Canvas& screen, Application& app, bool colours);
 std::optional<std::pair<int, int>> TextCursor(Application& app);
 
 // window_menu.cpp

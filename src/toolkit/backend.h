@@ -130,6 +130,9 @@ class Backend {
   virtual std::optional<Event> WaitEvent(int timeout_ms) = 0;
   // False on a terminal without colours: focus and highlight use reverse video.
   virtual bool HasColours() const = 0;
+  // False on a terminal that always shows its cursor (vt100): the toolkit
+  // then parks it on the focused control rather than leave it in a corner.
+  virtual bool CanHideCursor() const { return true; }
   // Monotonic milliseconds, the clock of the events.
   virtual std::int64_t NowMs() const = 0;
   // True when no event will ever come again (the scripted input of a test

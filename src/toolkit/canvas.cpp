@@ -1,5 +1,6 @@
 #include "toolkit/canvas.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "text/cp437.h"
@@ -181,7 +182,18 @@ int ScrollBarPressDelta(int row, int height, int thumb_offset) {
     return -1;
   if (row >= height - 1)
     return 1;
+  if (row == thumb_offset)
+    return 0;
   return row < thumb_offset ? -height : height;
+}
+
+int ScrollTopAtThumb(int row, int height, int max_top) {
+  const int track = height - 2;
+  if (track <= 1 || max_top <= 0)
+    return 0;
+  const int step = std::clamp(row, 1, track) - 1;
+  // The nearest top to that share of the track; the last row is the end.
+  return (2 * step * max_top + track - 1) / (2 * (track - 1));
 }
 
 void Canvas::Frame(const Rect& local, bool double_line, Style style) {

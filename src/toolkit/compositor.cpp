@@ -151,10 +151,13 @@ CellBuffer ComposeScreen(Application& app) {
   const MenuMode& menu = app.state().input.menu;
   if (menu.IsOpen())
     menu.Popup().Paint(screen, colours);
+  PaintStatusLine(screen, app, colours);
   return buffer;
 }
 
-std::optional<std::pair<int, int>> TextCursor(Application& app) {
+namespace {
+
+std::optional<std::pair<int, int>> TextBoxCursor(Application& app) {
   const InputModes& input = app.state().input;
   if (input.menu.IsOpen() || input.move_size.Active()) {
     return std::nullopt;
@@ -185,6 +188,45 @@ std::optional<std::pair<int, int>> TextCursor(Application& app) {
       return std::nullopt;
   }
   return std::make_pair(row, col);
+}
+
+// A terminal that cannot hide its cursor shows it somewhere: where the
+// user's eye already is (the highlighted menu entry, the moving window, the
+// focused control) says more than a corner of the screen.
+std::optional<std::pair<int, int>> ParkedCursor(Application& app) {
+  const InputModes& input = app.state().input;
+  if (input.menu.IsOpen()) {
+    const PopupMenu& popup = input.menu.Popup();
+    const Rect box = popup.Box();
+    return std::make_pair(box.top + 1 + std::max(0, popup.Highlight()), box.left + 1);
+  }
+  Form* form = app.ActiveWindow();
+  if (!form)
+    return std::nullopt;
+  const Rect bounds = form->Bounds();
+  const Control* focused = form->FocusedControl();
+  if (input.move_size.Active() || form->State() == WindowState::Minimized || !focused ||
+      !focused->Visible()) {
+    return std::make_pair(bounds.top, bounds.left);
+  }
+  const FrameLayout layout = form->Layout();
+  const auto [row, col] = focused->ParkCell();
+  return std::make_pair(layout.client.top + focused->Bounds().top + row,
+                        layout.client.left + focused->Bounds().left + col);
+}
+
+}  // namespace
+
+std::optional<std::pair<int, int>> TextCursor(Application& app) {
+  std::optional<std::pair<int, int>> cursor = TextBoxCursor(app);
+  if (!cursor && !app.backend().CanHideCursor())
+    cursor = ParkedCursor(app);
+  const Size desktop = app.DesktopSize();
+  if (cursor && (cursor->first < 0 || cursor->second < 0 || cursor->first >= desktop.rows ||
+                 cursor->second >= desktop.cols)) {
+    return std::nullopt;
+  }
+  return cursor;
 }
 
 }  // namespace toolkit

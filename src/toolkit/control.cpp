@@ -62,6 +62,11 @@ void Control::PaintNow() const {
   form_->PaintNowIfShown();
 }
 
+std::pair<int, int> Control::ParkCell() const {
+  // The middle row, inside a border when there is room for one.
+  return {bounds_.height / 2, bounds_.width > 2 ? 1 : 0};
+}
+
 Style Control::BaseStyle(const PaintContext& context) const {
   const Style own{fg_, bg_};
   return enabled_ ? own : Disabled(own, context.has_colours);

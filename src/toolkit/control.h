@@ -68,6 +68,9 @@ class Control {
   virtual void HandleMouse(const ControlMouse& mouse);
   // The text cursor, relative to the control, while it has the focus.
   virtual std::optional<std::pair<int, int>> CursorCell() const { return std::nullopt; }
+  // Where a cursor that cannot be hidden waits while the control has the
+  // focus, relative to the control: its text, its selected entry.
+  virtual std::pair<int, int> ParkCell() const;
   virtual void FocusChanged(bool /*focused*/) {}
 
  protected:

@@ -123,7 +123,7 @@ void Form::Close() {
 }
 
 Rect Form::Bounds() const {
-  const Size screen = app_->ScreenSize();
+  const Size screen = app_->DesktopSize();
   switch (state_) {
     case WindowState::Maximized:
       return Rect{0, 0, screen.rows, screen.cols};

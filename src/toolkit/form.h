@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "toolkit/control.h"
@@ -21,6 +22,12 @@ namespace toolkit {
 class Application;
 
 enum class WindowState { Normal, Minimized, Maximized };
+
+// A key and what it does, as the status line names it ("Tab", "Next").
+struct KeyHint {
+  std::string keys;
+  std::string action;
+};
 
 class Form {
  public:
@@ -69,8 +76,15 @@ class Form {
   std::function<void()> OnClose;
   void Close();
 
+  // The window's own keys, asked after the window keys and before the
+  // focused control; true: taken. The keys it takes, named for the status
+  // line, go into KeyHints.
+  std::function<bool(const KeyEvent&)> OnKey;
+  void SetKeyHints(std::vector<KeyHint> hints) { key_hints_ = std::move(hints); }
+  const std::vector<KeyHint>& KeyHints() const { return key_hints_; }
+
   // ---- Window geometry and state ----
-  Rect Bounds() const;  // outer rectangle as shown (maximized: the screen)
+  Rect Bounds() const;  // outer rectangle as shown (maximized: the desktop)
   Rect NormalBounds() const { return rect_; }
   void SetBounds(const Rect& outer);  // moves and sizes (normal state)
   WindowState State() const { return state_; }
@@ -83,7 +97,7 @@ class Form {
   bool Sizable() const { return IsSizable(border_); }
   Colour fg() const { return fg_; }
   Colour bg() const { return bg_; }
-  // A minimized window shows as a one-row strip on the bottom screen row.
+  // A minimized window shows as a one-row strip on the desktop's bottom row.
   static constexpr int kIconWidth = 16;
   int IconLeft() const { return icon_left_; }
 
@@ -127,6 +141,7 @@ class Form {
   std::vector<std::unique_ptr<Control>> controls_;
   std::vector<std::unique_ptr<MenuItem>> menus_;
   Control* focused_ = nullptr;
+  std::vector<KeyHint> key_hints_;
 };
 
 }  // namespace toolkit

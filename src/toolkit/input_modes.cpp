@@ -3,6 +3,7 @@
 #include "toolkit/input_modes.h"
 
 #include "toolkit/application_state.h"
+#include "toolkit/names.h"
 
 namespace toolkit {
 
@@ -71,8 +72,8 @@ InputModes& ModesOf(Application& app) {
 
 // ---- The walk ----
 
-std::array<InputMode*, 6> InputModes::InOrder() {
-  return {&capture, &menu, &move_size, &window, &focused, &tab};
+std::array<InputMode*, 8> InputModes::InOrder() {
+  return {&end, &capture, &menu, &move_size, &window, &form_keys, &focused, &tab};
 }
 
 void InputModes::RouteKey(Application& app, const KeyEvent& key) {
@@ -94,6 +95,14 @@ void InputModes::RouteMouse(Application& app, const MouseEvent& mouse) {
 void InputModes::LetGo(const Form& form) {
   for (InputMode* mode : InOrder())
     mode->LetGo(form);
+}
+
+// ---- EndKeyMode ----
+
+bool EndKeyMode::HandleKey(Application& app, const KeyEvent& key) {
+  if (key.key != Key::Char || !key.ctrl || key.alt || LowerAscii(key.ch) != U'c')
+    return false;
+  app.End();
 }
 
 // ---- MouseCaptureMode ----
@@ -231,6 +240,13 @@ bool WindowMode::HandleMouse(Application& app, const MouseEvent& mouse, bool dou
     return true;
   }
   return false;  // a press in the client area: for the control under it
+}
+
+// ---- FormKeysMode ----
+
+bool FormKeysMode::HandleKey(Application& app, const KeyEvent& key) {
+  Form* form = app.ActiveWindow();
+  return form && form->State() != WindowState::Minimized && form->OnKey && form->OnKey(key);
 }
 
 // ---- FocusedControlMode ----

@@ -4,15 +4,19 @@
 // the methods below. Adding a key means changing the one mode it belongs to.
 //
 // The order, and why:
-//   1. MouseCaptureMode   a pressed button stays with the control it was
+//   1. EndKeyMode         Ctrl+C ends the program from anywhere, whatever
+//                         else is going on
+//   2. MouseCaptureMode   a pressed button stays with the control it was
 //                         pressed on until the release
-//   2. MenuMode           an open pull-down takes every key and the mouse
-//   3. MoveSizeMode       a move or size in progress takes every key
-//   4. WindowMode         the window keys, the menu bar and access keys of
+//   3. MenuMode           an open pull-down takes every key and the mouse
+//   4. MoveSizeMode       a move or size in progress takes every key
+//   5. WindowMode         the window keys, the menu bar and access keys of
 //                         the active window; presses on a window's frame
-//   5. FocusedControlMode keys to the focused control; presses and the wheel
+//   6. FormKeysMode       the window's own keys (Form::OnKey), before its
+//                         controls see them
+//   7. FocusedControlMode keys to the focused control; presses and the wheel
 //                         to the control under the mouse
-//   6. TabKeysMode        Tab and Shift+Tab, when the control left them
+//   8. TabKeysMode        Tab and Shift+Tab, when the control left them
 #pragma once
 
 #include <array>
@@ -38,6 +42,17 @@ class InputMode {
   virtual bool HandleMouse(Application& app, const MouseEvent& mouse, bool double_click) = 0;
   // The window is hidden or going away: the mode lets go of it.
   virtual void LetGo(const Form& /*form*/) {}
+};
+
+// Ctrl+C is the end statement, as File, Exit is in a program's windows: the
+// key people try first to leave, which the terminal delivers as a key.
+class EndKeyMode : public InputMode {
+ public:
+  bool HandleKey(Application& app, const KeyEvent& key) override;
+  bool HandleMouse(Application& /*app*/, const MouseEvent& /*mouse*/,
+                   bool /*double_click*/) override {
+    return false;
+  }
 };
 
 // A control that took a left press gets the drags and the release too,
@@ -70,6 +85,7 @@ class MenuMode : public InputMode {
   void Close(Application& app);
 
   bool IsOpen() const { return kind_ != Kind::None; }
+  bool IsWindowMenu() const { return kind_ == Kind::WindowMenu; }
   // The menu bar title of the window whose menu is open, or -1.
   int OpenTitleOf(const Form& form) const;
   const PopupMenu& Popup() const { return popup_; }
@@ -101,6 +117,8 @@ class MoveSizeMode : public InputMode {
   void StartDrag(Application& app, Form& form, bool size, int row, int col);
   bool Active() const { return kind_ != Kind::None; }
   bool Moves(const Form& form) const { return Active() && form_ == &form; }
+  bool Sizes() const { return kind_ == Kind::KeyboardSize || kind_ == Kind::DragSize; }
+  bool Dragging() const { return ByDrag(); }
 
   bool HandleKey(Application& app, const KeyEvent& key) override;
   bool HandleMouse(Application& app, const MouseEvent& mouse, bool double_click) override;
@@ -133,6 +151,17 @@ class WindowMode : public InputMode {
   bool HandleMouse(Application& app, const MouseEvent& mouse, bool double_click) override;
 };
 
+// The active window's own key hook, asked before the focused control: a
+// window can give keys a meaning whatever control has the focus.
+class FormKeysMode : public InputMode {
+ public:
+  bool HandleKey(Application& app, const KeyEvent& key) override;
+  bool HandleMouse(Application& /*app*/, const MouseEvent& /*mouse*/,
+                   bool /*double_click*/) override {
+    return false;
+  }
+};
+
 // The focused control takes the keys it knows; a left press on an enabled
 // control focuses it and holds the mouse for it; the wheel goes to the
 // control under the mouse.
@@ -150,16 +179,18 @@ class TabKeysMode : public InputMode {
 };
 
 struct InputModes {
+  EndKeyMode end;
   MouseCaptureMode capture;
   MenuMode menu;
   MoveSizeMode move_size;
   WindowMode window;
+  FormKeysMode form_keys;
   FocusedControlMode focused;
   TabKeysMode tab;
   DoubleClick double_click;
 
   // The modes in the order they are asked.
-  std::array<InputMode*, 6> InOrder();
+  std::array<InputMode*, 8> InOrder();
   void RouteKey(Application& app, const KeyEvent& key);
   void RouteMouse(Application& app, const MouseEvent& mouse);
   void LetGo(const Form& form);

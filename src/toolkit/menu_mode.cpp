@@ -59,7 +59,14 @@ void MenuMode::OpenBar(Application& app, Form& form, int title, bool by_mouse) {
   kind_ = Kind::MenuBar;
   form_ = &form;
   title_ = title;
-  popup_.Open(form.Layout().menu_row + 1, MenuTitles(form)[title].col, std::move(entries));
+  // Below the menu bar; upwards where the screen (or the status line) would
+  // cut it off.
+  const int menu_row = form.Layout().menu_row;
+  const int height = static_cast<int>(entries.size()) + 2;
+  int row = menu_row + 1;
+  if (row + height > app.DesktopSize().rows)
+    row = std::max(0, menu_row - height);
+  popup_.Open(row, MenuTitles(form)[title].col, std::move(entries));
   held_ = by_mouse;
   app.Invalidate();
 }
@@ -73,7 +80,7 @@ void MenuMode::OpenWindowMenu(Application& app, Form& form, bool by_mouse) {
   int row = bounds.top + 1;
   const int height = static_cast<int>(entries.size()) + 2;
   // An icon on the bottom row opens its menu upwards.
-  if (row + height > app.ScreenSize().rows)
+  if (row + height > app.DesktopSize().rows)
     row = std::max(0, bounds.top - height);
   kind_ = Kind::WindowMenu;
   form_ = &form;

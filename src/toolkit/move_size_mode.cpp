@@ -12,8 +12,12 @@ Rect ClampWindowRect(const Form& form, Rect rect, Size screen, bool size) {
   const int min_height = (frame ? 2 : 0) + (form.MenuBar().empty() ? 0 : 1) + 1;
   const int min_width = frame ? 12 : 1;
   if (size) {
-    rect.height = std::max(rect.height, min_height);
-    rect.width = std::max(rect.width, min_width);
+    // The lower-right corner stops at the screen's edge, where the mouse
+    // can still take hold of it.
+    const int max_height = std::max(min_height, screen.rows - rect.top);
+    const int max_width = std::max(min_width, screen.cols - rect.left);
+    rect.height = std::clamp(rect.height, min_height, max_height);
+    rect.width = std::clamp(rect.width, min_width, max_width);
   } else {
     // The title row stays on the screen, and two columns of the window.
     rect.top = std::clamp(rect.top, 0, std::max(0, screen.rows - 1));
@@ -94,7 +98,7 @@ bool MoveSizeMode::HandleKey(Application& app, const KeyEvent& key) {
     rect.top += dr;
     rect.left += dc;
   }
-  form.SetBounds(ClampWindowRect(form, rect, app.ScreenSize(), size));
+  form.SetBounds(ClampWindowRect(form, rect, app.DesktopSize(), size));
   return true;
 }
 
@@ -111,7 +115,7 @@ bool MoveSizeMode::HandleMouse(Application& app, const MouseEvent& mouse, bool /
         rect.top = mouse.row - grab_row_;
         rect.left = mouse.col - grab_col_;
       }
-      form.SetBounds(ClampWindowRect(form, rect, app.ScreenSize(), size));
+      form.SetBounds(ClampWindowRect(form, rect, app.DesktopSize(), size));
     }
     if (mouse.action == MouseAction::Release)
       Stop(app);

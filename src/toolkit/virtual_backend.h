@@ -62,6 +62,8 @@ class VirtualBackend : public Backend {
   void SetCursor(std::optional<std::pair<int, int>> row_col) override { cursor_ = row_col; }
   std::optional<Event> WaitEvent(int timeout_ms) override;
   bool HasColours() const override { return has_colours_; }
+  bool CanHideCursor() const override { return can_hide_cursor_; }
+  void SetCanHideCursor(bool can) { can_hide_cursor_ = can; }
   std::int64_t NowMs() const override { return now_ms_; }
   bool InputClosed() const override { return script_.empty(); }
 
@@ -71,6 +73,7 @@ class VirtualBackend : public Backend {
 
   Size size_;
   bool has_colours_;
+  bool can_hide_cursor_ = true;
   CellBuffer frame_;
   std::optional<std::pair<int, int>> cursor_;
   std::deque<Step> script_;

@@ -158,6 +158,94 @@ TEST_F(MainWindowTest, ALongQuotationWrapsAndScrollsWithTheScrollBar) {
   EXPECT_EQ(At(first_row, text_left, 66), rows[1]) << Dump();
 }
 
+TEST_F(MainWindowTest, PageKeysAndCtrlArrowsScrollText1WhateverHasTheFocus) {
+  std::string quotation;
+  for (int i = 0; i < 500; ++i)  // some forty lines
+    quotation += (i ? " w" : "w") + std::to_string(1000 + i);
+  WriteCollection("LONG.DAT", "Long", {quotation});
+  WritePointerFile("LONG.DAT");
+  Start();
+  auto& text1 = Window("frmQuote").Get<toolkit::TextBox>("Text1");
+  const int first_row = kQuoteClientTop + 2, text_left = kQuoteClientLeft + 2;
+  const std::string top_at_load = At(first_row, text_left, 66);
+  struct Step {
+    toolkit::Key key;
+    bool ctrl;
+    int top_line;
+  };
+  // Text1 shows eight rows: a page is eight lines.
+  const std::vector<Step> steps = {{toolkit::Key::PageDown, false, 8},
+                                   {toolkit::Key::Down, true, 9},
+                                   {toolkit::Key::Up, true, 8},
+                                   {toolkit::Key::PageUp, false, 0},
+                                   {toolkit::Key::Up, true, 0}};
+  // With the focus on either button; after Tab, on That's Enough.
+  for (const char* button : {"cmdAnother", "cmdEnough"}) {
+    ASSERT_EQ(FocusName("frmQuote"), button);
+    for (const Step& step : steps) {
+      Screen().Key(step.key, false, step.ctrl);
+      Run();
+      EXPECT_EQ(text1.TopLine(), step.top_line) << button;
+    }
+    Screen().Key(toolkit::Key::Tab);
+    Run();
+  }
+  Screen().Key(toolkit::Key::PageDown);
+  Run();
+  EXPECT_NE(At(first_row, text_left, 66), top_at_load);
+  EXPECT_NE(ColumnOf(24, "PgUp PgDn Scroll"), -1) << Dump();
+  // The buttons keep their own keys: Enter still presses Another One...,
+  // which shows the quotation again from its start.
+  Screen().Key(toolkit::Key::Enter);
+  Run();
+  EXPECT_EQ(text1.TopLine(), 0);
+  EXPECT_EQ(At(first_row, text_left, 66), top_at_load);
+}
+
+TEST_F(MainWindowTest, TheStatusLineCoversNoCellOfTheWindowsAt80x24) {
+  WriteCollection("ONE.DAT", "Sayings", {"Only this."});
+  WritePointerFile("ONE.DAT");
+  Screen().Resize(toolkit::Size{24, 80});
+  Start();
+  EXPECT_EQ(Screen().Row(23).rfind(
+                " Alt+F File  Alt+H Help  Tab Next  PgUp PgDn Scroll  Ctrl+F4 Close", 0),
+            0u)
+      << Dump();
+  // Each window's outer rectangle ends above the bottom row, and its
+  // lower-left corner is drawn there.
+  struct Shown {
+    const char* window;
+    char32_t title_key;
+    char32_t item_key;
+    std::string status;
+  };
+  // The main window last gives way to the New quote file window.
+  const std::vector<Shown> windows = {
+      {"frmQuote", 0, 0, ""},
+      {"frmConvert", U'f', U'c', " Tab Next  Ctrl+F4 Close"},
+      {"frmAbout", U'h', U'a', " Enter Press  Ctrl+C Exit"},
+      {"frmNewFile", U'f', U'n', " Tab Next  Ctrl+F4 Close"},
+  };
+  for (const Shown& shown : windows) {
+    if (shown.title_key)
+      ChooseMenu(shown.title_key, shown.item_key);
+    Screen().Then([&] {
+      const toolkit::Rect bounds = Window(shown.window).Bounds();
+      EXPECT_LE(bounds.bottom(), 23) << shown.window;
+      const char32_t corner = Glyph(bounds.bottom() - 1, bounds.left);
+      EXPECT_TRUE(corner == U'└' || corner == U'╚') << shown.window << "\n" << Dump();
+      if (!shown.status.empty()) {
+        EXPECT_EQ(Screen().Row(23).rfind(shown.status, 0), 0u) << shown.window << "\n" << Dump();
+      }
+    });
+    if (std::string(shown.window) == "frmConvert")
+      Screen().Key(toolkit::Key::F4, false, true);  // Close
+    if (std::string(shown.window) == "frmAbout")
+      Screen().Key(toolkit::Key::Enter);  // OK
+    Run();
+  }
+}
+
 TEST_F(MainWindowTest, AnotherOneAfterThePointerFileWasDeletedKeepsTheCaption) {
   WriteCollection("ONE.DAT", "Sayings of Old", {"Only this."});
   WritePointerFile("ONE.DAT");
@@ -277,6 +365,24 @@ const EndCase kEndCases[] = {
     {"Ctrl+F4 (Close)",
      [](WindowsTest&, toolkit::VirtualBackend& s) {
        s.Key(toolkit::Key::F4, false, /*ctrl=*/true);
+     }},
+    {"Ctrl+C",
+     [](WindowsTest&, toolkit::VirtualBackend& s) {
+       s.Push(toolkit::KeyEvent{.key = toolkit::Key::Char, .ch = U'c', .ctrl = true});
+     }},
+    {"Ctrl+C in the About window, a modal one",
+     [](WindowsTest&, toolkit::VirtualBackend& s) {
+       s.Alt(U'h');
+       s.Char(U'a');
+       s.Push(toolkit::KeyEvent{.key = toolkit::Key::Char, .ch = U'c', .ctrl = true});
+     }},
+    {"Ctrl+C in the Convert window with a name typed",
+     [](WindowsTest&, toolkit::VirtualBackend& s) {
+       s.Alt(U'f');
+       s.Char(U'c');
+       s.Key(toolkit::Key::Tab);
+       s.Type("ONE.DAT");
+       s.Push(toolkit::KeyEvent{.key = toolkit::Key::Char, .ch = U'c', .ctrl = true});
      }},
 };
 

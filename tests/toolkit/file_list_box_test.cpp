@@ -190,6 +190,27 @@ TEST(FileListBox, TheScrollBarTrackPagesAndTheThumbFollows) {
   EXPECT_EQ(w.h.screen->Text(ListWindow::EntryRow(1), bar, 1), thumb);
 }
 
+TEST(FileListBox, TheScrollBarThumbIsDragged) {
+  TempDir dir;
+  dir.TwelveFiles();
+  ListWindow w;
+  w.list->SetPath(dir.Path());
+  w.h.app->RunUntilIdle();
+  const int bar = kListLeft + 16 - 2;
+  const std::string thumb = "\u2588";
+  w.h.screen->Click(ListWindow::EntryRow(1), bar);  // on the thumb: no page
+  w.h.app->RunUntilIdle();
+  EXPECT_EQ(w.list->TopIndex(), 0);
+  w.h.screen->Drag(ListWindow::EntryRow(1), bar, ListWindow::EntryRow(6), bar);
+  w.h.app->RunUntilIdle();
+  EXPECT_EQ(w.list->TopIndex(), 4);  // the track's end is the list's
+  EXPECT_EQ(w.h.screen->Text(ListWindow::EntryRow(6), bar, 1), thumb);
+  w.h.screen->Drag(ListWindow::EntryRow(6), bar, ListWindow::EntryRow(0) - 3, bar);
+  w.h.app->RunUntilIdle();
+  EXPECT_EQ(w.list->TopIndex(), 0);
+  EXPECT_EQ(w.list->ListIndex(), -1);  // dragging the thumb selects nothing
+}
+
 TEST(FileListBox, MovingKeys) {
   struct Case {
     const char* name;

@@ -286,6 +286,30 @@ TEST(MoveSizeMode, ADragHoldsTheMouseAndKeysWait) {
   EXPECT_FALSE(move.HandleMouse(w.app(), M(MouseAction::Drag, 22, 70), false));
 }
 
+TEST(MoveSizeMode, SizeStopsAtTheScreensEdgeWhereTheCornerCanBeReached) {
+  OneWindow w;  // (3, 4) 17 x 60 on 25 x 80
+  MoveSizeMode& move = w.modes().move_size;
+  move.StartKeyboard(w.app(), *w.form, true);
+  for (int i = 0; i < 30; ++i) {
+    move.HandleKey(w.app(), K(Key::Down));
+    move.HandleKey(w.app(), K(Key::Right));
+  }
+  move.HandleKey(w.app(), K(Key::Enter));
+  EXPECT_EQ(w.form->NormalBounds(), (Rect{3, 4, 22, 76}));
+  // By the corner: dragged far past the edge, it stops there too.
+  w.form->SetBounds(Rect{3, 4, 17, 60});
+  move.StartDrag(w.app(), *w.form, true, 19, 63);
+  move.HandleMouse(w.app(), M(MouseAction::Drag, 40, 200), false);
+  move.HandleMouse(w.app(), M(MouseAction::Release, 40, 200), false);
+  EXPECT_EQ(w.form->NormalBounds(), (Rect{3, 4, 22, 76}));
+  // The status line takes the bottom row: the corner stops above it.
+  w.app().ShowStatusLine(true);
+  move.StartDrag(w.app(), *w.form, true, 24, 79);
+  move.HandleMouse(w.app(), M(MouseAction::Drag, 24, 79), false);
+  move.HandleMouse(w.app(), M(MouseAction::Release, 24, 79), false);
+  EXPECT_EQ(w.form->NormalBounds(), (Rect{3, 4, 21, 76}));
+}
+
 TEST(WindowMode, WindowKeysMenuBarAndAccessKeys) {
   OneWindow w;
   WindowMode& window = w.modes().window;

@@ -81,6 +81,41 @@ TEST(TextBox, VerticalScrollBarAndWheelScroll) {
   EXPECT_EQ(b.box->TopLine(), 2);
 }
 
+TEST(TextBox, TheScrollBarThumbIsDraggedAndTheTrackStillPages) {
+  Box b(MultiLine({0, 0, 12, 12}));  // 10 rows: arrows and a track of 8
+  std::string text;
+  for (int n = 1; n <= 30; ++n)
+    text += "line " + std::to_string(n) + (n < 30 ? "\n" : "");
+  b.box->SetText(text);  // the view's top goes from 0 to 20
+  b.h.app->RunUntilIdle();
+  const int bar_col = kLeft + 12 - 2;
+  const int bar_top = kTop + 1;  // the up arrow
+  const std::string thumb = "\u2588";
+  ASSERT_EQ(b.h.screen->Text(bar_top + 1, bar_col, 1), thumb);
+  // A press on the thumb takes hold of it: no page is turned.
+  b.h.screen->Click(bar_top + 1, bar_col);
+  b.h.app->RunUntilIdle();
+  EXPECT_EQ(b.box->TopLine(), 0);
+  // Dragged to the middle of the track, the view follows; dragged past the
+  // end (out of the box), it stops at the last page.
+  b.h.screen->Drag(bar_top + 1, bar_col, bar_top + 4, bar_col);
+  b.h.app->RunUntilIdle();
+  EXPECT_EQ(b.box->TopLine(), 9);
+  EXPECT_EQ(b.h.screen->Text(bar_top + 4, bar_col, 1), thumb);
+  EXPECT_EQ(b.Row(0, 7), "line 10");
+  b.h.screen->Drag(bar_top + 4, bar_col, bar_top + 15, bar_col + 5);
+  b.h.app->RunUntilIdle();
+  EXPECT_EQ(b.box->TopLine(), 20);
+  // The track above the thumb still turns a page back.
+  b.h.screen->Click(bar_top + 2, bar_col);
+  b.h.app->RunUntilIdle();
+  EXPECT_EQ(b.box->TopLine(), 10);
+  // A drag that starts on the track moves nothing after its page.
+  b.h.screen->Drag(bar_top + 2, bar_col, bar_top + 8, bar_col);
+  b.h.app->RunUntilIdle();
+  EXPECT_EQ(b.box->TopLine(), 0);
+}
+
 TEST(TextBox, CursorMovesKeepItInView) {
   Box b(MultiLine({0, 0, 5, 12}));
   b.box->SetText("one\ntwo\nthree\nfour\nfive\nsix");

@@ -22,6 +22,14 @@ char32_t CommandButton::AccessKey() const {
   return ParseAccessKey(caption_).key;
 }
 
+std::pair<int, int> CommandButton::ParkCell() const {
+  const int width = Bounds().width;
+  const int inner_left = width >= 2 ? 1 : 0;
+  const int inner_width = width >= 2 ? width - 2 : width;
+  const int text_width = DisplayWidth(ParseAccessKey(caption_).text);
+  return {Bounds().height / 2, inner_left + AlignOffset(inner_width, text_width, 2)};
+}
+
 void CommandButton::Paint(Canvas& canvas, const PaintContext& context) const {
   const bool colours = context.has_colours;
   const Style normal = BaseStyle(context);

@@ -22,6 +22,7 @@ class CommandButton : public Control {
   void Paint(Canvas& canvas, const PaintContext& context) const override;
   bool HandleKey(const KeyEvent& key) override;
   void HandleMouse(const ControlMouse& mouse) override;
+  std::pair<int, int> ParkCell() const override;  // the caption's first cell
 
  private:
   std::string caption_;

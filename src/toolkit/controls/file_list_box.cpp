@@ -167,11 +167,25 @@ void FileListBox::HandleMouse(const ControlMouse& mouse) {
     ScrollBy(mouse.action == MouseAction::WheelUp ? -1 : 1);
     return;
   }
+  const int r = mouse.row - 1;
+  if (dragging_thumb_) {
+    // The thumb follows the mouse anywhere until the release; a press
+    // without a release before it ends the drag and counts as a press.
+    if (mouse.action == MouseAction::Drag) {
+      top_ = ScrollTopAtThumb(r, rows, MaxTop());
+      Invalidate();
+      return;
+    }
+    dragging_thumb_ = false;
+    if (mouse.action == MouseAction::Release)
+      return;
+  }
   if (mouse.action != MouseAction::Press && mouse.action != MouseAction::Drag)
     return;
-  const int r = mouse.row - 1;
   if (ShowsScrollBar() && mouse.col == Bounds().width - 2 && mouse.action == MouseAction::Press) {
-    ScrollBy(ScrollBarPressDelta(r, rows, ThumbRow()));
+    const int delta = ScrollBarPressDelta(r, rows, ThumbRow());
+    dragging_thumb_ = delta == 0;
+    ScrollBy(delta);
     return;
   }
   if (!mouse.inside || r < 0 || r >= rows || mouse.col <= 0 || mouse.col >= Bounds().width - 1) {
@@ -183,6 +197,11 @@ void FileListBox::HandleMouse(const ControlMouse& mouse) {
   Select(index, true);
   if (mouse.action == MouseAction::Press && mouse.double_click)
     Fire(OnDblClick);
+}
+
+std::pair<int, int> FileListBox::ParkCell() const {
+  const int row = selected_ - top_;
+  return {row >= 0 && row < VisibleRows() ? 1 + row : 1, 1};
 }
 
 int FileListBox::ThumbRow() const {

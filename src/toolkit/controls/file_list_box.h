@@ -49,6 +49,7 @@ class FileListBox : public Control {
   void Paint(Canvas& canvas, const PaintContext& context) const override;
   bool HandleKey(const KeyEvent& key) override;
   void HandleMouse(const ControlMouse& mouse) override;
+  std::pair<int, int> ParkCell() const override;  // the selected entry's row
 
  private:
   void Reload(platform::Site site, bool keep_selection);
@@ -66,6 +67,7 @@ class FileListBox : public Control {
   std::vector<std::string> items_;
   int selected_ = -1;
   int top_ = 0;
+  bool dragging_thumb_ = false;  // a press on the scroll bar's thumb holds it
   platform::Site site_{platform::Module::Startup, 0};
 };
 

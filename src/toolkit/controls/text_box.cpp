@@ -327,16 +327,31 @@ void TextBox::HandleMouse(const ControlMouse& mouse) {
       ScrollBy(mouse.action == MouseAction::WheelUp ? -3 : 3);
     return;
   }
+  const int rows = TextRows();
+  if (dragging_thumb_) {
+    // The thumb follows the mouse anywhere until the release; a press
+    // without a release before it ends the drag and counts as a press.
+    if (mouse.action == MouseAction::Drag) {
+      const int max_top = std::max(0, static_cast<int>(VisualLines().size()) - rows);
+      top_line_ = ScrollTopAtThumb(mouse.row - b, rows, max_top);
+      Invalidate();
+      return;
+    }
+    dragging_thumb_ = false;
+    if (mouse.action == MouseAction::Release)
+      return;
+  }
   if (mouse.action != MouseAction::Press && mouse.action != MouseAction::Drag)
     return;
   if (!mouse.inside)
     return;
-  const int rows = TextRows();
   if (ShowsScrollBar() && mouse.col == Bounds().width - b - 1) {
     if (mouse.action != MouseAction::Press)
       return;
     const int thumb = ThumbRow(static_cast<int>(VisualLines().size()));
-    ScrollBy(ScrollBarPressDelta(mouse.row - b, rows, thumb));
+    const int delta = ScrollBarPressDelta(mouse.row - b, rows, thumb);
+    dragging_thumb_ = delta == 0;
+    ScrollBy(delta);
     return;
   }
   const int row = mouse.row - TextTop();

@@ -33,6 +33,9 @@ class TextBox : public Control {
   // Rows and columns of text inside border and scroll bar.
   int TextRows() const;
   int TextColumns() const;
+  // Scrolls the view (multi-line) by lines, the cursor left where it is;
+  // for a window whose keys scroll a box that has not the focus.
+  void ScrollLines(int lines) { ScrollBy(lines); }
 
   bool Focusable() const override { return true; }
   void Paint(Canvas& canvas, const PaintContext& context) const override;
@@ -78,9 +81,10 @@ class TextBox : public Control {
   bool border_;
   std::size_t cursor_ = 0;
   bool overwrite_ = false;
-  int top_line_ = 0;        // multi-line: first visual line shown
-  int left_column_ = 0;     // single-line: cells scrolled out to the left
-  int wanted_column_ = -1;  // column kept while moving up and down
+  int top_line_ = 0;             // multi-line: first visual line shown
+  int left_column_ = 0;          // single-line: cells scrolled out to the left
+  int wanted_column_ = -1;       // column kept while moving up and down
+  bool dragging_thumb_ = false;  // a press on the scroll bar's thumb holds it
 };
 
 }  // namespace toolkit

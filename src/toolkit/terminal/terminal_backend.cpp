@@ -213,6 +213,7 @@ TerminalBackend::TerminalBackend() {
   leaveok(stdscr, FALSE);
   scrollok(stdscr, FALSE);
   curs_set(0);
+  can_hide_cursor_ = !Capability("civis").empty();
   terminal::RecordUndo(Capability("cnorm"));
   terminal::RecordUndo(Capability("sgr0"));
 
@@ -293,6 +294,10 @@ Size TerminalBackend::ScreenSize() const {
 
 bool TerminalBackend::HasColours() const {
   return colours_;
+}
+
+bool TerminalBackend::CanHideCursor() const {
+  return can_hide_cursor_;
 }
 
 std::int64_t TerminalBackend::NowMs() const {

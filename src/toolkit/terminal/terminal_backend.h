@@ -41,6 +41,7 @@ class TerminalBackend : public Backend {
   void SetCursor(std::optional<std::pair<int, int>> row_col) override;
   std::optional<Event> WaitEvent(int timeout_ms) override;
   bool HasColours() const override;
+  bool CanHideCursor() const override;
   std::int64_t NowMs() const override;
 
  private:
@@ -65,6 +66,7 @@ class TerminalBackend : public Backend {
   bool last_frame_valid_ = false;
   std::optional<std::pair<int, int>> cursor_;
   bool colours_ = false;
+  bool can_hide_cursor_ = true;
   bool alternate_screen_ = false;
   unsigned dim_attribute_ = 0;  // the curses attribute of a greyed cell
   bool sixteen_colours_ = false;

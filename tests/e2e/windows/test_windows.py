@@ -41,6 +41,8 @@ CONVERT_NAME = (6, 19)                  # txtFileName's text
 CONVERT_BUTTON = (7, 42)
 CONVERT_LIST_TOP = 8                    # filConvert's top border row
 ABOUT_OK = (15, 34)
+STATUS_ROW = 24                         # the status line, outside every window
+MAIN_STATUS = "Alt+F File  Alt+H Help  Tab Next  PgUp PgDn Scroll  Ctrl+F4 Close"
 
 # Lines of a quotation in many scripts: (text, as the terminal shows it,
 # cells). Marks share the cell of the glyph before them; the joiner between
@@ -333,6 +335,50 @@ class WindowsEndToEnd(unittest.TestCase):
         self.tmux.send_keys("C-F4")  # Close on the main window ends the program
         self.assert_ended_sanely(0)
 
+    def test_the_status_line_follows_the_window_and_the_mode(self):
+        self.start()
+        self.wait_for_text(MAIN_STATUS, STATUS_ROW)
+        self.assertTrue(self.rows()[STATUS_ROW].startswith(" " + MAIN_STATUS), self.rows())
+        for keys, status in ((["M-h"], "Up Down Select  Left Right Menus  Enter Choose  Esc Close"),
+                             (["Escape", "M-h", "a"], "Enter Press  Ctrl+C Exit"),
+                             (["Enter", "C-F7"], "Arrows Move  Enter Keep  Esc Cancel")):
+            self.tmux.send_keys(*keys)
+            self.wait_for_text(status, STATUS_ROW)
+        self.tmux.send_keys("Escape")
+        self.wait_for_text(MAIN_STATUS, STATUS_ROW)
+        self.tmux.send_keys("M-f", "x")
+        self.assert_ended_sanely(0)
+
+    def test_ctrl_c_ends_the_program_from_any_window(self):
+        # The terminal gives Ctrl+C to the program as a key, which ends it as
+        # File, Exit does: exit code 0, the terminal sane.
+        for keys, shown in (([], "Another One..."), (["M-h", "a"], "Version 1.20"),
+                            (["M-f", "c", "Tab", "A"], "Convert to Binary"),
+                            (["M-f"], "New Quote File")):
+            with self.subTest(keys=keys):
+                files = sorted(self.program.names())
+                self.start()
+                self.tmux.send_keys(*keys)
+                self.wait_for_text(shown)
+                self.tmux.send_keys("C-c")
+                self.assert_ended_sanely(0)
+                self.assertEqual(sorted(self.program.names()), files)  # nothing written
+
+    def test_page_keys_and_ctrl_arrows_scroll_text1_from_the_buttons(self):
+        lines = ["Line %02d of a long saying" % n for n in range(1, 31)]
+        self.program.write("LONG.DAT", ("Long\r\n" + "\n".join(lines) + "\r\n").encode())
+        self.program.write("QUOTE.FIL", b"LONG.DAT\r\n")
+        self.start()
+        first = TEXT_ROWS[0]
+        self.wait_for_text("Line 01", first)
+        # Eight rows make a page; the focus stays on a button throughout.
+        for keys, top in ((["NPage"], 9), (["C-Down"], 10), (["Tab", "C-Up", "C-Up"], 8),
+                          (["PPage"], 1)):
+            self.tmux.send_keys(*keys)
+            self.wait_for_text("Line %02d" % top, first)
+        self.tmux.send_keys("Enter")  # That's Enough still has Enter
+        self.assert_ended_sanely(0)
+
     def test_scripts_are_shown_and_the_frame_never_moves(self):
         self.program.write("SCRIPTS.DAT", ("Scripts\r\n" + "\n".join(
             text + "|" for text, _, _ in SCRIPTS) + "\r\n").encode("utf-8"))
@@ -479,6 +525,57 @@ class TerminalTypes(unittest.TestCase):
                         self.assertNotIn(greyed, row[col + 1][1])
                         self.assertIn("underline", row[col][1])
                 tmux.send_keys("Escape", "M-f", "x")
+                self.assertEqual(tmux.wait_for_exit(), 0)
+
+    def test_ctrl_c_ends_the_program_on_terminals_without_an_alternate_screen(self):
+        for term in ("vt100", "linux"):
+            with self.subTest(term=term):
+                program, tmux, env = self.prepare(term)
+                program.write("QUOTE.FIL", b"DEFAULT.DAT\r\n")
+                tmux.run_in_shell(["sh", "-c", 'cd / && exec "$0"', program.file("velmora")],
+                                  env=env)
+                tmux.wait_for(lambda: "Another One..." in tmux.screen_text(),
+                              what="the main window")
+                self.assertIn("Alt+F File", tmux.screen()[STATUS_ROW])
+                tmux.send_keys("M-h", "a")
+                tmux.wait_for(lambda: "Version 1.20" in tmux.screen_text(), what="About")
+                tmux.send_keys("C-c")
+                self.assertEqual(tmux.wait_for_exit(), 0)
+                stty = tmux.stty_after().split()
+                for flag in SANE_STTY_FLAGS:
+                    self.assertIn(flag, stty, "the terminal was left with -%s" % flag)
+                left = [row for row in tmux.screen() if row.strip() not in ("", "$", "#")]
+                self.assertEqual(left, [], "\n".join(tmux.screen()))
+
+    def test_on_vt100_the_cursor_waits_on_the_focused_control(self):
+        # vt100 cannot hide its cursor; where it can, the cursor is hidden.
+        for term in ("vt100", "xterm-256color"):
+            with self.subTest(term=term):
+                program, tmux, env = self.prepare(term)
+                program.write("QUOTE.FIL", b"DEFAULT.DAT\r\n")
+                tmux.run_in_shell(["sh", "-c", 'cd / && exec "$0"', program.file("velmora")],
+                                  env=env)
+                tmux.wait_for(lambda: "Another One..." in tmux.screen_text(),
+                              what="the main window")
+
+                def cursor():
+                    x, y, shown = tmux.tmux("display", "-p", "-t", "main",
+                                            "#{cursor_x} #{cursor_y} #{cursor_flag}").split()
+                    return int(y), int(x), shown == "1"
+
+                if term != "vt100":
+                    tmux.wait_for(lambda: not cursor()[2], what="the cursor to be hidden")
+                    tmux.send_keys("C-c")
+                    self.assertEqual(tmux.wait_for_exit(), 0)
+                    continue
+                another = tmux.screen()[BUTTON_ROW].index("Another One...")
+                tmux.wait_for(lambda: cursor()[:2] == (BUTTON_ROW, another),
+                              what="the cursor on Another One...")
+                tmux.send_keys("Tab")
+                enough = tmux.screen()[BUTTON_ROW].index("That's Enough")
+                tmux.wait_for(lambda: cursor()[:2] == (BUTTON_ROW, enough),
+                              what="the cursor on That's Enough")
+                tmux.send_keys("Enter")
                 self.assertEqual(tmux.wait_for_exit(), 0)
 
     def test_types_that_cannot_place_the_cursor_are_refused_in_one_line(self):

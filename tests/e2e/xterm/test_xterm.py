@@ -19,8 +19,8 @@ sys.path.insert(0, os.path.join(HERE, "..", "windows"))
 from xterm_session import XtermSession, XUnavailable  # noqa: E402
 from test_windows import (  # noqa: E402  the layouts' cells and the program directory
     ABOUT_OK, BINARY, BUTTON_ROW, CONVERT_BUTTON, CONVERT_LIST_TOP, CONVERT_NAME, DIALOG_TOP,
-    ENOUGH_COL, NEWFILE_LIST_TOP, NEWFILE_NAME, NEWFILE_OK, QUOTE_LEFT, QUOTE_TOP, SANE_STTY_FLAGS,
-    SCRIPTS, TEXT_COLS, TEXT_ROWS, program_directory)
+    ENOUGH_COL, MAIN_STATUS, NEWFILE_LIST_TOP, NEWFILE_NAME, NEWFILE_OK, QUOTE_LEFT, QUOTE_TOP,
+    SANE_STTY_FLAGS, SCRIPTS, STATUS_ROW, TEXT_COLS, TEXT_ROWS, program_directory)
 
 # Why the X server could not be had, once known: every later test skips.
 _unavailable = []
@@ -149,6 +149,41 @@ class XtermEndToEnd(unittest.TestCase):
         self.xterm.wheel(first + 3, 30, "up", notches=5)
         self.wait_for_text("Line 01", first)
         self.end_with_thats_enough()
+
+    def test_the_scroll_bar_thumb_is_dragged(self):
+        lines = ["Line %02d of a long saying" % n for n in range(1, 31)]
+        self.program.write("LONG.DAT", ("Long\r\n" + "\n".join(lines) + "\r\n").encode())
+        self.program.write("QUOTE.FIL", b"LONG.DAT\r\n")
+        self.start()
+        first, bar = TEXT_ROWS[0], TEXT_COLS.stop
+        self.wait_for_text("Line 01", first)
+        thumb = first + 1  # below the up arrow
+        self.assertEqual(self.rows()[thumb][bar], "█")
+        # Pressed and let go, the thumb turns no page: one line on from
+        # there, with Ctrl+Down, is the second line.
+        self.xterm.click(thumb, bar)
+        self.xterm.key("ctrl+Down")
+        self.wait_for_text("Line 02", first)
+        # Dragged to the foot of the track: the last page; half-way back:
+        # the middle of the text. The track is six rows, the top 0 to 22.
+        self.xterm.drag((thumb, bar), (TEXT_ROWS[-1] - 1, bar))
+        self.wait_for_text("Line 23", first)
+        self.assertEqual(self.rows()[TEXT_ROWS[-1] - 1][bar], "█")
+        self.xterm.drag((TEXT_ROWS[-1] - 1, bar), (thumb + 2, bar))
+        self.wait_for_text("Line 10", first)
+        for offset, row in enumerate(TEXT_ROWS):
+            self.assertEqual(self.rows()[row][TEXT_COLS].strip(), lines[9 + offset])
+        self.end_with_thats_enough()
+
+    def test_the_status_line_and_ctrl_c_in_a_real_terminal(self):
+        self.start()
+        self.wait_for_text(MAIN_STATUS, STATUS_ROW)
+        self.xterm.key("alt+h", "a")
+        self.wait_for_text("Version 1.20")
+        self.wait_for_text("Enter Press  Ctrl+C Exit", STATUS_ROW)
+        self.xterm.key("ctrl+c")
+        self.assertEqual(self.xterm.wait_for_exit(), 0)
+        self.assert_terminal_sane()
 
     def test_a_conversion_by_mouse(self):
         self.start()

@@ -1,0 +1,222 @@
+// The status line on the bottom row, the keys every window shares (Ctrl+C,
+// a window's own key hook), and where a cursor that cannot be hidden waits.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace toolkit {
+namespace {
+
+using testing::Button;
+using testing::Harness;
+using testing::Window;
+
+// A sizable window with a menu bar, a control box and two buttons, and a
+// fixed dialog without a control box that opens modal from its File menu.
+struct Desktop {
+  Harness h;
+  Form* main = nullptr;
+  std::vector<std::string> log;
+
+  explicit Desktop(Size size = {25, 80}, bool status_line = true) : h(size) {
+    FormTable table = Window("frmMain", "Main", {3, 4, 17, 60}, BorderStyle::SizableSingle);
+    table.max_button = true;
+    table.controls = {Button("cmdOne", "&One", {1, 1, 3, 12}, 0),
+                      Button("cmdTwo", "T&wo", {1, 20, 3, 12}, 1)};
+    table.menus = {{.name = "mnuFile",
+                    .caption = "&File",
+                    .items = {{.name = "mnuDialog", .caption = "&Dialog"}}},
+                   {.name = "mnuHelp",
+                    .caption = "&Help",
+                    .items = {{.name = "mnuAbout", .caption = "&About"}}}};
+    h.Add(table, [this](Form& f) {
+      f.Menu("mnuDialog").OnClick = [this] {
+        h.app->Load("frmDialog").ShowModal();
+        log.push_back("modal returned");
+      };
+    });
+    FormTable dialog = Window("frmDialog", "Dialog", {5, 20, 9, 30}, BorderStyle::FixedDouble);
+    dialog.control_box = false;
+    dialog.controls = {Button("cmdOK", "OK", {3, 8, 3, 12}, 0)};
+    h.Add(dialog);
+    h.app->ShowStatusLine(status_line);
+    main = &h.app->Load("frmMain");
+    main->Show();
+    h.app->RunUntilIdle();
+  }
+  std::string Status() const {
+    const std::string row = h.screen->Row(h.screen->ScreenSize().rows - 1);
+    return row.substr(0, row.find_last_not_of(' ') + 1);
+  }
+};
+
+TEST(StatusLine, NamesTheKeysOfTheActiveWindowAndOfTheModeInProgress) {
+  Desktop d;
+  // The focused button takes Enter too; that hint is the first to go when
+  // the row is short, but 80 columns hold it.
+  EXPECT_EQ(d.Status(),
+            " Alt+F File  Alt+H Help  Tab Next  Ctrl+F4 Close  Enter Press  Ctrl+C Exit");
+  // Black on light grey, the keys in the access keys' colour.
+  EXPECT_EQ(d.h.screen->CellAt(24, 3).bg, 7);
+  EXPECT_EQ(d.h.screen->CellAt(24, 3).fg, kAccessKeyColour);
+  EXPECT_EQ(d.h.screen->CellAt(24, 8).fg, 0);
+
+  struct Step {
+    const char* what;
+    std::vector<KeyEvent> keys;
+    std::string status;
+  };
+  const std::vector<Step> steps = {
+      {"an open menu",
+       {KeyEvent{.key = Key::F10}},
+       " Up Down Select  Left Right Menus  Enter Choose  Esc Close  Ctrl+C Exit"},
+      {"the window menu",
+       {KeyEvent{.key = Key::Escape}, KeyEvent{.key = Key::Char, .ch = U' ', .alt = true}},
+       " Up Down Select  Enter Choose  Esc Close  Ctrl+C Exit"},
+      {"a move by keyboard",
+       {KeyEvent{.key = Key::Escape}, KeyEvent{.key = Key::F7, .ctrl = true}},
+       " Arrows Move  Enter Keep  Esc Cancel  Ctrl+C Exit"},
+      {"a size by keyboard",
+       {KeyEvent{.key = Key::Escape}, KeyEvent{.key = Key::F8, .ctrl = true}},
+       " Arrows Size  Enter Keep  Esc Cancel  Ctrl+C Exit"},
+      {"the modal dialog",
+       {KeyEvent{.key = Key::Escape}, KeyEvent{.key = Key::Char, .ch = U'f', .alt = true},
+        KeyEvent{.key = Key::Char, .ch = U'd'}},
+       " Enter Press  Ctrl+C Exit"},
+  };
+  for (const Step& step : steps) {
+    for (const KeyEvent& key : step.keys)
+      d.h.screen->Push(key);
+    std::string seen;
+    d.h.screen->Then([&] { seen = d.Status(); });
+    // The modal show waits for input: Ctrl+C ends it and the program.
+    if (&step == &steps.back())
+      d.h.screen->Push(KeyEvent{.key = Key::Char, .ch = U'c', .ctrl = true});
+    d.h.app->RunUntilIdle();
+    EXPECT_EQ(seen, step.status) << step.what;
+  }
+}
+
+TEST(StatusLine, AShortRowDropsTheOptionalHintsThenFromTheEnd) {
+  Desktop d({25, 60});
+  EXPECT_EQ(d.Status(), " Alt+F File  Alt+H Help  Tab Next  Ctrl+F4 Close");
+}
+
+TEST(StatusLine, WindowsStayAboveIt) {
+  Desktop d;
+  // A maximized window fills the screen above the status line.
+  d.main->SetState(WindowState::Maximized);
+  d.h.app->RunUntilIdle();
+  EXPECT_EQ(d.main->Bounds(), (Rect{0, 0, 24, 80}));
+  EXPECT_EQ(d.h.screen->Text(23, 0, 1), "\u2514");
+  EXPECT_EQ(d.h.screen->Text(24, 1, 5), "Alt+F");
+  // A move keeps the title row above it.
+  d.main->SetState(WindowState::Normal);
+  d.h.screen->Key(Key::F7, false, true);
+  for (int i = 0; i < 30; ++i)
+    d.h.screen->Key(Key::Down);
+  d.h.screen->Key(Key::Enter);
+  d.h.app->RunUntilIdle();
+  EXPECT_EQ(d.main->NormalBounds().top, 23);
+  EXPECT_EQ(d.h.screen->Text(24, 1, 5), "Alt+F");
+  // A menu that would run into it opens upwards.
+  d.h.screen->Key(Key::F7, false, true);
+  d.h.screen->Key(Key::Up);
+  d.h.screen->Key(Key::Up);
+  d.h.screen->Key(Key::Enter);
+  d.h.screen->Key(Key::F10);
+  d.h.app->RunUntilIdle();
+  EXPECT_EQ(d.h.screen->Text(24, 1, 7), "Up Down");
+  EXPECT_TRUE(d.h.screen->Find("Dialog").has_value()) << d.h.screen->Dump();
+}
+
+TEST(StatusLine, WithoutItTheBottomRowIsTheDesktops) {
+  Desktop d({25, 80}, false);
+  EXPECT_EQ(d.Status(), "");
+  d.main->SetState(WindowState::Maximized);
+  EXPECT_EQ(d.main->Bounds(), (Rect{0, 0, 25, 80}));
+}
+
+TEST(EndKeyMode, CtrlCEndsTheProgramFromAModalWindowAndAnOpenMenu) {
+  for (const bool modal : {true, false}) {
+    Desktop d;
+    if (modal) {
+      d.h.screen->Alt(U'f');
+      d.h.screen->Char(U'd');
+      d.h.screen->Key(Key::Escape);  // closes menus only, never a dialog
+      d.h.screen->Then([&] { EXPECT_TRUE(d.h.app->IsLoaded("frmDialog")); });
+    } else {
+      d.h.screen->Key(Key::F10);
+    }
+    d.h.screen->Push(KeyEvent{.key = Key::Char, .ch = U'c', .ctrl = true});
+    d.h.screen->Key(Key::Tab);  // never reached
+    EXPECT_FALSE(d.h.app->RunUntilIdle()) << "modal " << modal;
+    EXPECT_TRUE(d.h.app->Ended());
+    EXPECT_TRUE(d.log.empty());  // the modal show did not return to its procedure
+    EXPECT_EQ(d.h.screen->Pending(), 1u);
+    EXPECT_FALSE(d.h.screen->Find("Main").has_value());  // the windows are off the screen
+  }
+}
+
+TEST(EndKeyMode, OtherKeysLikeItAndEscLeaveTheWindowOpen) {
+  Desktop d;
+  for (const KeyEvent& key :
+       {KeyEvent{.key = Key::Char, .ch = U'c'},
+        KeyEvent{.key = Key::Char, .ch = U'c', .ctrl = true, .alt = true},
+        KeyEvent{.key = Key::Escape}, KeyEvent{.key = Key::Char, .ch = U'q'}}) {
+    d.h.screen->Push(key);
+  }
+  EXPECT_TRUE(d.h.app->RunUntilIdle());
+  EXPECT_TRUE(d.main->Visible());
+}
+
+TEST(FormKeysMode, TheWindowsHookComesBeforeTheFocusedControlAndAfterTheWindowKeys) {
+  Desktop d;
+  std::vector<std::string> seen;
+  d.main->OnKey = [&](const KeyEvent& key) {
+    seen.push_back(key.key == Key::Char ? "char" : key.key == Key::Tab ? "tab" : "other");
+    return key.key == Key::Enter;  // takes Enter from the focused button
+  };
+  int presses = 0;
+  d.main->Get<CommandButton>("cmdOne").OnClick = [&] { ++presses; };
+  d.h.screen->Key(Key::Enter);
+  d.h.screen->Key(Key::Tab);
+  d.h.screen->Key(Key::F5, false, true);  // a window key (Restore): not offered to the hook
+  d.h.screen->Alt(U'h');                  // the menu bar: not offered either
+  d.h.screen->Key(Key::Escape);
+  d.h.app->RunUntilIdle();
+  EXPECT_EQ(presses, 0);
+  EXPECT_EQ(seen, (std::vector<std::string>{"other", "tab"}));
+  EXPECT_EQ(d.main->FocusedControl()->Name(), "cmdTwo");  // Tab went on to the Tab keys
+}
+
+TEST(ParkedCursor, ATerminalThatCannotHideItsCursorShowsItOnTheFocus) {
+  for (const bool can_hide : {true, false}) {
+    Desktop d;
+    d.h.screen->SetCanHideCursor(can_hide);
+    d.h.app->Invalidate();
+    d.h.screen->Key(Key::Tab);
+    d.h.app->RunUntilIdle();
+    if (can_hide) {
+      EXPECT_EQ(d.h.screen->Cursor(), std::nullopt);
+      continue;
+    }
+    // On "Two" of cmdTwo: client (5, 5), button (1, 20), caption row 1,
+    // "Two" centred in 10 cells from its column 1.
+    const auto cursor = d.h.screen->Cursor();
+    ASSERT_TRUE(cursor.has_value());
+    EXPECT_EQ(d.h.screen->Text(cursor->first, cursor->second, 3), "Two");
+    // An open menu: on its highlighted entry.
+    d.h.screen->Key(Key::F10);
+    d.h.app->RunUntilIdle();
+    const auto on_menu = d.h.screen->Cursor();
+    ASSERT_TRUE(on_menu.has_value());
+    EXPECT_EQ(d.h.screen->Text(on_menu->first, on_menu->second, 7), " Dialog");
+  }
+}
+
+}  // namespace
+}  // namespace toolkit
