@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "text/utf8.h"
 #include "toolkit/application_state.h"
 #include "toolkit/controls/command_button.h"
 #include "toolkit/text_layout.h"
-#include "toolkit/utf8.h"
 
 namespace toolkit {
 
@@ -54,7 +54,7 @@ std::vector<Candidate> WindowHints(const Form& form) {
       const char32_t key =
           caption.key >= U'a' && caption.key <= U'z' ? caption.key - U'a' + U'A' : caption.key;
       std::string keys = "Alt+";
-      AppendUtf8(keys, key);
+      ::text::AppendUtf8(keys, key);
       hints.push_back({{keys, caption.text}});
     }
   }
