@@ -250,6 +250,49 @@ class SharedInstall(InstalledTree):
             self.assertEqual(f.read(), b"No Quote File! Choose 'File' then 'New Quote File' "
                                        b"to continue.\r\n")
 
+    def test_the_readmes_shell_lines_work_through_the_launchers(self):
+        with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as f:
+            section = f.read().split("## Use it in your shell\n", 1)[1].split("\n## ", 1)[0]
+        path = {"PATH": os.path.join(self.prefix, "bin") + ":/usr/bin:/bin"}
+        home = self.per_user_directory()
+
+        def shell(line, env=None):
+            self.assertIn(line, section)
+            result = subprocess.run(self.user_command(["sh", "-c", line], {**path, **(env or {})}),
+                                    cwd=self.elsewhere, stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            self.assertEqual((result.returncode, result.stderr), (0, b""), line)
+            return result.stdout.decode("utf-8")
+
+        def quotations(collection):
+            with open(os.path.join(home, collection), "rb") as f:
+                return crlf_lines(f.read())[1:]
+
+        def assert_wrapped(out, width, candidates):
+            self.assertTrue(all(len(line) <= width for line in out.splitlines()), out)
+            self.assertIn(out.split(), [q.split() for q in candidates])
+
+        # .bashrc, the first use: the launcher makes the user's directory.
+        bashrc = 'command -v velmora-tool >/dev/null && velmora-tool pick --width "${COLUMNS:-80}"'
+        assert_wrapped(shell(bashrc), 80, quotations("DEFAULT.DAT"))
+        login = "velmora-tool pick --daily --short=200 --width 72"
+        message = shell(login)
+        assert_wrapped(message, 72, [q for q in quotations("DEFAULT.DAT") if len(q.encode()) <= 200])
+        self.assertEqual(shell(login), message)
+        status = shell("velmora-tool pick --short --one-line")
+        self.assertIn(status[:-1], [q for q in quotations("DEFAULT.DAT") if len(q.encode()) <= 160])
+        # cron: the crontab names the directory; /F writes quote.out there.
+        self.assertIn("\n0 * * * * velmora /F\n", section)
+        shell("velmora /F", {"VELMORA_HOME": home})
+        with open(os.path.join(home, "quote.out"), "rb") as f:
+            self.assert_a_quotation_of(home, "DEFAULT.DAT", f.read())
+        with OwnedByTheUser(self.user, os.path.join(self.home, "my-fortunes")) as f:
+            f.write(b"A cookie of my own.\n%\nAnother one.\n%\n")
+        shell("velmora-tool import ~/my-fortunes && velmora-tool use my-fortunes.DAT")
+        with open(os.path.join(home, "QUOTE.FIL"), "rb") as f:
+            self.assertEqual(f.read(), b"my-fortunes.DAT\r\n")
+        self.assertIn(shell("velmora-tool pick"), ["A cookie of my own.\n", "Another one.\n"])
+
     def test_new_quote_file_in_a_terminal_records_the_choice_in_the_users_directory(self):
         with TmuxSession(term="tmux-256color", rows=25, cols=80) as tmux:
             launcher = os.path.join(self.prefix, "bin", "velmora")
