@@ -293,6 +293,23 @@ class SharedInstall(InstalledTree):
             self.assertEqual(f.read(), b"my-fortunes.DAT\r\n")
         self.assertIn(shell("velmora-tool pick"), ["A cookie of my own.\n", "Another one.\n"])
 
+    def test_the_completion_offers_the_users_collections(self):
+        completion = os.path.join(self.prefix, "share", "bash-completion", "completions",
+                                  "velmora-tool")
+        script = ('source "$1" && COMP_WORDS=(velmora-tool use P) && COMP_CWORD=2 && '
+                  '_velmora_tool && printf "%s\\n" "${COMPREPLY[@]}"')
+        path = {"PATH": os.path.join(self.prefix, "bin") + ":/usr/bin:/bin"}
+        self.assertEqual(self.run_launcher("velmora", ["/F"]).returncode, 0)
+        home = self.per_user_directory()
+        with OwnedByTheUser(self.user, os.path.join(home, "PLAYS.DAT")) as f:
+            f.write(b"Plays\r\nAll the world's a stage.\r\n")
+        result = subprocess.run(self.user_command(["bash", "-c", script, "-", completion], path),
+                                cwd=self.elsewhere, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assertEqual(sorted(result.stdout.split()),
+                         [b"PLAYS.DAT", b"POETS.DAT", b"PROVERBS.DAT"])
+
     def test_new_quote_file_in_a_terminal_records_the_choice_in_the_users_directory(self):
         with TmuxSession(term="tmux-256color", rows=25, cols=80) as tmux:
             launcher = os.path.join(self.prefix, "bin", "velmora")
