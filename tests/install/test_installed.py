@@ -209,6 +209,18 @@ class SharedInstall(InstalledTree):
                       result.stderr)
         self.assertEqual(self.entries(self.home), [])
 
+    def test_without_velmora_tool_the_launcher_names_it_and_makes_nothing(self):
+        os.chmod(self.programs, 0o755)
+        os.remove(os.path.join(self.programs, "velmora-tool"))
+        self.shut_the_tree()
+        self.before = snapshot(self.root)
+        result = self.run_launcher("velmora", ["/F"])
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr,
+                         ("velmora: %s/velmora-tool is missing: it makes %s on first use\n"
+                          % (os.path.realpath(self.programs), self.per_user_directory())).encode())
+        self.assertEqual(self.entries(self.home), [])
+
     def test_without_home_nor_xdg_data_home_the_launcher_says_what_to_set(self):
         argv = [os.path.join(self.prefix, "bin", "velmora"), "/F"]
         command = self.user_command(argv)
