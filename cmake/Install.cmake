@@ -17,11 +17,9 @@ endif()
 file(RELATIVE_PATH VELMORA_LAUNCHER_TO_PROGRAMS "${CMAKE_INSTALL_FULL_BINDIR}"
      "${CMAKE_INSTALL_PREFIX}/${VELMORA_PROGRAM_DIR}")
 
-set(velmora_programs velmora)
-if(TARGET velmora-tool)
-  list(APPEND velmora_programs velmora-tool)
-endif()
-foreach(program IN LISTS velmora_programs)
+# Both launchers make the per-user directory with velmora-tool init, so the
+# two programs are always installed together.
+foreach(program velmora velmora-tool)
   set(VELMORA_LAUNCHED_PROGRAM ${program})
   configure_file(${CMAKE_CURRENT_LIST_DIR}/launcher.sh.in
                  ${CMAKE_BINARY_DIR}/launchers/${program} @ONLY)

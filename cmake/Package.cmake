@@ -35,8 +35,11 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Velmora shows one quotation, picked at random from a collection, in\n"
     "overlapping character-cell windows in the terminal, driven by keyboard\n"
     "and mouse. Started with /F it writes one quotation to a file instead,\n"
-    "for login scripts and cron jobs. Each user gets a collection directory\n"
-    "of their own, filled with the shipped collections on first use.")
+    "for login scripts and cron jobs. velmora-tool puts a quotation on\n"
+    "standard output for a shell, a login message or a status line, and\n"
+    "turns fortune's cookie files into collections and back. Each user gets\n"
+    "a collection directory of their own, filled with the shipped\n"
+    "collections on first use.")
 string(REPLACE ";" "" CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -170,7 +170,7 @@ int RunTool(int argc, char** argv, Context context) {
   }
 
   context.raw = a.raw;
-  context.directory = ChooseDirectory(a.directory, std::getenv("VELMORA_HOME"));
+  context.directory = ChooseDirectory(a.directory);
   auto text_of = [](const std::string& value) {
     return value.empty() ? std::optional<std::string>() : std::optional<std::string>(value);
   };

@@ -1,6 +1,7 @@
 #include "tool/directory.h"
 
 // The one unit of the tool that chooses the directory it acts on.
+#include "platform/data_directory.h"
 #include "platform/program_path.h"
 
 namespace tool {
@@ -19,14 +20,12 @@ std::string ExecutableDirectory() {
   return platform::ProgramDirectory();
 }
 
-std::string ChooseDirectory(const std::optional<std::string>& option, const char* velmora_home) {
+std::string ChooseDirectory(const std::optional<std::string>& option) {
   if (option) {
     return WithSlash(option->empty() ? std::string("./") : *option);
   }
-  if (velmora_home != nullptr && *velmora_home != '\0') {
-    return WithSlash(velmora_home);
-  }
-  return ExecutableDirectory();
+  // The same rule as velmora's, so that both programs see the same files.
+  return platform::DataDirectory();
 }
 
 std::string JoinPath(std::string_view directory, std::string_view name) {

@@ -12,9 +12,9 @@ namespace tool {
 std::string ExecutableDirectory();
 
 // The directory every subcommand acts on, ending with '/': `option` (from
-// --dir) when given, else VELMORA_HOME when set and not empty, else the
-// executable's own directory.
-std::string ChooseDirectory(const std::optional<std::string>& option, const char* velmora_home);
+// --dir) when given, else the one velmora itself uses (VELMORA_HOME when set
+// and not empty, else the executable's own directory).
+std::string ChooseDirectory(const std::optional<std::string>& option);
 
 // directory + "/" + name, with one '/' between them.
 std::string JoinPath(std::string_view directory, std::string_view name);

@@ -37,9 +37,14 @@ def make_install_tree(build, out, program_dir):
         print("installed but not in the manifest: %s" % sorted(found - manifest))
         print("in the manifest but not installed: %s" % sorted(manifest - found))
         return 1
-    for program in ("bin/velmora", program_dir + "/velmora", program_dir + "/DEFAULT.DAT"):
-        if os.path.join(prefix, program) not in found:
-            print("%s was not installed; the manifest holds %s" % (program, sorted(manifest)))
+    expected = ["bin/velmora", "bin/velmora-tool", program_dir + "/velmora",
+                program_dir + "/velmora-tool", program_dir + "/DEFAULT.DAT",
+                program_dir + "/QUOTE.FIL", "share/bash-completion/completions/velmora-tool",
+                "share/man/man1/velmora.1.gz", "share/man/man1/velmora-tool.1.gz",
+                "share/man/man5/velmora-files.5.gz"]
+    for name in expected:
+        if os.path.join(prefix, name) not in found:
+            print("%s was not installed; the manifest holds %s" % (name, sorted(manifest)))
             return 1
     print("installed %d files, each in the manifest" % len(found))
     return 0

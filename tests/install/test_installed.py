@@ -10,6 +10,7 @@ installed prefix, or the .deb), VELMORA_PROGRAM_DIR (where the programs lie,
 relative to the prefix), VELMORA_SOURCE (the source tree: samples/, man/).
 """
 
+import gzip
 import os
 import pwd
 import shutil
@@ -119,6 +120,14 @@ class InstalledTree(unittest.TestCase):
             quotations = crlf_lines(f.read())[1:]
         self.assertIn(lines[0], quotations)
 
+    def assert_a_pick_of(self, directory, collection, result):
+        """velmora-tool pick's output: one quotation of the collection, LF-ended."""
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assertTrue(result.stdout.endswith(b"\n"), result.stdout)
+        with open(os.path.join(directory, collection), "rb") as f:
+            quotations = crlf_lines(f.read())[1:]
+        self.assertIn(result.stdout[:-1].decode("utf-8"), quotations)
+
     def entries(self, directory):
         return sorted(os.listdir(directory))
 
@@ -200,6 +209,18 @@ class SharedInstall(InstalledTree):
                       result.stderr)
         self.assertEqual(self.entries(self.home), [])
 
+    def test_without_velmora_tool_the_launcher_names_it_and_makes_nothing(self):
+        os.chmod(self.programs, 0o755)
+        os.remove(os.path.join(self.programs, "velmora-tool"))
+        self.shut_the_tree()
+        self.before = snapshot(self.root)
+        result = self.run_launcher("velmora", ["/F"])
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr,
+                         ("velmora: %s/velmora-tool is missing: it makes %s on first use\n"
+                          % (os.path.realpath(self.programs), self.per_user_directory())).encode())
+        self.assertEqual(self.entries(self.home), [])
+
     def test_without_home_nor_xdg_data_home_the_launcher_says_what_to_set(self):
         argv = [os.path.join(self.prefix, "bin", "velmora"), "/F"]
         command = self.user_command(argv)
@@ -208,6 +229,98 @@ class SharedInstall(InstalledTree):
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.assertEqual(result.returncode, 1)
         self.assertIn(b"set VELMORA_HOME", result.stderr)
+
+    def test_velmora_tool_picks_and_chooses_in_the_users_own_directory(self):
+        # The first use is velmora-tool's: its launcher makes the directory.
+        result = self.run_launcher("velmora-tool", ["pick"])
+        home = self.per_user_directory()
+        self.assertEqual(self.entries(home), COLLECTIONS + ["QUOTE.FIL"])
+        self.assert_a_pick_of(home, "DEFAULT.DAT", result)
+        result = self.run_launcher("velmora-tool", ["use", "proverbs.dat"])
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, b"", b""))
+        with open(os.path.join(home, "QUOTE.FIL"), "rb") as f:
+            self.assertEqual(f.read(), b"PROVERBS.DAT\r\n")
+        # Both programs follow the user's choice.
+        self.assert_a_pick_of(home, "PROVERBS.DAT", self.run_launcher("velmora-tool", ["pick"]))
+        result = self.run_launcher("velmora", ["/F"])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(os.path.join(home, "quote.out"), "rb") as f:
+            self.assert_a_quotation_of(home, "PROVERBS.DAT", f.read())
+
+    def test_without_a_pointer_file_pick_says_what_to_run_and_file_output_says_so(self):
+        self.assertEqual(self.run_launcher("velmora-tool", ["list"]).returncode, 0)
+        home = self.per_user_directory()
+        os.remove(os.path.join(home, "QUOTE.FIL"))
+        result = self.run_launcher("velmora-tool", ["pick"])
+        self.assertEqual((result.returncode, result.stdout, result.stderr),
+                         (1, b"", b"velmora-tool: no active collection: run velmora-tool use NAME\n"))
+        # The directory is the user's now: the launcher does not put the file back.
+        self.assertNotIn("QUOTE.FIL", self.entries(home))
+        result = self.run_launcher("velmora", ["/F"])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(os.path.join(home, "quote.out"), "rb") as f:
+            self.assertEqual(f.read(), b"No Quote File! Choose 'File' then 'New Quote File' "
+                                       b"to continue.\r\n")
+
+    def test_the_readmes_shell_lines_work_through_the_launchers(self):
+        with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as f:
+            section = f.read().split("## Use it in your shell\n", 1)[1].split("\n## ", 1)[0]
+        path = {"PATH": os.path.join(self.prefix, "bin") + ":/usr/bin:/bin"}
+        home = self.per_user_directory()
+
+        def shell(line, env=None):
+            self.assertIn(line, section)
+            result = subprocess.run(self.user_command(["sh", "-c", line], {**path, **(env or {})}),
+                                    cwd=self.elsewhere, stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            self.assertEqual((result.returncode, result.stderr), (0, b""), line)
+            return result.stdout.decode("utf-8")
+
+        def quotations(collection):
+            with open(os.path.join(home, collection), "rb") as f:
+                return crlf_lines(f.read())[1:]
+
+        def assert_wrapped(out, width, candidates):
+            self.assertTrue(all(len(line) <= width for line in out.splitlines()), out)
+            self.assertIn(out.split(), [q.split() for q in candidates])
+
+        # .bashrc, the first use: the launcher makes the user's directory.
+        bashrc = 'command -v velmora-tool >/dev/null && velmora-tool pick --width "${COLUMNS:-80}"'
+        assert_wrapped(shell(bashrc), 80, quotations("DEFAULT.DAT"))
+        login = "velmora-tool pick --daily --short=200 --width 72"
+        message = shell(login)
+        assert_wrapped(message, 72, [q for q in quotations("DEFAULT.DAT") if len(q.encode()) <= 200])
+        self.assertEqual(shell(login), message)
+        status = shell("velmora-tool pick --short --one-line")
+        self.assertIn(status[:-1], [q for q in quotations("DEFAULT.DAT") if len(q.encode()) <= 160])
+        # cron: the crontab names the directory; /F writes quote.out there.
+        self.assertIn("\n0 * * * * velmora /F\n", section)
+        shell("velmora /F", {"VELMORA_HOME": home})
+        with open(os.path.join(home, "quote.out"), "rb") as f:
+            self.assert_a_quotation_of(home, "DEFAULT.DAT", f.read())
+        with OwnedByTheUser(self.user, os.path.join(self.home, "my-fortunes")) as f:
+            f.write(b"A cookie of my own.\n%\nAnother one.\n%\n")
+        shell("velmora-tool import ~/my-fortunes && velmora-tool use my-fortunes.DAT")
+        with open(os.path.join(home, "QUOTE.FIL"), "rb") as f:
+            self.assertEqual(f.read(), b"my-fortunes.DAT\r\n")
+        self.assertIn(shell("velmora-tool pick"), ["A cookie of my own.\n", "Another one.\n"])
+
+    def test_the_completion_offers_the_users_collections(self):
+        completion = os.path.join(self.prefix, "share", "bash-completion", "completions",
+                                  "velmora-tool")
+        script = ('source "$1" && COMP_WORDS=(velmora-tool use P) && COMP_CWORD=2 && '
+                  '_velmora_tool && printf "%s\\n" "${COMPREPLY[@]}"')
+        path = {"PATH": os.path.join(self.prefix, "bin") + ":/usr/bin:/bin"}
+        self.assertEqual(self.run_launcher("velmora", ["/F"]).returncode, 0)
+        home = self.per_user_directory()
+        with OwnedByTheUser(self.user, os.path.join(home, "PLAYS.DAT")) as f:
+            f.write(b"Plays\r\nAll the world's a stage.\r\n")
+        result = subprocess.run(self.user_command(["bash", "-c", script, "-", completion], path),
+                                cwd=self.elsewhere, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assertEqual(sorted(result.stdout.split()),
+                         [b"PLAYS.DAT", b"POETS.DAT", b"PROVERBS.DAT"])
 
     def test_new_quote_file_in_a_terminal_records_the_choice_in_the_users_directory(self):
         with TmuxSession(term="tmux-256color", rows=25, cols=80) as tmux:
@@ -258,6 +371,15 @@ class OwnPrefix(InstalledTree):
             self.assert_a_quotation_of(self.programs, "DEFAULT.DAT", f.read())
         self.assertEqual(self.entries(self.home), [])
 
+    def test_velmora_tool_chooses_beside_the_program(self):
+        result = self.run_launcher("velmora-tool", ["use", "POETS.DAT"], as_user=False)
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        with open(os.path.join(self.programs, "QUOTE.FIL"), "rb") as f:
+            self.assertEqual(f.read(), b"POETS.DAT\r\n")
+        result = self.run_launcher("velmora-tool", ["pick"], as_user=False)
+        self.assert_a_pick_of(self.programs, "POETS.DAT", result)
+        self.assertEqual(self.entries(self.home), [])
+
 
 class PackageForItsOwner(InstalledTree):
     """The package's launchers give every user, root too, a directory of
@@ -293,17 +415,29 @@ class Package(unittest.TestCase):
         self.assertIn("libncursesw6", depends)
         self.assertIn("libc6", depends)
 
-    def test_it_holds_the_collections_the_copyright_and_the_manual_pages(self):
+    def test_it_holds_both_programs_the_collections_the_copyright_and_the_completion(self):
         files = self.contents()
-        for name in COLLECTIONS:
+        for name in COLLECTIONS + ["velmora", "velmora-tool"]:
             self.assertIn("/usr/%s/%s" % (PROGRAM_DIR, name), files)
-        self.assertIn("/usr/share/doc/velmora/copyright", files)
+        for name in ("/usr/bin/velmora", "/usr/bin/velmora-tool",
+                     "/usr/share/doc/velmora/copyright",
+                     "/usr/share/bash-completion/completions/velmora-tool"):
+            self.assertIn(name, files)
+
+    def test_its_manual_pages_are_the_scdoc_sources_compressed(self):
         man = os.path.join(SOURCE, "man")
-        for source in (os.listdir(man) if os.path.isdir(man) else []):
-            page = source[:-4] if source.endswith(".scd") else source
-            section = page.rsplit(".", 1)[-1]
-            if section.isdigit():
-                self.assertIn("/usr/share/man/man%s/%s.gz" % (section, page), files)
+        sources = sorted(name for name in os.listdir(man) if name.endswith(".scd"))
+        self.assertEqual(sources, ["velmora-files.5.scd", "velmora-tool.1.scd", "velmora.1.scd"])
+        with tempfile.TemporaryDirectory() as root:
+            subprocess.run(["dpkg-deb", "-x", TREE, root], check=True)
+            for source in sources:
+                page = source[:-len(".scd")]
+                with open(os.path.join(man, source), "rb") as f:
+                    roff = subprocess.run(["scdoc"], stdin=f, check=True,
+                                          stdout=subprocess.PIPE).stdout
+                installed = os.path.join(root, "usr/share/man/man%s/%s.gz" % (page[-1], page))
+                with gzip.open(installed) as f:
+                    self.assertEqual(f.read(), roff, page)
 
     def test_the_copyright_file_names_the_sources_of_the_collections(self):
         with tempfile.TemporaryDirectory() as root:

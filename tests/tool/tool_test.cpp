@@ -217,11 +217,18 @@ INSTANTIATE_TEST_SUITE_P(
                                "b\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The tool follows velmora's rule for VELMORA_HOME; --dir comes first.
 TEST(ChooseDirectory, OptionThenVelmoraHomeThenTheExecutables) {
-  EXPECT_EQ(ChooseDirectory(std::string("/d"), "/home/v"), "/d/");
-  EXPECT_EQ(ChooseDirectory(std::nullopt, "/home/v/"), "/home/v/");
-  EXPECT_EQ(ChooseDirectory(std::nullopt, ""), ExecutableDirectory());
-  EXPECT_EQ(ChooseDirectory(std::nullopt, nullptr), ExecutableDirectory());
+  ::setenv("VELMORA_HOME", "/home/v", 1);
+  EXPECT_EQ(ChooseDirectory(std::string("/d")), "/d/");
+  EXPECT_EQ(ChooseDirectory(std::string("")), "./");
+  EXPECT_EQ(ChooseDirectory(std::nullopt), "/home/v/");
+  ::setenv("VELMORA_HOME", "/home/v/", 1);
+  EXPECT_EQ(ChooseDirectory(std::nullopt), "/home/v/");
+  ::setenv("VELMORA_HOME", "", 1);
+  EXPECT_EQ(ChooseDirectory(std::nullopt), ExecutableDirectory());
+  ::unsetenv("VELMORA_HOME");
+  EXPECT_EQ(ChooseDirectory(std::nullopt), ExecutableDirectory());
   EXPECT_FALSE(ExecutableDirectory().empty());
 }
 
