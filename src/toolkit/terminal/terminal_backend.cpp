@@ -166,6 +166,7 @@ TerminalBackend::TerminalBackend() {
   const char* term_variable = std::getenv("TERM");
   const std::string term = term_variable != nullptr ? term_variable : "";
   auto give_up = [this, &term](const std::string& why) {
+    terminal::ReleaseStops();
     terminal::RestoreTerminalNow();
     terminal::StopWaking();
     close(wake_pipe_[0]);
@@ -174,6 +175,9 @@ TerminalBackend::TerminalBackend() {
     // act on the terminal that shows the message.
     throw NotATerminalError("the terminal type \"" + Escaped(term) + "\" " + why);
   };
+  // Stops are ours before curses starts, so that it installs no handler of
+  // its own and never ignores a stop while it repaints.
+  terminal::CatchStops();
   curses_ = std::make_unique<Curses>();
   errno = 0;
   curses_->screen = newterm(nullptr, stdout, stdin);
@@ -182,6 +186,7 @@ TerminalBackend::TerminalBackend() {
     // Without a file descriptor or memory to spare the terminal's description
     // cannot be read; that is the cause, not an unknown type.
     if (error == EMFILE || error == ENFILE || error == ENOMEM || !HaveSpareDescriptors(4)) {
+      terminal::ReleaseStops();
       terminal::RestoreTerminalNow();
       terminal::StopWaking();
       close(wake_pipe_[0]);
@@ -261,7 +266,6 @@ TerminalBackend::TerminalBackend() {
   doupdate();  // switches to the alternate screen and clears it
   WriteToTerminal(kMouseOn);
   terminal::RecordUndo(kMouseOff);
-  terminal::InstallStopGuard(kMouseOff, kMouseOn);
 }
 
 TerminalBackend::~TerminalBackend() {
@@ -278,6 +282,7 @@ TerminalBackend::~TerminalBackend() {
   }
   terminal::ForgetUndoSteps();
   terminal::RestoreTerminalNow();  // the settings saved before curses started
+  terminal::ReleaseStops();
   delscreen(curses_->screen);
   terminal::StopWaking();
   close(wake_pipe_[0]);
@@ -426,6 +431,33 @@ void TerminalBackend::DrainWakePipe() {
   }
 }
 
+void TerminalBackend::StopForTheShell() {
+  // When the shell has taken the terminal back already, the settings there
+  // are its own, not ours to come back to.
+  if (tcgetpgrp(STDIN_FILENO) == getpgrp()) {
+    def_prog_mode();
+  }
+  // Giving the terminal back from the background must not stop us on
+  // SIGTTOU before the stop that was asked for.
+  sigset_t ttou_only;
+  sigemptyset(&ttou_only);
+  sigaddset(&ttou_only, SIGTTOU);
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &ttou_only, &before);
+  WriteToTerminal(kMouseOff);
+  endwin();
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+
+  terminal::StopUntilContinued();
+
+  // What the user set in the terminal meanwhile is what to give back later.
+  def_shell_mode();
+  terminal::SaveTerminalSettings(STDIN_FILENO);
+  doupdate();  // curses puts its modes back and paints the whole picture
+  // The mouse last, once the terminal is raw again.
+  WriteToTerminal(kMouseOn);
+}
+
 void TerminalBackend::HandleResize() {
   DrainWakePipe();
   winsize size{};
@@ -485,6 +517,11 @@ bool TerminalBackend::WaitForInput(int timeout_ms) {
 std::optional<Event> TerminalBackend::WaitEvent(int timeout_ms) {
   const std::int64_t deadline = timeout_ms < 0 ? -1 : NowMs() + timeout_ms;
   for (;;) {
+    if (terminal::TakeStopRequest()) {
+      DrainWakePipe();
+      StopForTheShell();
+      continue;
+    }
     if (terminal::TakeResizeFlag()) {
       HandleResize();
       return ResizeEvent{ScreenSize()};

@@ -49,6 +49,9 @@ class TerminalBackend : public Backend {
 
   void ReadPendingInput();
   bool WaitForInput(int timeout_ms);
+  // Gives the terminal back, stops as SIGTSTP asked, and takes the terminal
+  // again once continued.
+  void StopForTheShell();
   void HandleResize();
   void DrainWakePipe();
   short PairFor(Colour fg, Colour bg);

@@ -1,5 +1,6 @@
 #include "toolkit/terminal/terminal_restore.h"
 
+#include <pthread.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -68,32 +69,18 @@ void OnFatalSignal(int signal_number) {
   raise(signal_number);
 }
 
-UndoStep g_stop_bytes{};
-UndoStep g_resume_bytes{};
+// A stop asked for by SIGTSTP, carried out by the program's own loop.
+volatile std::sig_atomic_t g_stop_requested = 0;
+bool g_catching_stops = false;
 struct sigaction g_previous_stop {};
-struct sigaction g_stop_action {};
 
-void OnStop(int signal_number) {
+void OnStop(int) {
   const int saved_errno = errno;
-  const int fd = g_record.fd >= 0 ? g_record.fd : STDOUT_FILENO;
-  WriteAll(fd, g_stop_bytes.bytes, g_stop_bytes.length);
-  if (g_previous_stop.sa_handler != SIG_DFL && g_previous_stop.sa_handler != SIG_IGN &&
-      (g_previous_stop.sa_flags & SA_SIGINFO) == 0) {
-    g_previous_stop.sa_handler(signal_number);  // curses leaves its modes, stops, comes back
-  } else {
-    struct sigaction stop {};
-    stop.sa_handler = SIG_DFL;
-    sigemptyset(&stop.sa_mask);
-    sigaction(signal_number, &stop, nullptr);
-    sigset_t unblock;
-    sigemptyset(&unblock);
-    sigaddset(&unblock, signal_number);
-    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-    raise(signal_number);  // stops here until SIGCONT
+  g_stop_requested = 1;
+  if (const int fd = g_wake_fd.load(); fd >= 0) {
+    const char byte = 's';
+    [[maybe_unused]] const ssize_t ignored = write(fd, &byte, 1);
   }
-  // Curses puts its own handler back on the way out; ours goes first again.
-  sigaction(signal_number, &g_stop_action, nullptr);
-  WriteAll(fd, g_resume_bytes.bytes, g_resume_bytes.length);
   errno = saved_errno;
 }
 
@@ -208,22 +195,64 @@ void InstallTerminalGuards(int wake_fd) {
   Install(SIGWINCH, OnResize, false);
 }
 
-void InstallStopGuard(std::string_view stop_bytes, std::string_view resume_bytes) {
-  struct sigaction current {};
-  sigaction(SIGTSTP, nullptr, &current);
-  if (current.sa_handler == SIG_IGN || current.sa_handler == OnStop) {
+void CatchStops() {
+  if (g_catching_stops) {
     return;
   }
-  g_stop_action = {};
-  g_stop_action.sa_handler = SIG_IGN;  // stays ignored while the bytes change
-  sigemptyset(&g_stop_action.sa_mask);
-  sigaction(SIGTSTP, &g_stop_action, nullptr);
-  CopyStep(g_stop_bytes, stop_bytes);
-  CopyStep(g_resume_bytes, resume_bytes);
+  struct sigaction current {};
+  sigaction(SIGTSTP, nullptr, &current);
+  if (current.sa_handler == SIG_IGN) {
+    return;  // whoever started us wants no stops
+  }
   g_previous_stop = current;
-  g_stop_action.sa_handler = OnStop;
-  g_stop_action.sa_flags = SA_RESTART;
-  sigaction(SIGTSTP, &g_stop_action, nullptr);
+  struct sigaction action {};
+  action.sa_handler = OnStop;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTSTP, &action, nullptr);
+  g_catching_stops = true;
+}
+
+void ReleaseStops() {
+  if (!g_catching_stops) {
+    return;
+  }
+  g_catching_stops = false;
+  sigaction(SIGTSTP, &g_previous_stop, nullptr);
+  if (g_stop_requested != 0) {
+    g_stop_requested = 0;
+    raise(SIGTSTP);  // asked for just before the end: not lost
+  }
+}
+
+bool TakeStopRequest() {
+  if (g_stop_requested == 0) {
+    return false;
+  }
+  g_stop_requested = 0;
+  return true;
+}
+
+void StopUntilContinued() {
+  sigset_t stop_only;
+  sigemptyset(&stop_only);
+  sigaddset(&stop_only, SIGTSTP);
+  sigset_t before;
+  pthread_sigmask(SIG_BLOCK, &stop_only, &before);
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  struct sigaction ours {};
+  sigaction(SIGTSTP, &stop, &ours);
+  // Requests that came in meanwhile are this same stop; one SIGCONT ends it.
+  g_stop_requested = 0;
+  raise(SIGTSTP);  // held until the mask below lets it act
+  sigset_t open = before;
+  sigdelset(&open, SIGTSTP);
+  pthread_sigmask(SIG_SETMASK, &open, nullptr);  // stopped here until SIGCONT
+  pthread_sigmask(SIG_BLOCK, &stop_only, nullptr);
+  sigaction(SIGTSTP, &ours, nullptr);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 bool TakeResizeFlag() {

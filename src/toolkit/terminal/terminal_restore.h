@@ -36,11 +36,24 @@ void InstallTerminalGuards(int wake_fd);
 // handler never writes into a file that later reuses its number.
 void StopWaking();
 
-// After the curses library has set up its own SIGTSTP handling (which
-// leaves and re-enters its modes): also writes stop_bytes before the
-// program stops and resume_bytes once it goes on, for the modes curses does
-// not know of (our mouse reporting).
-void InstallStopGuard(std::string_view stop_bytes, std::string_view resume_bytes);
+// SIGTSTP caught from here on, before the curses library starts: it then
+// leaves SIGTSTP alone, where it would otherwise ignore the signal while it
+// repaints, so that a stop sent then would be lost. The handler only notes
+// the request and writes a byte to the wake fd; the program's loop carries
+// the stop out (TakeStopRequest, StopUntilContinued) between two repaints.
+// A SIGTSTP that is ignored stays ignored.
+void CatchStops();
+
+// SIGTSTP does again what it did before CatchStops; a request not yet
+// carried out stops the program now.
+void ReleaseStops();
+
+// True once a stop was asked for since the last call; clears the request.
+bool TakeStopRequest();
+
+// Stops the process as SIGTSTP's default would and returns once SIGCONT
+// has continued it. The terminal should be given back before.
+void StopUntilContinued();
 
 // True once SIGWINCH arrived since the last call; clears the flag.
 bool TakeResizeFlag();

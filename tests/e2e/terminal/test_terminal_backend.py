@@ -202,7 +202,11 @@ class TerminalBackendInTmux(unittest.TestCase):
         with TmuxSession(term=TERM) as tmux:
             probe = ProbeRun(tmux)
             tty = tmux.tmux("display-message", "-p", "-t", "main", "#{pane_tty}").strip()
-            for round_number in (1, 2):  # the second stop finds the guard in place again
+            # The second stop finds the guard in place again; the third comes
+            # right behind a key, while its repaint may be under way.
+            for round_number in (1, 2, 3):
+                if round_number == 3:
+                    tmux.send_keys("z")
                 os.kill(probe.pid, signal.SIGTSTP)
                 # Stopped means the terminal has been given back first.
                 tmux.wait_for(lambda: process_state(probe.pid) == "T",
@@ -218,9 +222,10 @@ class TerminalBackendInTmux(unittest.TestCase):
                 # The mouse goes back on last, after the raw mode.
                 tmux.wait_for(lambda: tmux.pane_flags()["mouse_sgr_flag"] == "1",
                               what="the mouse to be back after SIGCONT")
-                tmux.send_keys("z")
+                if round_number < 3:
+                    tmux.send_keys("z")
                 probe.wait_events(round_number)
-            self.assertEqual(probe.events(), ["key z", "key z"])
+            self.assertEqual(probe.events(), ["key z", "key z", "key z"])
             tmux.send_keys("q")
             self.assertEqual(tmux.wait_for_exit(), 0)
             self.assert_terminal_sane(tmux)

@@ -52,10 +52,17 @@ class DemoRun:
 
     def presented_after(self, line):
         """True once a repaint is logged after the given log line."""
+        return self.bytes_presented_after(line) is not None
+
+    def bytes_presented_after(self, line):
+        """The bytes the repaints logged after the given log line wrote, or
+        None before the first of them."""
         lines = self.lines()
         if line not in lines:
-            return False
-        return any(later.startswith("present ") for later in lines[lines.index(line) + 1:])
+            return None
+        counts = [int(later.split("=")[1]) for later in lines[lines.index(line) + 1:]
+                  if later.startswith("present bytes=")]
+        return sum(counts) if counts else None
 
     def wait_line(self, expected):
         return wait_for_line(self.log, lambda line: line == expected, tmux=self.tmux)
@@ -206,11 +213,19 @@ class ToolkitDemoInTmux(unittest.TestCase):
             tmux.send_keys("Tab")  # the focus moves from the button to the text box
             tmux.wait_for(lambda: demo.presented_after("event key Tab"),
                           what="the repaint after Tab")
+            # tmux passes the bytes on in its own time; wait for them all.
+            logged = demo.bytes_presented_after("event key Tab")
+            tmux.wait_for(lambda: tmux.output_bytes() >= logged, what="the repaint's bytes")
             captured = tmux.wait_output_settled()
             self.assertGreater(captured, 0)
             self.assertLess(captured, 400)  # a full 25 x 80 repaint is over 2000
             tmux.send_text("x")  # one character typed into the text box
             demo.wait_shown("\u2502x ")
+            tmux.wait_for(lambda: demo.presented_after("event key x"),
+                          what="the repaint after x")
+            logged = demo.bytes_presented_after("event key x")
+            tmux.wait_for(lambda: tmux.output_bytes() >= captured + logged,
+                          what="the repaint's bytes")
             typed = tmux.wait_output_settled() - captured
             print("\n[%s] Tab repainted with %d bytes on the pty, a typed x with %d"
                   % (TERM, captured, typed), file=sys.stderr)

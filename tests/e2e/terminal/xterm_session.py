@@ -236,8 +236,8 @@ class XtermSession:
         deadline = time.monotonic() + DEFAULT_TIMEOUT
         while True:
             dumps = glob.glob(self._dump_prefix + "*")
-            if dumps:
-                time.sleep(0.05)  # written in one go; let it finish
+            # xterm writes the dump a row at a time; it is whole once closed.
+            if dumps and not self._xterm_holds_open(dumps[0]):
                 with open(dumps[0], encoding="utf-8", errors="replace") as f:
                     text = f.read()
                 break
@@ -251,6 +251,18 @@ class XtermSession:
 
     def screen_text(self):
         return "\n".join(self.screen())
+
+    def _xterm_holds_open(self, path):
+        """True while the xterm process has `path` open."""
+        path = os.path.realpath(path)
+        fd_dir = "/proc/%d/fd" % self._xterm.pid
+        for fd in os.listdir(fd_dir):
+            try:
+                if os.readlink(os.path.join(fd_dir, fd)) == path:
+                    return True
+            except OSError:
+                pass  # closed meanwhile
+        return False
 
     def screenshot(self, path):
         subprocess.run(["import", "-window", self.window, path],

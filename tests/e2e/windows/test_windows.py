@@ -273,8 +273,9 @@ class WindowsEndToEnd(unittest.TestCase):
                       "the Convert window to close")
         self.assertTrue(os.path.exists(self.program.file("PROVERBS.BIN")))
         # The progress labels are invisible before and after: they reached the
-        # terminal only while the conversion ran.
-        self.tmux.wait_output_settled()
+        # terminal only while the conversion ran. tmux passes the bytes on in
+        # its own time; wait for the last label's.
+        self.tmux.wait_for(lambda: b"100%" in self.tmux.output(), what="the last progress label")
         painted = self.tmux.output()
         self.assertIn(b"% Complete", painted)
         self.assertIn(b"100%", painted)
