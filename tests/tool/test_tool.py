@@ -246,6 +246,20 @@ class Filters(ToolTest):
         picks = {self.p.run("pick", "MANY.DAT", "--daily")[1] for _ in range(5)}
         self.assertEqual(len(picks), 1)
 
+    def test_case_beyond_ascii_follows_the_users_locale(self):
+        # The program may be linked with a static C library; the locale must
+        # still load, or "É" and "é" would differ under -i in UTF-8 too.
+        self.p.write("L.DAT", crlf([b"Locale", "Élan vital".encode(), b"other"]))
+        cases = [("C.UTF-8", (0, "Élan vital\n".encode(), b"")), ("C", None)]
+        for locale, expected in cases:
+            with self.subTest(locale=locale):
+                result = self.p.run("pick", "L.DAT", "--match", "élan", "-i",
+                                    env={"LC_ALL": locale})
+                if expected is None:
+                    self.assertFails(result, 1, "L.DAT")
+                else:
+                    self.assertEqual(result, expected)
+
 
 class PickAndFileOutput(ToolTest):
     def test_pick_and_slash_f_agree_on_what_a_collection_holds(self):
