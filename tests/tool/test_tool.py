@@ -354,6 +354,13 @@ class FindListUse(ToolTest):
         rc, out, _ = self.p.run("list", "--json")
         self.assertEqual(json.loads(out)[1], {"name": "B.BIN", "kind": "binary",
                                               "quotations": 2, "title": "Beta", "active": True})
+        # A directory named like a subcommand is still the directory.
+        os.makedirs(os.path.join(self.p.elsewhere, "pick"))
+        with open(os.path.join(self.p.elsewhere, "pick", "C.DAT"), "wb") as f:
+            f.write(crlf([b"Gamma", b"one"]))
+        for args in (("--dir", "pick", "list"), ("list", "--dir", "pick")):
+            with self.subTest(args=args):
+                self.assertEqual(self.p.run(*args), (0, b"  C.DAT text         1  Gamma\n", b""))
 
     def test_use_writes_the_pointer_file_as_the_window_does(self):
         self.assertEqual(self.p.run("use", "a.dat"), (0, b"", b""))
