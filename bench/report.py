@@ -32,13 +32,21 @@ def load_groups(results):
 
 
 def find(rounds, needle):
-    """The rows of the command containing `needle`, one per round."""
+    """The rows of the command `needle` names, one per round: the command
+    itself, else the one command ending with it, else the one containing it.
+    The order of the commands changes from round to round, so a needle that
+    names two commands is an error rather than the first of them."""
     rows = []
     for results in rounds:
-        for row in results:
-            if needle in row["command"]:
-                rows.append(row)
+        commands = [row["command"] for row in results]
+        for test in (lambda c: c == needle, lambda c: c.endswith(needle),
+                     lambda c: needle in c):
+            hits = [row for row in results if test(row["command"])]
+            if hits:
                 break
+        if len(hits) > 1:
+            raise SystemExit(f"report.py: {needle!r} names more than one of {commands}")
+        rows.extend(hits)
     return rows
 
 
@@ -51,6 +59,11 @@ def short(command):
     parts = command.split()
     if parts[0].startswith("/") and parts[0] != "/bin/true":
         parts[0] = os.path.basename(parts[0])
+    parts = [os.path.basename(p) if p.endswith(".sh") or "/build" in p else p for p in parts]
+    files = [p for p in parts if p.startswith("/usr/share/games/fortunes/")]
+    if len(files) > 3:
+        # Every Debian cookie file: counted, not named forty times.
+        parts = [p for p in parts if p not in files] + [f"({len(files)} cookie files)"]
     return " ".join(parts)
 
 
@@ -128,9 +141,11 @@ def main():
         "pick-text-100m": "One pick from the 100 MB text collection",
         "convert": "Indexing the 2.5 MB collection",
         "pick-text-1g": "One pick from the 1 GB text collection (few runs)",
+        "tool-import": ("Every Debian cookie file into one binary collection: "
+                        "`velmora-tool import -o` and `convert`, against `strfile` on each file"),
     }
     order = ["pick-binary", "pick-text-small", "pick-text-100m", "pick-text-1g", "convert",
-             "convert-fresh"]
+             "convert-fresh", "tool-import"]
     titles["convert"] = "Indexing the 2.5 MB collection, over the previous run's output"
     titles["convert-fresh"] = "Indexing the 2.5 MB collection, outputs removed before each run"
     for name in sorted(groups, key=lambda g: order.index(g) if g in order else len(order)):
@@ -174,9 +189,13 @@ def main():
                  "bin-small/velmora /F", "fortune/cookies", 1 / 4, "<= 0.25")
     ratio_target("`velmora /F`, binary, vs `/bin/true`", "pick-binary",
                  "bin-small/velmora /F", "/bin/true", 1.15, "<= 1.15")
-    if find(groups.get("pick-binary", []), "velmora-tool pick"):
-        ratio_target("`velmora-tool pick`, binary, vs `/bin/true`", "pick-binary",
-                     "velmora-tool pick", "/bin/true", 1.2, "<= 1.2")
+    ratio_target("`velmora-tool pick`, binary, vs `fortune` on the same cookies", "pick-binary",
+                 "bin-small/velmora-tool pick", "fortune/cookies", 1 / 3, "<= 0.333")
+    ratio_target("`velmora-tool pick`, binary, vs `/bin/true`", "pick-binary",
+                 "bin-small/velmora-tool pick", "/bin/true", 1.2, "<= 1.2")
+    ratio_target("`velmora-tool pick --short` vs a plain pick, binary", "pick-binary",
+                 "bin-small/velmora-tool pick --short", "bin-small/velmora-tool pick", 1.3,
+                 "<= 1.3")
     ratio_target("`velmora /F`, 100 MB text, vs `shuf -n 1`", "pick-text-100m",
                  "text-100m/velmora /F", "shuf", 1 / 10, "<= 0.1")
     ratio_target("`velmora /F`, 100 MB text, vs `wc -l`", "pick-text-100m",
@@ -185,6 +204,8 @@ def main():
                  "velmora_bench_convert", "strfile", 0.5, "<= 0.5")
     ratio_target("converting 2.5 MB vs `strfile`, fresh outputs", "convert-fresh",
                  "velmora_bench_convert", "strfile", 0.5, "<= 0.5")
+    ratio_target("`velmora-tool import` + `convert` of every Debian cookie file vs `strfile`",
+                 "tool-import", "tool_import.sh", "strfile_all.sh", 0.5, "<= 0.5")
     # The dynamic build and the floor against the same targets, for comparison
     # only: the targets hold for the shipped program.
     compare = []
@@ -197,6 +218,8 @@ def main():
              "/bin/true"),
             ("`velmora /F`, binary, vs `floor_pick`", "pick-binary", "bin-small/velmora /F",
              "floor/floor_pick"),
+            ("`velmora-tool pick`, binary, vs `floor_pick`", "pick-binary",
+             "bin-small/velmora-tool pick", "floor/floor_pick"),
             ("`velmora-dynamic /F`, 100 MB text, vs `wc -l`", "pick-text-100m",
              "text-100m-dynamic/velmora /F", "wc -l"),
             ("`velmora /F`, 100 MB text, vs `cat`", "pick-text-100m", "text-100m/velmora /F",
@@ -208,11 +231,11 @@ def main():
             compare.append((what, f"{statistics.median(ratios):.3f} (rounds: "
                             + ", ".join(f"{x:.3f}" for x in ratios) + ")"))
     picks = [(label, kib) for label, kib in memory
-             if (label.endswith("velmora /F") or label.endswith("velmora-tool pick"))
+             if (label.endswith("velmora /F") or "velmora-tool pick" in label)
              and "-dynamic/" not in label]
     if picks:
         worst = max(kib for _, kib in picks)
-        detail = ", ".join(f"{label.split(' ')[0]} {kib}" for label, kib in picks)
+        detail = ", ".join(f"{label.replace(' /F', '')} {kib}" for label, kib in picks)
         targets.append(("peak memory of every pick (KiB)", "<= 1953 KiB (2 MB)", detail,
                         "yes" if worst <= MEMORY_LIMIT_KIB else "**no**"))
     if windowed is None:

@@ -5,13 +5,17 @@
 # shipped program (static with VELMORA_STATIC, the default) is timed beside
 # velmora-dynamic, the same objects with a shared C library, and beside
 # floor_pick, a static C program that does only what a binary pick must.
+# velmora-tool, linked as velmora is, is timed in the same groups: its pick
+# beside /F, fortune and /bin/true, its import and convert of every Debian
+# cookie file beside strfile on the same files.
 #
 # Knobs (environment): BENCH_BUILD (build directory, default build-bench),
 # BENCH_BUILD_TYPE (RelWithDebInfo, what `make` builds; Release measured the
-# same), BENCH_FAST_RUNS (runs of the millisecond commands, 500),
-# BENCH_SLOW_RUNS (runs over the 100 MB files, 30), BENCH_CONVERT_RUNS (100),
-# BENCH_ROUNDS (hyperfine calls per group, 3), BENCH_SKIP_HUGE=1 (no 1 GB
-# memory check), BENCH_SKIP_WINDOWS=1 (no windowed-mode probes).
+# same), BENCH_ROUNDS (hyperfine calls per group, 10), and the runs of every
+# command in one round: BENCH_FAST_RUNS (the millisecond commands, 150),
+# BENCH_SLOW_RUNS (over the 100 MB files, and the imports, 10),
+# BENCH_CONVERT_RUNS (30); BENCH_SKIP_HUGE=1 (no 1 GB memory check),
+# BENCH_SKIP_WINDOWS=1 (no windowed-mode probes).
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -19,10 +23,10 @@ root=$(dirname "$here")
 work=$here/work
 build=${BENCH_BUILD:-$root/build-bench}
 build_type=${BENCH_BUILD_TYPE:-RelWithDebInfo}
-fast_runs=${BENCH_FAST_RUNS:-500}
-slow_runs=${BENCH_SLOW_RUNS:-30}
-convert_runs=${BENCH_CONVERT_RUNS:-100}
-rounds=${BENCH_ROUNDS:-3}
+fast_runs=${BENCH_FAST_RUNS:-150}
+slow_runs=${BENCH_SLOW_RUNS:-10}
+convert_runs=${BENCH_CONVERT_RUNS:-30}
+rounds=${BENCH_ROUNDS:-10}
 fortune_data=/usr/share/games/fortunes
 fortune=/usr/games/fortune
 
@@ -48,18 +52,13 @@ install_missing fortune-mod fortunes fortunes-min hyperfine time python3 python3
 # --- build ----------------------------------------------------------------------
 log "building velmora ($build_type) in $build"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="$build_type" -DVELMORA_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target velmora velmora-dynamic velmora_bench_convert \
-  velmora_bench_floor >/dev/null
+cmake --build "$build" -j "$(nproc)" --target velmora velmora-dynamic velmora-tool \
+  velmora_bench_convert velmora_bench_floor >/dev/null
 velmora=$build/velmora
 velmora_dynamic=$build/velmora-dynamic
+velmora_tool=$build/velmora-tool
 floor_pick=$build/bench/velmora_bench_floor
 convert_tool=$build/bench/velmora_bench_convert
-# The companion's pick is timed beside the program's once the tool is built.
-velmora_tool=""
-if cmake --build "$build" --target help | grep -q '^\.\.\. velmora-tool$'; then
-  cmake --build "$build" -j "$(nproc)" --target velmora-tool >/dev/null
-  velmora_tool=$build/velmora-tool
-fi
 
 # --- corpora --------------------------------------------------------------------
 mkdir -p "$work"
@@ -93,6 +92,8 @@ program_dir floor "$work/cookies.bin" COOKIES.BIN "$floor_pick"
 mv "$work/floor/velmora" "$work/floor/floor_pick"
 program_dir text-small "$work/cookies.dat" COOKIES.DAT
 program_dir text-100m "$work/cookies-100m.dat" COOKIES.DAT
+cp "$velmora_tool" "$work/bin-small/velmora-tool"
+cp "$velmora_tool" "$work/text-100m/velmora-tool"
 program_dir text-100m-dynamic "$work/cookies-100m.dat" COOKIES.DAT "$velmora_dynamic"
 mkdir -p "$work/convert"
 
@@ -106,31 +107,56 @@ check_pick() { # case [program and arguments]
 for c in bin-small bin-small-dynamic text-small text-100m text-100m-dynamic; do check_pick "$c"; done
 check_pick floor "$work/floor/floor_pick"
 
-# ---- velmora-tool pick: its row in the binary group ----------------------------
-# The companion's pick from the same collection, in the same program
-# directory, timed with the same runs; left out while the tool is not built.
-tool_pick=()
-if [[ -n $velmora_tool ]]; then
-  cp "$velmora_tool" "$work/bin-small/velmora-tool"
-  "$work/bin-small/velmora-tool" pick >/dev/null
-  tool_pick=("bin-small/velmora-tool pick")
-fi
+# velmora-tool too: its pick, plain and by length, must print a quotation of
+# the collection (--raw: the bytes as stored, which the check compares).
+check_tool_pick() { # case [pick options]
+  "$work/$1/velmora-tool" pick --raw "${@:2}" >"$work/$1/tool.out"
+  python3 "$here/check_pick.py" "$work/cookies.dat" "$work/$1/tool.out" --lf
+}
+check_tool_pick bin-small
+check_tool_pick bin-small --short
+check_tool_pick text-100m
+
+# Debian's cookie files, every one with an index beside it, for velmora-tool
+# import and convert against strfile; both go through a shell script, so
+# both pay one bash start.
+cookie_files=()
+for index in "$fortune_data"/*.dat; do cookie_files+=("${index%.dat}"); done
+rm -rf "$work/import" "$work/strfile"
+mkdir -p "$work/import" "$work/strfile"
+bash "$here/tool_import.sh" "$velmora_tool" "$work/import" "${cookie_files[@]}"
+"$velmora_tool" --dir "$work/import" check ALL.DAT ALL.BIN >/dev/null
 
 # --- timings --------------------------------------------------------------------
 results=$work/results
 rm -rf "$results"
 mkdir -p "$results"
 
-# Each group runs `rounds` times, one hyperfine call a round with every
-# command of the group side by side, so that a change in the machine's load
-# shows as rounds that disagree rather than as a skewed ratio.
-time_group() { # name warmup runs command...
+# hyperfine runs all the runs of one command before the next command's, and
+# has no option to alternate them. So each group runs as many short rounds,
+# one hyperfine call a round with every command of the group, the order of
+# the commands reversed every other round: a change in the machine's load
+# lands on every command within a few seconds, and on the first command of
+# one round as on the last of the next. A ratio is taken within a round and
+# the median over the rounds reported, so a round that a burst of other
+# work skewed does not move it.
+time_group() { # name warmup runs [--prepare command] command...
   local name=$1 warmup=$2 runs=$3 round
   shift 3
+  local options=()
+  if [[ $1 == --prepare ]]; then
+    options=("$1" "$2")
+    shift 2
+  fi
+  local forward=("$@") backward=() i
+  for ((i = ${#forward[@]} - 1; i >= 0; i--)); do backward+=("${forward[i]}"); done
   for ((round = 1; round <= rounds; round++)); do
+    local commands=("${forward[@]}")
+    ((round % 2)) || commands=("${backward[@]}")
     log "timing: $name, round $round of $rounds ($runs runs)"
-    hyperfine -N --style basic --warmup "$warmup" --runs "$runs" \
-      --export-json "$results/$name.round$round.json" "$@" >"$results/$name.round$round.txt"
+    hyperfine -N --style basic --warmup "$warmup" --runs "$runs" "${options[@]}" \
+      --export-json "$results/$name.round$round.json" "${commands[@]}" \
+      >"$results/$name.round$round.txt"
   done
 }
 
@@ -139,7 +165,8 @@ cat /proc/loadavg >"$results/load-before.txt"
 time_group pick-binary 50 "$fast_runs" \
   "bin-small/velmora /F" \
   "bin-small-dynamic/velmora /F" \
-  "${tool_pick[@]}" \
+  "bin-small/velmora-tool pick" \
+  "bin-small/velmora-tool pick --short" \
   "floor/floor_pick" \
   "$fortune fortune/cookies" \
   "$fortune fortune/cookies-100m" \
@@ -166,6 +193,9 @@ time_group convert-fresh 5 "$convert_runs" \
   --prepare "rm -f convert/COOKIES.BIN convert/cookies.dat" \
   "$convert_tool cookies.dat convert/COOKIES.BIN" \
   "strfile -s fortune/cookies convert/cookies.dat"
+time_group tool-import 2 "$slow_runs" \
+  "bash $here/tool_import.sh $velmora_tool import ${cookie_files[*]}" \
+  "bash $here/strfile_all.sh strfile ${cookie_files[*]}"
 cat /proc/loadavg >"$results/load-after.txt"
 
 # --- peak memory ----------------------------------------------------------------
@@ -190,7 +220,9 @@ peak_rss "shuf -n 1 cookies-100m.dat" shuf -n 1 cookies-100m.dat
 peak_rss "floor/floor_pick" floor/floor_pick
 peak_rss "bin-small/velmora /F" bin-small/velmora /F
 peak_rss "bin-small-dynamic/velmora /F" bin-small-dynamic/velmora /F
-if ((${#tool_pick[@]})); then peak_rss "bin-small/velmora-tool pick" bin-small/velmora-tool pick; fi
+peak_rss "bin-small/velmora-tool pick" bin-small/velmora-tool pick
+peak_rss "bin-small/velmora-tool pick --short" bin-small/velmora-tool pick --short
+peak_rss "text-100m/velmora-tool pick" text-100m/velmora-tool pick
 peak_rss "text-small/velmora /F" text-small/velmora /F
 peak_rss "text-100m/velmora /F" text-100m/velmora /F
 peak_rss "text-100m-dynamic/velmora /F" text-100m-dynamic/velmora /F
@@ -202,7 +234,9 @@ if [[ ${BENCH_SKIP_HUGE:-0} != 1 ]]; then
   python3 "$here/corpora.py" "$fortune_data" "$work/text-1g" --huge >&2
   mv "$work/text-1g/cookies-1g.dat" "$work/text-1g/COOKIES.DAT"
   check_pick text-1g
+  cp "$velmora_tool" "$work/text-1g/velmora-tool"
   peak_rss "text-1g/velmora /F" text-1g/velmora /F
+  peak_rss "text-1g/velmora-tool pick" text-1g/velmora-tool pick
   rounds=1 time_group pick-text-1g 1 5 "text-1g/velmora /F" "wc -l text-1g/COOKIES.DAT"
   rm -rf "$work/text-1g"
 fi

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdlib>
 #include <functional>
+#include <string_view>
 
 #include "tool/check.h"
 #include "tool/collection.h"
@@ -73,11 +74,95 @@ void AddShowOptions(CLI::App& command, ShowOptions& show) {
   command.add_flag("--one-line", show.one_line, "line breaks become \" / \"");
 }
 
-}  // namespace
+void AddPickOptions(CLI::App& pick, Arguments& a) {
+  pick.add_option("COLLECTION", a.pick_collection,
+                  "a collection of the directory or a file (default: the active one)");
+  // Flags with a default value: "--short" means 160, "--short=N" N, and a
+  // word after "--short" stays the collection's name.
+  pick.add_flag("--short{160}", a.short_length, "only quotations of at most N bytes (160)")
+      ->option_text("[=N]");
+  pick.add_flag("--long{160}", a.long_length, "only quotations of more than N bytes (160)")
+      ->option_text("[=N]");
+  pick.add_option("--match", a.match, "only quotations that match the extended regex");
+  pick.add_flag("-i,--ignore-case", a.match_ignore_case, "--match without regard to case");
+  pick.add_flag("--all", a.pick.all, "pick among the quotations of every collection");
+  pick.add_option("--count", a.pick.count, "N picks, separated by lines holding %")
+      ->check(CLI::PositiveNumber);
+  pick.add_flag("--daily", a.pick.daily, "the same quotation all day, another the next");
+  AddShowOptions(pick, a.pick.show);
+  pick.get_option("--all")->excludes(pick.get_option("COLLECTION"));
+}
 
-int RunTool(int argc, char** argv, Context context) {
-  Arguments a;
-  CLI::App app{"velmora-tool: Velmora's collections from the shell", "velmora-tool"};
+void AddFindOptions(CLI::App& find, Arguments& a) {
+  find.add_option("REGEX", a.find.expression, "an extended regular expression")->required();
+  find.add_option("COLLECTION", a.find_collection, "search only this collection");
+  find.add_flag("-i,--ignore-case", a.find.ignore_case, "match without regard to case");
+  AddShowOptions(find, a.find.show);
+}
+
+void AddListOptions(CLI::App& list, Arguments& a) {
+  list.add_flag("--json", a.list.json, "as JSON, for scripts");
+}
+
+void AddUseOptions(CLI::App& use, Arguments& a) {
+  use.add_option("NAME", a.use_name, "a collection of the directory")->required();
+}
+
+void AddConvertOptions(CLI::App& convert, Arguments& a) {
+  convert.add_option("SOURCE", a.source, "the text collection")->required();
+  convert.add_option("TARGET", a.target, "the binary file (default: SOURCE ending in BIN)");
+}
+
+void AddExtractOptions(CLI::App& extract, Arguments& a) {
+  extract.add_option("SOURCE", a.source, "the binary collection")->required();
+  extract.add_option("TARGET", a.target, "the text file (default: SOURCE ending in DAT)");
+}
+
+void AddCheckOptions(CLI::App& check, Arguments& a) {
+  check.add_option("FILE", a.files, "collections to check")->required();
+}
+
+void AddImportOptions(CLI::App& import, Arguments& a) {
+  import.add_option("FILE", a.files, "fortune cookie files (or text files with --lines)")
+      ->required();
+  import.add_option("-o,--output", a.import_target, "one merged collection");
+  import.add_option("--title", a.import_title, "the collection's title");
+  import.add_flag("--lines", a.import.lines, "one quotation per line");
+  import.add_flag("--rot13", a.import.rot13, "decode rot13-encoded cookies");
+}
+
+void AddExportOptions(CLI::App& exporting, Arguments& a) {
+  exporting.add_option("COLLECTION", a.source, "the collection")->required();
+  exporting.add_option("-o,--output", a.export_target, "the file (default: standard output)");
+}
+
+void AddInitOptions(CLI::App& init, Arguments& a) {
+  init.add_option("DIR", a.init_directory,
+                  "the directory (default: $XDG_DATA_HOME/velmora or ~/.local/share/velmora)");
+}
+
+struct Subcommand {
+  std::string_view name;
+  const char* description;
+  void (*add_options)(CLI::App&, Arguments&);
+};
+
+// In the order of the usage.
+constexpr Subcommand kSubcommands[] = {
+    {"pick", "one quotation at random to standard output", AddPickOptions},
+    {"find", "every quotation that matches", AddFindOptions},
+    {"list", "the collections of the directory", AddListOptions},
+    {"use", "make a collection the active one", AddUseOptions},
+    {"convert", "a text collection into a binary one", AddConvertOptions},
+    {"extract", "a binary collection into a text one", AddExtractOptions},
+    {"check", "report every problem of collections", AddCheckOptions},
+    {"import", "cookie files or text files as collections", AddImportOptions},
+    {"export", "a collection as a fortune cookie file", AddExportOptions},
+    {"init", "a collection directory of your own", AddInitOptions},
+};
+
+// The program's options, and of the subcommands every one, or only `only`.
+void Describe(CLI::App& app, Arguments& a, const Subcommand* only) {
   app.formatter(std::make_shared<UsageFormatter>());
   app.set_version_flag("--version", std::string("velmora-tool ") + VELMORA_VERSION);
   app.require_subcommand(1);
@@ -86,64 +171,143 @@ int RunTool(int argc, char** argv, Context context) {
                  "the directory of the collections (default: VELMORA_HOME, else the "
                  "program's own directory)");
   app.add_flag("--raw", a.raw, "write every byte as stored, control characters included");
+  for (const Subcommand& subcommand : kSubcommands) {
+    if (only == nullptr || only == &subcommand) {
+      CLI::App* command = app.add_subcommand(std::string(subcommand.name), subcommand.description);
+      subcommand.add_options(*command, a);
+    }
+  }
+}
 
-  CLI::App* pick = app.add_subcommand("pick", "one quotation at random to standard output");
-  pick->add_option("COLLECTION", a.pick_collection,
-                   "a collection of the directory or a file (default: the active one)");
-  // Flags with a default value: "--short" means 160, "--short=N" N, and a
-  // word after "--short" stays the collection's name.
-  pick->add_flag("--short{160}", a.short_length, "only quotations of at most N bytes (160)")
-      ->option_text("[=N]");
-  pick->add_flag("--long{160}", a.long_length, "only quotations of more than N bytes (160)")
-      ->option_text("[=N]");
-  pick->add_option("--match", a.match, "only quotations that match the extended regex");
-  pick->add_flag("-i,--ignore-case", a.match_ignore_case, "--match without regard to case");
-  pick->add_flag("--all", a.pick.all, "pick among the quotations of every collection");
-  pick->add_option("--count", a.pick.count, "N picks, separated by lines holding %")
-      ->check(CLI::PositiveNumber);
-  pick->add_flag("--daily", a.pick.daily, "the same quotation all day, another the next");
-  AddShowOptions(*pick, a.pick.show);
-  pick->get_option("--all")->excludes(pick->get_option("COLLECTION"));
+// The subcommand that the command line seems to name: its first word that is
+// neither an option nor the directory after --dir.
+const Subcommand* Named(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    if (word == "--dir") {
+      ++i;
+      continue;
+    }
+    if (word.starts_with('-')) {
+      continue;
+    }
+    for (const Subcommand& subcommand : kSubcommands) {
+      if (subcommand.name == word) {
+        return &subcommand;
+      }
+    }
+    return nullptr;
+  }
+  return nullptr;
+}
 
-  CLI::App* find = app.add_subcommand("find", "every quotation that matches");
-  find->add_option("REGEX", a.find.expression, "an extended regular expression")->required();
-  find->add_option("COLLECTION", a.find_collection, "search only this collection");
-  find->add_flag("-i,--ignore-case", a.find.ignore_case, "match without regard to case");
-  AddShowOptions(*find, a.find.show);
+// Runs the one subcommand that `app` parsed.
+int Run(const CLI::App& app, Arguments& a, Context context) {
+  if (app.get_subcommands().empty()) {
+    return kExitUsage;
+  }
+  const CLI::App* command = app.get_subcommands().front();
+  const std::string& name = command->get_name();
+  context.raw = a.raw;
+  context.directory = ChooseDirectory(a.directory);
+  auto text_of = [](const std::string& value) {
+    return value.empty() ? std::optional<std::string>() : std::optional<std::string>(value);
+  };
+  try {
+    if (name == "pick") {
+      PickOptions& options = a.pick;
+      options.collection = text_of(a.pick_collection);
+      if (command->count("--short") > 0) {
+        options.filter.at_most = a.short_length;
+      }
+      if (command->count("--long") > 0) {
+        options.filter.more_than = a.long_length;
+      }
+      if (!a.match.empty()) {
+        options.filter.pattern = std::make_shared<Pattern>(a.match, a.match_ignore_case);
+      }
+      options.show.raw = a.raw;
+      return RunPick(context, options);
+    }
+    if (name == "find") {
+      a.find.collection = text_of(a.find_collection);
+      a.find.show.raw = a.raw;
+      return RunFind(context, a.find);
+    }
+    if (name == "list") {
+      return RunList(context, a.list);
+    }
+    if (name == "use") {
+      return RunUse(context, a.use_name);
+    }
+    if (name == "convert") {
+      return RunConvert(context, a.source, text_of(a.target));
+    }
+    if (name == "extract") {
+      return RunExtract(context, a.source, text_of(a.target));
+    }
+    if (name == "check") {
+      return RunCheck(context, a.files);
+    }
+    if (name == "import") {
+      a.import.files = a.files;
+      a.import.target = text_of(a.import_target);
+      a.import.title = text_of(a.import_title);
+      return RunImport(context, a.import);
+    }
+    if (name == "export") {
+      return RunExport(context, a.source, text_of(a.export_target));
+    }
+    if (name == "init") {
+      const std::string target =
+          a.init_directory.empty()
+              ? DefaultUserDirectory(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"))
+              : a.init_directory;
+      return RunInit(context, ExecutableDirectory(), target);
+    }
+  } catch (const ToolError& error) {
+    Complain(context, error.what());
+    return kExitFailure;
+  } catch (const platform::Failure& failure) {
+    Complain(context, failure.what());
+    return kExitFailure;
+  } catch (const std::exception& error) {
+    Complain(context, error.what());
+    return kExitFailure;
+  }
+  return kExitUsage;
+}
 
-  CLI::App* list = app.add_subcommand("list", "the collections of the directory");
-  list->add_flag("--json", a.list.json, "as JSON, for scripts");
+constexpr const char* kAbout = "velmora-tool: Velmora's collections from the shell";
 
-  CLI::App* use = app.add_subcommand("use", "make a collection the active one");
-  use->add_option("NAME", a.use_name, "a collection of the directory")->required();
+}  // namespace
 
-  CLI::App* convert = app.add_subcommand("convert", "a text collection into a binary one");
-  convert->add_option("SOURCE", a.source, "the text collection")->required();
-  convert->add_option("TARGET", a.target, "the binary file (default: SOURCE ending in BIN)");
+int RunTool(int argc, char** argv, Context context) {
+  // Setting up the options of all ten subcommands costs a pick five times
+  // what the pick itself does, so the subcommand that the command line names
+  // is parsed alone first. When that parse does not go through (help, the
+  // version, any usage error) or ends in another subcommand, the command line
+  // is parsed again with every subcommand, so that what it prints is the
+  // whole program's.
+  if (const Subcommand* named = Named(argc, argv)) {
+    Arguments a;
+    CLI::App app{kAbout, "velmora-tool"};
+    Describe(app, a, named);
+    bool parsed = false;
+    try {
+      app.parse(argc, argv);
+      parsed = true;
+    } catch (const CLI::Error&) {
+    }
+    if (parsed && app.get_subcommands().size() == 1 &&
+        app.get_subcommands().front()->get_name() == named->name) {
+      return Run(app, a, context);
+    }
+  }
 
-  CLI::App* extract = app.add_subcommand("extract", "a binary collection into a text one");
-  extract->add_option("SOURCE", a.source, "the binary collection")->required();
-  extract->add_option("TARGET", a.target, "the text file (default: SOURCE ending in DAT)");
-
-  CLI::App* check = app.add_subcommand("check", "report every problem of collections");
-  check->add_option("FILE", a.files, "collections to check")->required();
-
-  CLI::App* import = app.add_subcommand("import", "cookie files or text files as collections");
-  import->add_option("FILE", a.files, "fortune cookie files (or text files with --lines)")
-      ->required();
-  import->add_option("-o,--output", a.import_target, "one merged collection");
-  import->add_option("--title", a.import_title, "the collection's title");
-  import->add_flag("--lines", a.import.lines, "one quotation per line");
-  import->add_flag("--rot13", a.import.rot13, "decode rot13-encoded cookies");
-
-  CLI::App* exporting = app.add_subcommand("export", "a collection as a fortune cookie file");
-  exporting->add_option("COLLECTION", a.source, "the collection")->required();
-  exporting->add_option("-o,--output", a.export_target, "the file (default: standard output)");
-
-  CLI::App* init = app.add_subcommand("init", "a collection directory of your own");
-  init->add_option("DIR", a.init_directory,
-                   "the directory (default: $XDG_DATA_HOME/velmora or ~/.local/share/velmora)");
-
+  Arguments a;
+  CLI::App app{kAbout, "velmora-tool"};
+  Describe(app, a, nullptr);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -168,75 +332,7 @@ int RunTool(int argc, char** argv, Context context) {
     std::fprintf(context.err, "velmora-tool: %s\n%s", message.c_str(), failed->help().c_str());
     return kExitUsage;
   }
-
-  context.raw = a.raw;
-  context.directory = ChooseDirectory(a.directory);
-  auto text_of = [](const std::string& value) {
-    return value.empty() ? std::optional<std::string>() : std::optional<std::string>(value);
-  };
-  try {
-    if (pick->parsed()) {
-      PickOptions& options = a.pick;
-      options.collection = text_of(a.pick_collection);
-      if (pick->count("--short") > 0) {
-        options.filter.at_most = a.short_length;
-      }
-      if (pick->count("--long") > 0) {
-        options.filter.more_than = a.long_length;
-      }
-      if (!a.match.empty()) {
-        options.filter.pattern = std::make_shared<Pattern>(a.match, a.match_ignore_case);
-      }
-      options.show.raw = a.raw;
-      return RunPick(context, options);
-    }
-    if (find->parsed()) {
-      a.find.collection = text_of(a.find_collection);
-      a.find.show.raw = a.raw;
-      return RunFind(context, a.find);
-    }
-    if (list->parsed()) {
-      return RunList(context, a.list);
-    }
-    if (use->parsed()) {
-      return RunUse(context, a.use_name);
-    }
-    if (convert->parsed()) {
-      return RunConvert(context, a.source, text_of(a.target));
-    }
-    if (extract->parsed()) {
-      return RunExtract(context, a.source, text_of(a.target));
-    }
-    if (check->parsed()) {
-      return RunCheck(context, a.files);
-    }
-    if (import->parsed()) {
-      a.import.files = a.files;
-      a.import.target = text_of(a.import_target);
-      a.import.title = text_of(a.import_title);
-      return RunImport(context, a.import);
-    }
-    if (exporting->parsed()) {
-      return RunExport(context, a.source, text_of(a.export_target));
-    }
-    if (init->parsed()) {
-      const std::string target =
-          a.init_directory.empty()
-              ? DefaultUserDirectory(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"))
-              : a.init_directory;
-      return RunInit(context, ExecutableDirectory(), target);
-    }
-  } catch (const ToolError& error) {
-    Complain(context, error.what());
-    return kExitFailure;
-  } catch (const platform::Failure& failure) {
-    Complain(context, failure.what());
-    return kExitFailure;
-  } catch (const std::exception& error) {
-    Complain(context, error.what());
-    return kExitFailure;
-  }
-  return kExitUsage;
+  return Run(app, a, context);
 }
 
 }  // namespace tool

@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include <memory>
+#include <algorithm>
 
 #include "platform/binary_file.h"
 #include "platform/directory_listing.h"
@@ -158,19 +158,24 @@ BinaryIndex ReadBinaryIndex(const std::string& path) {
   const std::int64_t room =
       (index.file_size - (quotes::kFirstEntryPosition - 1)) / quotes::kEntrySize;
   const std::int64_t stored = std::max<std::int64_t>(0, std::min(index.count, room));
-  // One read for the whole index: a pick by length reads it twice, and 15,000
-  // entries one field at a time cost more than the pick itself.
-  const std::size_t size = static_cast<std::size_t>(stored * quotes::kEntrySize);
-  const std::unique_ptr<char[]> bytes(new char[size]);  // every byte is read into
-  file.ReadBytes(bytes.get(), size, kToolSite);
+  // A thousand entries a read: 15,000 entries one field at a time cost more
+  // than the pick itself, and the whole index in one buffer beside the
+  // decoded entries would be a tenth of a pick's memory.
+  constexpr std::size_t kEntriesPerRead = 1024;
+  char bytes[kEntriesPerRead * quotes::kEntrySize];
   index.entries.resize(static_cast<std::size_t>(stored));
-  const auto* at = reinterpret_cast<const unsigned char*>(bytes.get());
-  for (IndexEntry& entry : index.entries) {
-    entry.position =
-        static_cast<std::int32_t>(std::uint32_t{at[0]} | (std::uint32_t{at[1]} << 8) |
-                                  (std::uint32_t{at[2]} << 16) | (std::uint32_t{at[3]} << 24));
-    entry.length = static_cast<std::int16_t>(std::uint16_t{at[4]} | (std::uint16_t{at[5]} << 8));
-    at += quotes::kEntrySize;
+  for (std::size_t first = 0; first < index.entries.size(); first += kEntriesPerRead) {
+    const std::size_t count = std::min(kEntriesPerRead, index.entries.size() - first);
+    file.ReadBytes(bytes, count * quotes::kEntrySize, kToolSite);
+    const auto* at = reinterpret_cast<const unsigned char*>(bytes);
+    for (std::size_t i = first; i < first + count; ++i) {
+      IndexEntry& entry = index.entries[i];
+      entry.position =
+          static_cast<std::int32_t>(std::uint32_t{at[0]} | (std::uint32_t{at[1]} << 8) |
+                                    (std::uint32_t{at[2]} << 16) | (std::uint32_t{at[3]} << 24));
+      entry.length = static_cast<std::int16_t>(std::uint16_t{at[4]} | (std::uint16_t{at[5]} << 8));
+      at += quotes::kEntrySize;
+    }
   }
   return index;
 }

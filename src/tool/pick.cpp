@@ -10,11 +10,11 @@ namespace tool {
 namespace {
 
 // What a length filter leaves of a binary collection: the index alone
-// decides, read once, and the qualifying entries are kept (the format bounds
-// them to 32767) so that only the chosen line's text is read.
+// decides, read once and kept (the format bounds it to 32767 entries), so
+// that only the chosen line's text is read. The qualifying entries are found
+// again in it rather than copied, which would double the memory of a pick.
 struct LengthChoices {
-  BinaryIndex sizes;  // the count and the file size; no entries kept
-  std::vector<std::pair<std::size_t, IndexEntry>> qualifying;  // (0-based number, entry)
+  BinaryIndex index;
 };
 
 // Quotations of one collection that qualify, counted without keeping their
@@ -24,20 +24,17 @@ std::uint64_t CountQualifying(const Collection& collection, const Filter& filter
   if (collection.kind == Kind::Binary && !filter.NeedsText()) {
     // As the reader does, only the entry picked is checked in full; the
     // count must fit, or the lengths would be bytes of the data.
-    const BinaryIndex index =
+    choices.index =
         NamingFailures(collection.name, [&] { return ReadBinaryIndex(collection.path); });
+    const BinaryIndex& index = choices.index;
     if (const std::string problem = CountProblem(index); !problem.empty()) {
       throw ToolError(collection.name, problem);
     }
-    choices.sizes.count = index.count;
-    choices.sizes.file_size = index.file_size;
-    choices.qualifying.reserve(index.entries.size());
+    std::uint64_t count = 0;
     for (std::size_t i = 1; i < index.entries.size(); ++i) {
-      if (filter.LengthQualifies(index.entries[i].length)) {
-        choices.qualifying.emplace_back(i, index.entries[i]);
-      }
+      count += filter.LengthQualifies(index.entries[i].length);
     }
-    return choices.qualifying.size();
+    return count;
   }
   std::uint64_t count = 0;
   if (filter.NeedsText()) {
@@ -58,8 +55,13 @@ std::uint64_t CountQualifying(const Collection& collection, const Filter& filter
 std::string NthQualifying(const Collection& collection, const Filter& filter,
                           const LengthChoices& choices, std::uint64_t wanted) {
   if (collection.kind == Kind::Binary && !filter.NeedsText()) {
-    const auto& [number, entry] = choices.qualifying[wanted];
-    if (const std::string problem = EntryProblem(choices.sizes, number, entry); !problem.empty()) {
+    const BinaryIndex& index = choices.index;
+    std::size_t number = 1;
+    while (!filter.LengthQualifies(index.entries[number].length) || wanted-- > 0) {
+      ++number;
+    }
+    const IndexEntry& entry = index.entries[number];
+    if (const std::string problem = EntryProblem(index, number, entry); !problem.empty()) {
       throw ToolError(collection.name, problem);
     }
     return ReadBinaryLine(collection, entry);

@@ -246,6 +246,20 @@ class Filters(ToolTest):
         picks = {self.p.run("pick", "MANY.DAT", "--daily")[1] for _ in range(5)}
         self.assertEqual(len(picks), 1)
 
+    def test_case_beyond_ascii_follows_the_users_locale(self):
+        # The program may be linked with a static C library; the locale must
+        # still load, or "É" and "é" would differ under -i in UTF-8 too.
+        self.p.write("L.DAT", crlf([b"Locale", "Élan vital".encode(), b"other"]))
+        cases = [("C.UTF-8", (0, "Élan vital\n".encode(), b"")), ("C", None)]
+        for locale, expected in cases:
+            with self.subTest(locale=locale):
+                result = self.p.run("pick", "L.DAT", "--match", "élan", "-i",
+                                    env={"LC_ALL": locale})
+                if expected is None:
+                    self.assertFails(result, 1, "L.DAT")
+                else:
+                    self.assertEqual(result, expected)
+
 
 class PickAndFileOutput(ToolTest):
     def test_pick_and_slash_f_agree_on_what_a_collection_holds(self):
@@ -340,6 +354,13 @@ class FindListUse(ToolTest):
         rc, out, _ = self.p.run("list", "--json")
         self.assertEqual(json.loads(out)[1], {"name": "B.BIN", "kind": "binary",
                                               "quotations": 2, "title": "Beta", "active": True})
+        # A directory named like a subcommand is still the directory.
+        os.makedirs(os.path.join(self.p.elsewhere, "pick"))
+        with open(os.path.join(self.p.elsewhere, "pick", "C.DAT"), "wb") as f:
+            f.write(crlf([b"Gamma", b"one"]))
+        for args in (("--dir", "pick", "list"), ("list", "--dir", "pick")):
+            with self.subTest(args=args):
+                self.assertEqual(self.p.run(*args), (0, b"  C.DAT text         1  Gamma\n", b""))
 
     def test_use_writes_the_pointer_file_as_the_window_does(self):
         self.assertEqual(self.p.run("use", "a.dat"), (0, b"", b""))
