@@ -34,9 +34,10 @@ import re
 import shlex
 import shutil
 import subprocess
-import tempfile
 import time
 import unicodedata
+
+from terminal_session import TerminalSession
 
 _counter = itertools.count()
 
@@ -51,17 +52,18 @@ class TmuxError(AssertionError):
     pass
 
 
-class TmuxSession:
+class TmuxSession(TerminalSession):
+    error = TmuxError
+    default_timeout = DEFAULT_TIMEOUT
+
     def __init__(self, term="tmux-256color", rows=25, cols=80, env=None):
+        super().__init__(prefix="velmora-tmux-")
         self.term = term
         self.rows = rows
         self.cols = cols
         self.env = dict(env or {})
         self.socket = "velmora-%d-%d" % (os.getpid(), next(_counter))
-        self.workdir = tempfile.mkdtemp(prefix="velmora-tmux-")
         self._capture_path = None
-        self._exit_path = os.path.join(self.workdir, "exit-code")
-        self._stty_path = os.path.join(self.workdir, "stty")
         self._flags_marker = None
 
     # ---- lifetime ----
@@ -72,10 +74,6 @@ class TmuxSession:
             self.close()  # no server left behind when the start fails
             raise
         return self
-
-    def __exit__(self, *exc):
-        self.close()
-        return False
 
     def start(self):
         shell_env = ["-e", "PS1=$ ", "-e", "LANG=C.UTF-8", "-e", "LC_ALL=C.UTF-8"]
@@ -120,10 +118,7 @@ class TmuxSession:
             if os.path.exists(path):
                 os.remove(path)
         assignments = " ".join("%s=%s" % (k, shlex.quote(v)) for k, v in (env or {}).items())
-        command = " ".join(shlex.quote(a) for a in argv)
-        script = "%s %s; echo $? > %s; stty -a > %s.tmp; mv %s.tmp %s" % (
-            assignments, command, self._exit_path, self._stty_path, self._stty_path,
-            self._stty_path)
+        script = "%s %s" % (assignments, self.shell_line(argv))
         # Inside a child shell without job control: an interactive shell
         # whose job dies by SIGINT would drop the rest of the line.
         line = "sh -c " + shlex.quote(script.strip())
@@ -146,9 +141,6 @@ class TmuxSession:
         if rows and rows[-1] == "":
             rows.pop()  # the newline after the last row
         return rows
-
-    def screen_text(self):
-        return "\n".join(self.screen())
 
     def screen_attributes(self):
         """The screen as rows of (character, attributes) with attributes a set
@@ -192,29 +184,6 @@ class TmuxSession:
         values = self.tmux("display-message", "-p", "-t", "main",
                            " ".join("#{%s}" % n for n in names)).split()
         return dict(zip(names, values))
-
-    # ---- waiting ----
-    def wait_for(self, condition, timeout=DEFAULT_TIMEOUT, what="a condition"):
-        deadline = time.monotonic() + timeout
-        while True:
-            if condition():
-                return
-            if time.monotonic() > deadline:
-                raise TmuxError("gave up waiting for %s; the screen shows:\n%s"
-                                % (what, self.screen_text()))
-            time.sleep(0.05)
-
-    def wait_for_exit(self, timeout=DEFAULT_TIMEOUT):
-        """Waits until the command line of run_in_shell has finished; returns
-        the program's exit code as the shell saw it (128+n: killed by signal n)."""
-        self.wait_for(lambda: os.path.exists(self._stty_path), timeout,
-                      what="the program to end")
-        with open(self._exit_path) as f:
-            return int(f.read().strip())
-
-    def stty_after(self):
-        with open(self._stty_path) as f:
-            return f.read()
 
     # ---- output capture ----
     def start_output_capture(self):

@@ -31,12 +31,12 @@ by polling with a generous deadline; nothing here asserts on time.
 
 import glob
 import os
-import shlex
 import shutil
 import subprocess
-import tempfile
 import time
 import unicodedata
+
+from terminal_session import TerminalSession
 
 DEFAULT_TIMEOUT = 30.0
 
@@ -60,19 +60,21 @@ def missing_tools():
     return [tool for tool in TOOLS if shutil.which(tool) is None]
 
 
-class XtermSession:
+class XtermSession(TerminalSession):
+    error = XtermError
+    default_timeout = DEFAULT_TIMEOUT
+    poll_interval = 0.1
+
     def __init__(self, rows=25, cols=80, env=None, term="xterm-256color"):
+        super().__init__(prefix="velmora-xterm-")
         self.rows = rows
         self.cols = cols
         self.env = dict(env or {})
         self.term = term
-        self.workdir = tempfile.mkdtemp(prefix="velmora-xterm-")
         self._xvfb = None
         self._xterm = None
         self.display = None
         self.window = None
-        self._exit_path = os.path.join(self.workdir, "exit-code")
-        self._stty_path = os.path.join(self.workdir, "stty")
         self._input_path = os.path.join(self.workdir, "input-after")
         self._dump_prefix = os.path.join(self.workdir, "screen")
         self.cell_width = self.cell_height = None
@@ -81,10 +83,6 @@ class XtermSession:
     # ---- lifetime ----
     def __enter__(self):
         return self
-
-    def __exit__(self, *exc):
-        self.close()
-        return False
 
     def _start_x(self):
         missing = missing_tools()
@@ -113,9 +111,7 @@ class XtermSession:
         # Afterwards cat keeps the terminal in its cooked mode and records
         # what it is sent: a click then gives bytes only if the program left
         # mouse reporting on.
-        script = "%s; echo $? > %s; stty -a > %s.tmp; mv %s.tmp %s; exec cat > %s" % (
-            " ".join(shlex.quote(a) for a in argv), self._exit_path, self._stty_path,
-            self._stty_path, self._stty_path, self._input_path)
+        script = "%s; exec cat > %s" % (self.shell_line(argv), self._input_path)
         env = dict(os.environ)
         env.update({"DISPLAY": self.display, "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
         env.pop("XAUTHORITY", None)
@@ -249,9 +245,6 @@ class XtermSession:
         rows += [""] * (self.rows - len(rows))
         return rows
 
-    def screen_text(self):
-        return "\n".join(self.screen())
-
     def _xterm_holds_open(self, path):
         """True while the xterm process has `path` open."""
         path = os.path.realpath(path)
@@ -268,31 +261,7 @@ class XtermSession:
         subprocess.run(["import", "-window", self.window, path],
                        env={**os.environ, "DISPLAY": self.display}, check=True)
 
-    # ---- waiting ----
-    def wait_for(self, condition, timeout=DEFAULT_TIMEOUT, what="a condition"):
-        deadline = time.monotonic() + timeout
-        while True:
-            if condition():
-                return
-            if time.monotonic() > deadline:
-                raise XtermError("gave up waiting for %s; the screen shows:\n%s"
-                                 % (what, self.screen_text()))
-            time.sleep(0.1)
-
-    def wait_for_exit(self, timeout=DEFAULT_TIMEOUT):
-        deadline = time.monotonic() + timeout
-        while not os.path.exists(self._stty_path):
-            if time.monotonic() > deadline:
-                raise XtermError("gave up waiting for the program to end; the screen shows:\n%s"
-                                 % self.screen_text())
-            time.sleep(0.1)
-        with open(self._exit_path) as f:
-            return int(f.read().strip())
-
-    def stty_after(self):
-        with open(self._stty_path) as f:
-            return f.read()
-
+    # ---- after the program ----
     def input_after(self, lines=1, timeout=DEFAULT_TIMEOUT):
         """What the terminal sent after the program ended, once `lines`
         lines of it have arrived."""

@@ -13,10 +13,11 @@
 #include <strings.h>
 #include <unistd.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "open_calls.h"
 
 namespace {
 
@@ -76,46 +77,14 @@ Fn Next(const char* name) {
 
 }  // namespace
 
+int preload::BeforeOpen(const char* path, int /*flags*/) {
+  MaybeChange(path);
+  return 0;
+}
+
+// The C library's streams open their files inside the library, past the
+// wrappers of open, so fopen is watched on its own.
 extern "C" {
-
-int open(const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if ((flags & (O_CREAT | O_TMPFILE)) != 0) {
-    va_list args;
-    va_start(args, flags);
-    mode = static_cast<mode_t>(va_arg(args, int));
-    va_end(args);
-  }
-  MaybeChange(path);
-  static auto real = Next<int (*)(const char*, int, ...)>("open");
-  return real(path, flags, mode);
-}
-
-int open64(const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if ((flags & (O_CREAT | O_TMPFILE)) != 0) {
-    va_list args;
-    va_start(args, flags);
-    mode = static_cast<mode_t>(va_arg(args, int));
-    va_end(args);
-  }
-  MaybeChange(path);
-  static auto real = Next<int (*)(const char*, int, ...)>("open64");
-  return real(path, flags, mode);
-}
-
-int openat(int dir, const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if ((flags & (O_CREAT | O_TMPFILE)) != 0) {
-    va_list args;
-    va_start(args, flags);
-    mode = static_cast<mode_t>(va_arg(args, int));
-    va_end(args);
-  }
-  MaybeChange(path);
-  static auto real = Next<int (*)(int, const char*, int, ...)>("openat");
-  return real(dir, path, flags, mode);
-}
 
 FILE* fopen(const char* path, const char* mode) {
   MaybeChange(path);
