@@ -137,7 +137,7 @@ class XtermSession(TerminalSession):
         self._xterm = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
                                        stderr=subprocess.DEVNULL, cwd=self.workdir)
         self.window = self._wait_for_window()
-        self.xdotool("windowfocus", "--sync", self.window)
+        self._focus_window()
         width, height = self._geometry()
         self.cell_width = (width - 2 * self.border) / self.cols
         self.cell_height = (height - 2 * self.border) / self.rows
@@ -169,7 +169,10 @@ class XtermSession(TerminalSession):
         while time.monotonic() < deadline:
             if self._xterm.poll() is not None:
                 raise XUnavailable("xterm ended at once (code %d)" % self._xterm.returncode)
-            result = subprocess.run(["xdotool", "search", "--pid", str(self._xterm.pid)],
+            # Only a mapped window can take the focus; one found before the
+            # server maps it refuses it with BadMatch.
+            result = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid",
+                                     str(self._xterm.pid)],
                                     env={**os.environ, "DISPLAY": self.display},
                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
             windows = result.stdout.split()
@@ -177,6 +180,19 @@ class XtermSession(TerminalSession):
                 return windows[-1]
             time.sleep(0.1)
         raise XUnavailable("the xterm window never appeared")
+
+    def _focus_window(self):
+        """Gives the window the keyboard focus; a window still being mapped
+        refuses it for a moment (BadMatch), so that is tried again."""
+        deadline = time.monotonic() + DEFAULT_TIMEOUT
+        while True:
+            try:
+                self.xdotool("windowfocus", "--sync", self.window)
+                return
+            except XtermError:
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.05)
 
     def _geometry(self):
         values = {}
