@@ -23,6 +23,14 @@ NO_QUOTE_FILE = "No Quote File! Choose 'File' then 'New Quote File' to continue.
 SANE_STTY_FLAGS = ["icanon", "echo", "isig", "icrnl", "opost", "onlcr", "ixon"]
 
 
+def assert_cooked(test, stty):
+    """Fails `test` unless `stty`, what `stty -a` printed, shows every flag of
+    cooked mode."""
+    shown = stty.split()
+    for flag in SANE_STTY_FLAGS:
+        test.assertIn(flag, shown, "the terminal was left with -%s" % flag)
+
+
 def read_lines(path):
     """The lines of a file the program reads or writes, split at CR LF."""
     with open(path, "rb") as f:

@@ -15,7 +15,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "terminal"))
-from program_directory import NO_QUOTE_FILE, SANE_STTY_FLAGS, ProgramDirectory  # noqa: E402
+from program_directory import NO_QUOTE_FILE, ProgramDirectory, assert_cooked  # noqa: E402
 from tmux_session import TmuxSession, tmux_available  # noqa: E402
 
 BINARY = os.environ.get("VELMORA_BINARY", "")
@@ -67,40 +67,38 @@ def sgr_click(row, col):
     return "\x1b[<0;%d;%dM\x1b[<0;%d;%dm" % (col + 1, row + 1, col + 1, row + 1)
 
 
-@unittest.skipUnless(tmux_available(), "tmux is not installed")
-class WindowsEndToEnd(unittest.TestCase):
-    def setUp(self):
+class WindowsOnScreen:
+    """Reading the windows off a terminal's screen and pointing at them, for
+    the tests in tmux and those in a real xterm. The test case sets
+    `self.terminal` (its TmuxSession or XtermSession) and gives start() and
+    click(row, col)."""
+
+    def set_up_program(self):
         self.assertTrue(os.path.exists(BINARY), "VELMORA_BINARY names no program: %r" % BINARY)
         self.program = program_directory()
         self.addCleanup(self.program.remove)
         self.program.write("QUOTE.FIL", b"DEFAULT.DAT\r\n")
-        self.tmux = TmuxSession(term=TERM, rows=25, cols=80)
-        self.tmux.start()
-        self.addCleanup(self.tmux.close)
 
-    # ---- running and reading ----
-    def start(self, argv=None):
-        # Started from another directory: the program finds its files beside
-        # itself, not in the current directory.
-        command = argv or [self.program.file("velmora")]
-        self.tmux.run_in_shell(["sh", "-c", 'cd / && exec "$@"', "sh", *command])
-        self.wait_for_main_window()
+    def as_shown(self, text):
+        """`text` as the terminal's screen reads back."""
+        return text
 
     def rows(self):
-        return [row.ljust(80) for row in self.tmux.screen()]
+        return [row.ljust(80) for row in self.terminal.screen()]
 
     def wait_for(self, condition, what):
-        self.tmux.wait_for(condition, what=what)
+        self.terminal.wait_for(condition, what=what)
 
     def wait_for_text(self, text, row=None):
         if row is None:
-            self.wait_for(lambda: text in self.tmux.screen_text(), repr(text))
+            self.wait_for(lambda: text in self.terminal.screen_text(), repr(text))
         else:
             self.wait_for(lambda: text in self.rows()[row], "%r on row %d" % (text, row))
 
-    def wait_for_main_window(self):
-        self.wait_for(lambda: self.rows()[QUOTE_TOP][QUOTE_LEFT] == "┌"
-                      and "Another One..." in self.rows()[BUTTON_ROW], "the main window")
+    def wait_for_main_window(self, top=QUOTE_TOP, left=QUOTE_LEFT):
+        self.wait_for(lambda: self.rows()[top][left] == "┌"
+                      and "Another One..." in self.rows()[top + BUTTON_ROW - QUOTE_TOP],
+                      "the main window")
 
     def shown_quotation_words(self):
         rows = self.rows()
@@ -110,9 +108,74 @@ class WindowsEndToEnd(unittest.TestCase):
         title, quotations = self.program.collection(name)
         self.wait_for_text(title, QUOTE_TOP)
         words = self.shown_quotation_words()
-        self.assertGreaterEqual(len(words), 3, self.tmux.screen_text())
+        self.assertGreaterEqual(len(words), 3, self.terminal.screen_text())
         self.assertTrue(any(q.split()[: len(words)] == words for q in quotations),
                         "no quotation of %s begins with %r" % (name, " ".join(words)))
+
+    def click_text(self, text, rows):
+        screen = self.rows()
+        for row in rows:
+            col = screen[row].find(text)
+            if col >= 0:
+                self.click(row, col + len(text) // 2)
+                return
+        self.fail("%r is not on the screen:\n%s" % (text, "\n".join(screen)))
+
+    def click_menu(self, title, item):
+        self.click_text(title, [QUOTE_TOP + 1])
+        self.wait_for_text(item)
+        self.click_text(item, range(QUOTE_TOP + 2, 25))
+
+    def use_long_collection(self, count):
+        """Makes the active collection one quotation of `count` lines, more
+        than Text1 shows at once; returns them."""
+        lines = ["Line %02d of a long saying" % n for n in range(1, count + 1)]
+        self.program.write("LONG.DAT", ("Long\r\n" + "\n".join(lines) + "\r\n").encode())
+        self.program.write("QUOTE.FIL", b"LONG.DAT\r\n")
+        return lines
+
+    def pick_by_mouse(self, name, list_top, list_rows, name_box):
+        """Clicks `name` in the file list whose top border is on row list_top
+        and waits until the name box, (row, col) of its text, shows it."""
+        self.click_text(name, range(list_top + 1, list_top + 1 + list_rows))
+        row, col = name_box
+        self.wait_for(lambda: self.rows()[row][col:col + 14].strip() == name,
+                      "the name in the box")
+
+    def start_with_scripts_and_check_them(self):
+        """Starts on a collection of lines in many scripts; each must take the
+        cells it should, the frame after it standing in its columns."""
+        self.program.write("SCRIPTS.DAT", ("Scripts\r\n" + "\n".join(
+            text + "|" for text, _, _ in SCRIPTS) + "\r\n").encode("utf-8"))
+        self.program.write("QUOTE.FIL", b"SCRIPTS.DAT\r\n")
+        self.start()
+        self.wait_for_text("Scripts", QUOTE_TOP)
+        self.assertLessEqual(len(SCRIPTS), len(TEXT_ROWS))  # every line in view
+        rows = self.terminal.screen()
+        for row, (text, shown, cells) in zip(TEXT_ROWS, SCRIPTS):
+            line = rows[row]
+            start = self.as_shown(
+                "    │ │" + shown + "|" + " " * (TEXT_COLS.stop - TEXT_COLS.start - cells - 1))
+            self.assertTrue(line.startswith(start), "%r: %r" % (text, line))
+            # The scroll bar and both frames after the text, in their columns.
+            self.assertRegex(line[len(start):], r"^[▲▼█░]│  │$", text)
+
+
+@unittest.skipUnless(tmux_available(), "tmux is not installed")
+class WindowsEndToEnd(WindowsOnScreen, unittest.TestCase):
+    def setUp(self):
+        self.set_up_program()
+        self.tmux = self.terminal = TmuxSession(term=TERM, rows=25, cols=80)
+        self.tmux.start()
+        self.addCleanup(self.tmux.close)
+
+    # ---- running and pointing ----
+    def start(self, argv=None):
+        # Started from another directory: the program finds its files beside
+        # itself, not in the current directory.
+        command = argv or [self.program.file("velmora")]
+        self.tmux.run_in_shell(["sh", "-c", 'cd / && exec "$@"', "sh", *command])
+        self.wait_for_main_window()
 
     def coloured_cells(self):
         """The screen as rows of (glyph, foreground SGR, background SGR)."""
@@ -140,25 +203,10 @@ class WindowsEndToEnd(unittest.TestCase):
     def click(self, row, col):
         self.tmux.send_text(sgr_click(row, col))
 
-    def click_text(self, text, rows):
-        for row in rows:
-            col = self.column_of(row, text)
-            if col >= 0:
-                self.click(row, col + len(text) // 2)
-                return
-        self.fail("%r is not on the screen:\n%s" % (text, self.tmux.screen_text()))
-
-    def click_menu(self, title, item):
-        self.click_text(title, [QUOTE_TOP + 1])
-        self.wait_for_text(item)
-        self.click_text(item, range(QUOTE_TOP + 2, 25))
-
     def assert_ended_sanely(self, expected_code):
         code = self.tmux.wait_for_exit()
         self.assertEqual(code, expected_code)
-        stty = self.tmux.stty_after().split()
-        for flag in SANE_STTY_FLAGS:
-            self.assertIn(flag, stty, "the terminal was left with -%s" % flag)
+        assert_cooked(self, self.tmux.stty_after())
         flags = self.tmux.pane_flags()
         self.assertEqual(flags["alternate_on"], "0", flags)
         self.assertEqual(flags["mouse_any_flag"], "0", flags)
@@ -248,10 +296,7 @@ class WindowsEndToEnd(unittest.TestCase):
         self.click_menu("File", "New Quote File")
         self.wait_for_text("Choose Quote File", DIALOG_TOP)
         self.assertNotIn("Another One...", self.tmux.screen_text())  # the main window is gone
-        self.click_text("POETS.DAT", range(NEWFILE_LIST_TOP + 1, NEWFILE_LIST_TOP + 9))
-        row, col = NEWFILE_NAME
-        self.wait_for(lambda: self.rows()[row][col:col + 14].strip() == "POETS.DAT",
-                      "the name in the box")
+        self.pick_by_mouse("POETS.DAT", NEWFILE_LIST_TOP, 8, NEWFILE_NAME)
         self.click(*NEWFILE_OK)
         self.wait_for_main_window()
         self.assert_shows_a_quotation_of("POETS.DAT")
@@ -263,10 +308,7 @@ class WindowsEndToEnd(unittest.TestCase):
         self.start()
         self.click_menu("File", "Convert")
         self.wait_for_text("Convert to Binary", DIALOG_TOP)
-        self.click_text("PROVERBS.DAT", range(CONVERT_LIST_TOP + 1, CONVERT_LIST_TOP + 7))
-        row, col = CONVERT_NAME
-        self.wait_for(lambda: self.rows()[row][col:col + 14].strip() == "PROVERBS.DAT",
-                      "the name in the box")
+        self.pick_by_mouse("PROVERBS.DAT", CONVERT_LIST_TOP, 6, CONVERT_NAME)
         self.tmux.start_output_capture()
         self.click(*CONVERT_BUTTON)
         self.wait_for(lambda: "Convert to Binary" not in self.tmux.screen_text(),
@@ -366,9 +408,7 @@ class WindowsEndToEnd(unittest.TestCase):
                 self.assertEqual(sorted(self.program.names()), files)  # nothing written
 
     def test_page_keys_and_ctrl_arrows_scroll_text1_from_the_buttons(self):
-        lines = ["Line %02d of a long saying" % n for n in range(1, 31)]
-        self.program.write("LONG.DAT", ("Long\r\n" + "\n".join(lines) + "\r\n").encode())
-        self.program.write("QUOTE.FIL", b"LONG.DAT\r\n")
+        self.use_long_collection(30)
         self.start()
         first = TEXT_ROWS[0]
         self.wait_for_text("Line 01", first)
@@ -381,19 +421,7 @@ class WindowsEndToEnd(unittest.TestCase):
         self.assert_ended_sanely(0)
 
     def test_scripts_are_shown_and_the_frame_never_moves(self):
-        self.program.write("SCRIPTS.DAT", ("Scripts\r\n" + "\n".join(
-            text + "|" for text, _, _ in SCRIPTS) + "\r\n").encode("utf-8"))
-        self.program.write("QUOTE.FIL", b"SCRIPTS.DAT\r\n")
-        self.start()
-        self.wait_for_text("Scripts", QUOTE_TOP)
-        self.assertLessEqual(len(SCRIPTS), len(TEXT_ROWS))  # every line in view
-        rows = self.tmux.screen()
-        for row, (text, shown, cells) in zip(TEXT_ROWS, SCRIPTS):
-            line = rows[row]
-            start = "    │ │" + shown + "|" + " " * (TEXT_COLS.stop - TEXT_COLS.start - cells - 1)
-            self.assertTrue(line.startswith(start), "%r: %r" % (text, line))
-            # The scroll bar and both frames after the text, in their columns.
-            self.assertRegex(line[len(start):], r"^[▲▼█░]│  │$", text)
+        self.start_with_scripts_and_check_them()
         self.tmux.send_keys("M-f", "x")
         self.assert_ended_sanely(0)
 
@@ -445,6 +473,11 @@ class WithoutATerminal(unittest.TestCase):
         self.assertTrue(result.stderr.endswith(b"\n"))
 
 
+def besides_the_prompt(tmux):
+    """The rows of the screen that are neither blank nor the shell's prompt."""
+    return [row for row in tmux.screen() if row.strip() not in ("", "$", "#")]
+
+
 class TerminalTypes(unittest.TestCase):
     """Terminal types that lack what the windows use elsewhere: an alternate
     screen, cursor addressing."""
@@ -461,16 +494,26 @@ class TerminalTypes(unittest.TestCase):
         self.addCleanup(tmux.close)
         return program, tmux, env
 
+    def start(self, term, env=None, errors=None):
+        """The program as TERM `term` on DEFAULT.DAT, started from another
+        directory with `env` added, until its main window shows; its standard
+        error goes to the program directory's file `errors` when named."""
+        program, tmux, term_env = self.prepare(term)
+        term_env.update(env or {})
+        program.write("QUOTE.FIL", b"DEFAULT.DAT\r\n")
+        if errors:
+            argv = ["sh", "-c", 'cd / && exec "$0" 2>"$1"', program.file("velmora"),
+                    program.file(errors)]
+        else:
+            argv = ["sh", "-c", 'cd / && exec "$0"', program.file("velmora")]
+        tmux.run_in_shell(argv, env=term_env)
+        tmux.wait_for(lambda: "Another One..." in tmux.screen_text(), what="the main window")
+        return program, tmux
+
     def test_a_failure_takes_the_windows_off_a_screen_without_an_alternate_screen(self):
         for term in ("vt100", "linux"):
             with self.subTest(term=term):
-                program, tmux, env = self.prepare(term)
-                program.write("QUOTE.FIL", b"DEFAULT.DAT\r\n")
-                errors = program.file("errors.txt")
-                tmux.run_in_shell(["sh", "-c", 'cd / && exec "$0" 2>"$1"',
-                                   program.file("velmora"), errors], env=env)
-                tmux.wait_for(lambda: "Another One..." in tmux.screen_text(),
-                              what="the main window")
+                program, tmux = self.start(term, errors="errors.txt")
                 # A typed name that names no file is a fatal failure.
                 tmux.send_keys("M-f", "c")
                 tmux.wait_for(lambda: "Convert to Binary" in tmux.screen_text(),
@@ -479,10 +522,8 @@ class TerminalTypes(unittest.TestCase):
                 tmux.send_text("MISSING.DAT")
                 tmux.send_keys("Tab", "Tab", "Enter")
                 self.assertEqual(tmux.wait_for_exit(), 255)
-                with open(errors, "rb") as f:
-                    self.assertIn(b"File not found", f.read())
-                left = [row for row in tmux.screen() if row.strip() not in ("", "$", "#")]
-                self.assertEqual(left, [], "\n".join(tmux.screen()))
+                self.assertIn(b"File not found", program.read("errors.txt"))
+                self.assertEqual(besides_the_prompt(tmux), [], "\n".join(tmux.screen()))
 
     def test_without_colours_keys_are_underlined_greyed_items_dim_and_focus_reversed(self):
         # vt100 has no colours and no dim (greyed is bold there); NO_COLOR
@@ -490,14 +531,7 @@ class TerminalTypes(unittest.TestCase):
         for term, no_colour, greyed in (("vt100", None, "bold"), ("xterm-mono", None, "bold"),
                                         ("tmux-256color", "1", "dim")):
             with self.subTest(term=term, no_colour=no_colour):
-                program, tmux, env = self.prepare(term)
-                program.write("QUOTE.FIL", b"DEFAULT.DAT\r\n")
-                if no_colour:
-                    env["NO_COLOR"] = no_colour
-                tmux.run_in_shell(["sh", "-c", 'cd / && exec "$0"', program.file("velmora")],
-                                  env=env)
-                tmux.wait_for(lambda: "Another One..." in tmux.screen_text(),
-                              what="the main window")
+                _, tmux = self.start(term, env={"NO_COLOR": no_colour} if no_colour else None)
                 cells = tmux.screen_attributes()
                 menu_bar = cells[QUOTE_TOP + 1]
                 text = "".join(c for c, _ in menu_bar)
@@ -531,33 +565,20 @@ class TerminalTypes(unittest.TestCase):
     def test_ctrl_c_ends_the_program_on_terminals_without_an_alternate_screen(self):
         for term in ("vt100", "linux"):
             with self.subTest(term=term):
-                program, tmux, env = self.prepare(term)
-                program.write("QUOTE.FIL", b"DEFAULT.DAT\r\n")
-                tmux.run_in_shell(["sh", "-c", 'cd / && exec "$0"', program.file("velmora")],
-                                  env=env)
-                tmux.wait_for(lambda: "Another One..." in tmux.screen_text(),
-                              what="the main window")
+                _, tmux = self.start(term)
                 self.assertIn("Alt+F File", tmux.screen()[STATUS_ROW])
                 tmux.send_keys("M-h", "a")
                 tmux.wait_for(lambda: "Version 1.20" in tmux.screen_text(), what="About")
                 tmux.send_keys("C-c")
                 self.assertEqual(tmux.wait_for_exit(), 0)
-                stty = tmux.stty_after().split()
-                for flag in SANE_STTY_FLAGS:
-                    self.assertIn(flag, stty, "the terminal was left with -%s" % flag)
-                left = [row for row in tmux.screen() if row.strip() not in ("", "$", "#")]
-                self.assertEqual(left, [], "\n".join(tmux.screen()))
+                assert_cooked(self, tmux.stty_after())
+                self.assertEqual(besides_the_prompt(tmux), [], "\n".join(tmux.screen()))
 
     def test_on_vt100_the_cursor_waits_on_the_focused_control(self):
         # vt100 cannot hide its cursor; where it can, the cursor is hidden.
         for term in ("vt100", "xterm-256color"):
             with self.subTest(term=term):
-                program, tmux, env = self.prepare(term)
-                program.write("QUOTE.FIL", b"DEFAULT.DAT\r\n")
-                tmux.run_in_shell(["sh", "-c", 'cd / && exec "$0"', program.file("velmora")],
-                                  env=env)
-                tmux.wait_for(lambda: "Another One..." in tmux.screen_text(),
-                              what="the main window")
+                _, tmux = self.start(term)
 
                 def cursor():
                     x, y, shown = tmux.tmux("display", "-p", "-t", "main",
@@ -595,12 +616,10 @@ class TerminalTypes(unittest.TestCase):
                 tmux.run_in_shell(["sh", "-c", 'cd / && exec "$0"', program.file("velmora")],
                                   env=env)
                 self.assertEqual(tmux.wait_for_exit(), 255)
-                shown = [row for row in tmux.screen() if row.strip() not in ("", "$", "#")]
-                self.assertEqual(shown, ['velmora: the terminal type "%s" cannot place the '
-                                         'cursor' % term])
-                stty = tmux.stty_after().split()
-                for flag in SANE_STTY_FLAGS:
-                    self.assertIn(flag, stty, "the terminal was left with -%s" % flag)
+                self.assertEqual(besides_the_prompt(tmux),
+                                 ['velmora: the terminal type "%s" cannot place the cursor'
+                                  % term])
+                assert_cooked(self, tmux.stty_after())
 
 
 if __name__ == "__main__":

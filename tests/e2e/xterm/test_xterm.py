@@ -16,25 +16,23 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "terminal"))
 sys.path.insert(0, os.path.join(HERE, "..", "windows"))
+from program_directory import assert_cooked  # noqa: E402
 from xterm_session import XtermSession, XUnavailable  # noqa: E402
-from test_windows import (  # noqa: E402  the layouts' cells and the program directory
-    ABOUT_OK, BINARY, BUTTON_ROW, CONVERT_BUTTON, CONVERT_LIST_TOP, CONVERT_NAME, DIALOG_TOP,
-    ENOUGH_COL, MAIN_STATUS, NEWFILE_LIST_TOP, NEWFILE_NAME, NEWFILE_OK, QUOTE_LEFT, QUOTE_TOP,
-    SANE_STTY_FLAGS, SCRIPTS, STATUS_ROW, TEXT_COLS, TEXT_ROWS, program_directory)
+from test_windows import (  # noqa: E402  the layouts' cells and reading them off the screen
+    ABOUT_OK, BUTTON_ROW, CONVERT_BUTTON, CONVERT_LIST_TOP, CONVERT_NAME, DIALOG_TOP, ENOUGH_COL,
+    MAIN_STATUS, NEWFILE_LIST_TOP, NEWFILE_NAME, NEWFILE_OK, QUOTE_LEFT, QUOTE_TOP, STATUS_ROW,
+    TEXT_COLS, TEXT_ROWS, WindowsOnScreen)
 
 # Why the X server could not be had, once known: every later test skips.
 _unavailable = []
 
 
-class XtermEndToEnd(unittest.TestCase):
+class XtermEndToEnd(WindowsOnScreen, unittest.TestCase):
     def setUp(self):
         if _unavailable:
             self.skipTest(_unavailable[0])
-        self.assertTrue(os.path.exists(BINARY), "VELMORA_BINARY names no program: %r" % BINARY)
-        self.program = program_directory()
-        self.addCleanup(self.program.remove)
-        self.program.write("QUOTE.FIL", b"DEFAULT.DAT\r\n")
-        self.xterm = XtermSession(rows=25, cols=80)
+        self.set_up_program()
+        self.xterm = self.terminal = XtermSession(rows=25, cols=80)
         self.addCleanup(self.xterm.close)
 
     def start(self):
@@ -46,45 +44,12 @@ class XtermEndToEnd(unittest.TestCase):
             self.skipTest(str(why))
         self.wait_for_main_window()
 
-    # ---- reading and pointing ----
-    def rows(self):
-        return [row.ljust(80) for row in self.xterm.screen()]
+    # ---- pointing and ending ----
+    def as_shown(self, text):
+        return unicodedata.normalize("NFC", text)  # xterm composes marks with their letters
 
-    def wait_for(self, condition, what):
-        self.xterm.wait_for(condition, what=what)
-
-    def wait_for_text(self, text, row=None):
-        if row is None:
-            self.wait_for(lambda: text in self.xterm.screen_text(), repr(text))
-        else:
-            self.wait_for(lambda: text in self.rows()[row], "%r on row %d" % (text, row))
-
-    def wait_for_main_window(self, top=QUOTE_TOP, left=QUOTE_LEFT):
-        self.wait_for(lambda: self.rows()[top][left] == "┌"
-                      and "Another One..." in self.rows()[top + 14], "the main window")
-
-    def assert_shows_a_quotation_of(self, name):
-        title, quotations = self.program.collection(name)
-        self.wait_for_text(title, QUOTE_TOP)
-        rows = self.rows()
-        words = " ".join(rows[r][TEXT_COLS] for r in TEXT_ROWS).split()
-        self.assertGreaterEqual(len(words), 3, "\n".join(rows))
-        self.assertTrue(any(q.split()[: len(words)] == words for q in quotations),
-                        "no quotation of %s begins with %r" % (name, " ".join(words)))
-
-    def click_text(self, text, rows):
-        screen = self.rows()
-        for row in rows:
-            col = screen[row].find(text)
-            if col >= 0:
-                self.xterm.click(row, col + len(text) // 2)
-                return
-        self.fail("%r is not on the screen:\n%s" % (text, "\n".join(screen)))
-
-    def click_menu(self, title, item):
-        self.click_text(title, [QUOTE_TOP + 1])
-        self.wait_for_text(item)
-        self.click_text(item, range(QUOTE_TOP + 2, 25))
+    def click(self, row, col):
+        self.xterm.click(row, col)
 
     def end_with_thats_enough(self):
         self.xterm.click(BUTTON_ROW, ENOUGH_COL)
@@ -92,9 +57,7 @@ class XtermEndToEnd(unittest.TestCase):
         self.assert_terminal_sane()
 
     def assert_terminal_sane(self):
-        stty = self.xterm.stty_after().split()
-        for flag in SANE_STTY_FLAGS:
-            self.assertIn(flag, stty, "the terminal was left with -%s" % flag)
+        assert_cooked(self, self.xterm.stty_after())
         # The windows are off the screen: the alternate screen has been left.
         self.assertNotIn("Another One...", self.xterm.screen_text())
         # Mouse reporting is off: a click sends nothing, a typed line arrives.
@@ -107,10 +70,7 @@ class XtermEndToEnd(unittest.TestCase):
         self.start()
         self.click_menu("File", "New Quote File")
         self.wait_for_text("Choose Quote File", DIALOG_TOP)
-        self.click_text("POETS.DAT", range(NEWFILE_LIST_TOP + 1, NEWFILE_LIST_TOP + 9))
-        row, col = NEWFILE_NAME
-        self.wait_for(lambda: self.rows()[row][col:col + 14].strip() == "POETS.DAT",
-                      "the name in the box")
+        self.pick_by_mouse("POETS.DAT", NEWFILE_LIST_TOP, 8, NEWFILE_NAME)
         self.xterm.click(*NEWFILE_OK)
         self.wait_for_main_window()
         self.assert_shows_a_quotation_of("POETS.DAT")
@@ -132,9 +92,7 @@ class XtermEndToEnd(unittest.TestCase):
         self.assert_terminal_sane()
 
     def test_the_wheel_over_text1_scrolls_it(self):
-        lines = ["Line %02d of a long saying" % n for n in range(1, 21)]
-        self.program.write("LONG.DAT", ("Long\r\n" + "\n".join(lines) + "\r\n").encode())
-        self.program.write("QUOTE.FIL", b"LONG.DAT\r\n")
+        lines = self.use_long_collection(20)
         self.start()
         first = TEXT_ROWS[0]
         self.wait_for_text("Line 01", first)
@@ -151,9 +109,7 @@ class XtermEndToEnd(unittest.TestCase):
         self.end_with_thats_enough()
 
     def test_the_scroll_bar_thumb_is_dragged(self):
-        lines = ["Line %02d of a long saying" % n for n in range(1, 31)]
-        self.program.write("LONG.DAT", ("Long\r\n" + "\n".join(lines) + "\r\n").encode())
-        self.program.write("QUOTE.FIL", b"LONG.DAT\r\n")
+        lines = self.use_long_collection(30)
         self.start()
         first, bar = TEXT_ROWS[0], TEXT_COLS.stop
         self.wait_for_text("Line 01", first)
@@ -189,10 +145,7 @@ class XtermEndToEnd(unittest.TestCase):
         self.start()
         self.click_menu("File", "Convert")
         self.wait_for_text("Convert to Binary", DIALOG_TOP)
-        self.click_text("PROVERBS.DAT", range(CONVERT_LIST_TOP + 1, CONVERT_LIST_TOP + 7))
-        row, col = CONVERT_NAME
-        self.wait_for(lambda: self.rows()[row][col:col + 14].strip() == "PROVERBS.DAT",
-                      "the name in the box")
+        self.pick_by_mouse("PROVERBS.DAT", CONVERT_LIST_TOP, 6, CONVERT_NAME)
         self.xterm.click(*CONVERT_BUTTON)
         self.wait_for(lambda: "Convert to Binary" not in self.xterm.screen_text(),
                       "the Convert window to close")
@@ -212,19 +165,7 @@ class XtermEndToEnd(unittest.TestCase):
         self.assert_terminal_sane()
 
     def test_scripts_are_shown_and_the_frame_never_moves(self):
-        self.program.write("SCRIPTS.DAT", ("Scripts\r\n" + "\n".join(
-            text + "|" for text, _, _ in SCRIPTS) + "\r\n").encode("utf-8"))
-        self.program.write("QUOTE.FIL", b"SCRIPTS.DAT\r\n")
-        self.start()
-        self.wait_for_text("Scripts", QUOTE_TOP)
-        self.assertLessEqual(len(SCRIPTS), len(TEXT_ROWS))  # every line in view
-        rows = self.xterm.screen()
-        for row, (text, shown, cells) in zip(TEXT_ROWS, SCRIPTS):
-            line = rows[row]
-            start = unicodedata.normalize("NFC", "    │ │" + shown + "|" + " " * (
-                TEXT_COLS.stop - TEXT_COLS.start - cells - 1))
-            self.assertTrue(line.startswith(start), "%r: %r" % (text, line))
-            self.assertRegex(line[len(start):], r"^[▲▼█░]│  │$", text)
+        self.start_with_scripts_and_check_them()
         self.end_with_thats_enough()
 
 
