@@ -32,22 +32,9 @@ fortune=/usr/games/fortune
 
 log() { printf '== %s\n' "$*" >&2; }
 
-# --- tools: install with apt-get only what is missing -------------------------
-install_missing() {
-  local missing=() pkg
-  for pkg in "$@"; do
-    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
-      missing+=("$pkg")
-  done
-  ((${#missing[@]})) || return 0
-  log "installing ${missing[*]}"
-  local sudo=()
-  ((EUID == 0)) || sudo=(sudo)
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
-}
-install_missing fortune-mod fortunes fortunes-min hyperfine time python3 python3-pyte cmake \
-  g++ libncurses-dev libbenchmark-dev
+# --- tools: the one package list, installed where missing ---------------------
+# It holds the tools compared with and the measuring tools too.
+bash "$root/scripts/install-deps" </dev/null
 
 # --- build ----------------------------------------------------------------------
 log "building velmora ($build_type) in $build"
