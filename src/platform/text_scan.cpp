@@ -5,6 +5,7 @@
 #include <cstring>
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -322,10 +323,42 @@ __attribute__((target("avx2,popcnt"))) LineEndScan ScanAvx2(const char* data, st
 }
 #endif
 
+#if defined(__x86_64__)
+// Asked of the processor here, when a scan first needs it, rather than
+// through the compiler's __builtin_cpu_supports: that links a start-up
+// routine of the compiler's runtime that asks the processor about everything
+// at every start, and in a virtual machine each question leaves for the host
+// (some 5 us here, about 40 us a start in all).
+bool HasAvx2() {
+  unsigned int max_leaf = 0;
+  unsigned int b = 0;
+  unsigned int c = 0;
+  unsigned int d = 0;
+  __cpuid(0, max_leaf, b, c, d);
+  if (max_leaf < 7) {
+    return false;
+  }
+  unsigned int a = 0;
+  __cpuid(1, a, b, c, d);
+  if ((c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) {
+    return false;
+  }
+  // The system must save the vector registers' upper halves as well.
+  unsigned int xcr0_low = 0;
+  unsigned int xcr0_high = 0;
+  __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
+  if ((xcr0_low & 0x6) != 0x6) {
+    return false;
+  }
+  __cpuid_count(7, 0, a, b, c, d);
+  return (b & bit_AVX2) != 0;
+}
+#endif
+
 std::vector<ScanWidth> DetectWidths() {
   std::vector<ScanWidth> widths;
 #if defined(__x86_64__)
-  if (__builtin_cpu_supports("avx2")) {
+  if (HasAvx2()) {
     widths.push_back(ScanWidth::Avx2);
   }
   widths.push_back(ScanWidth::Sse2);

@@ -179,6 +179,16 @@ TEST_P(TextScan, FindsTheFirstNulOrEndOfFileMark) {
 INSTANTIATE_TEST_SUITE_P(EveryWidth, TextScan, ::testing::ValuesIn(platform::SupportedScanWidths()),
                          [](const auto& info) { return WidthName(info.param); });
 
+#if defined(__x86_64__)
+// The scans ask the processor themselves; they must find what the
+// compiler's own check finds.
+TEST(SupportedScanWidths, OfferTheWidestExactlyWhenTheProcessorHasIt) {
+  const std::vector<platform::ScanWidth>& widths = platform::SupportedScanWidths();
+  EXPECT_EQ(widths.front() == platform::ScanWidth::Avx2, __builtin_cpu_supports("avx2") != 0);
+  EXPECT_EQ(widths.back(), platform::ScanWidth::Portable);
+}
+#endif
+
 // SkipLines passes over the same lines as reading them one by one, with line
 // ends, NULs, end-of-file marks and LF CR pairs falling on every buffer edge.
 TEST(TextReaderSkipLines, PassesOverWhatReadingLineByLineWould) {
