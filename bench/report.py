@@ -119,7 +119,11 @@ def main():
     out.append("commands of one table ran side by side in one hyperfine call per round, with")
     out.append("the same number of runs; a ratio is the median over the rounds of the ratio")
     out.append("of the two commands' medians in one round. Other work shared the machine")
-    out.append("(see the load averages), so single runs scatter; the rounds show how far.\n")
+    out.append("(see the load averages), so single runs scatter; the rounds show how far.")
+    out.append("The binary picks are timed a second time run by run in turn")
+    out.append("(`bench/interleave.c`: one run of each command, then the next pass, the order")
+    out.append("rotated every pass), so that a drift of the machine's speed lands on every")
+    out.append("command of a ratio alike; their targets are given both ways.\n")
     out.append("| machine | |\n| --- | --- |")
     for key, value in machine(velmora, build_type):
         out.append(f"| {key} | {value} |")
@@ -137,6 +141,8 @@ def main():
 
     titles = {
         "pick-binary": "One pick from the binary collection (15,217 cookies)",
+        "pick-binary-interleaved": ("One pick from the binary collection, run by run in turn "
+                                    "(`bench/interleave.c`)"),
         "pick-text-small": "One pick from the 2.5 MB text collection",
         "pick-text-100m": "One pick from the 100 MB text collection",
         "convert": "Indexing the 2.5 MB collection",
@@ -144,7 +150,7 @@ def main():
         "tool-import": ("Every Debian cookie file into one binary collection: "
                         "`velmora-tool import -o` and `convert`, against `strfile` on each file"),
     }
-    order = ["pick-binary", "pick-text-small", "pick-text-100m", "pick-text-1g", "convert",
+    order = ["pick-binary", "pick-binary-interleaved", "pick-text-small", "pick-text-100m", "pick-text-1g", "convert",
              "convert-fresh", "tool-import"]
     titles["convert"] = "Indexing the 2.5 MB collection, over the previous run's output"
     titles["convert-fresh"] = "Indexing the 2.5 MB collection, outputs removed before each run"
@@ -193,6 +199,17 @@ def main():
                  "bin-small/velmora-tool pick", "fortune/cookies", 1 / 3, "<= 0.333")
     ratio_target("`velmora-tool pick`, binary, vs `/bin/true`", "pick-binary",
                  "bin-small/velmora-tool pick", "/bin/true", 1.2, "<= 1.2")
+    for what, mine, peer, limit, limit_text in (
+            ("`velmora /F`, binary, vs `fortune`", "bin-small/velmora /F", "fortune/cookies",
+             1 / 4, "<= 0.25"),
+            ("`velmora /F`, binary, vs `/bin/true`", "bin-small/velmora /F", "/bin/true", 1.15,
+             "<= 1.15"),
+            ("`velmora-tool pick`, binary, vs `fortune`", "bin-small/velmora-tool pick",
+             "fortune/cookies", 1 / 3, "<= 0.333"),
+            ("`velmora-tool pick`, binary, vs `/bin/true`", "bin-small/velmora-tool pick",
+             "/bin/true", 1.2, "<= 1.2")):
+        ratio_target(what + ", run by run", "pick-binary-interleaved", mine, peer, limit,
+                     limit_text)
     ratio_target("`velmora-tool pick --short` vs a plain pick, binary", "pick-binary",
                  "bin-small/velmora-tool pick --short", "bin-small/velmora-tool pick", 1.3,
                  "<= 1.3")
@@ -220,6 +237,12 @@ def main():
              "floor/floor_pick"),
             ("`velmora-tool pick`, binary, vs `floor_pick`", "pick-binary",
              "bin-small/velmora-tool pick", "floor/floor_pick"),
+            ("`velmora-dynamic /F`, binary, vs `/bin/true`, run by run",
+             "pick-binary-interleaved", "bin-small-dynamic/velmora /F", "/bin/true"),
+            ("`floor_pick`, binary, vs `/bin/true`, run by run", "pick-binary-interleaved",
+             "floor/floor_pick", "/bin/true"),
+            ("`velmora /F`, binary, vs `floor_pick`, run by run", "pick-binary-interleaved",
+             "bin-small/velmora /F", "floor/floor_pick"),
             ("`velmora-dynamic /F`, 100 MB text, vs `wc -l`", "pick-text-100m",
              "text-100m-dynamic/velmora /F", "wc -l"),
             ("`velmora /F`, 100 MB text, vs `cat`", "pick-text-100m", "text-100m/velmora /F",

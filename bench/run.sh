@@ -40,12 +40,13 @@ bash "$root/scripts/install-deps" </dev/null
 log "building velmora ($build_type) in $build"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="$build_type" -DVELMORA_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target velmora velmora-dynamic velmora-tool \
-  velmora_bench_convert velmora_bench_floor >/dev/null
+  velmora_bench_convert velmora_bench_floor velmora_bench_interleave >/dev/null
 velmora=$build/velmora
 velmora_dynamic=$build/velmora-dynamic
 velmora_tool=$build/velmora-tool
 floor_pick=$build/bench/velmora_bench_floor
 convert_tool=$build/bench/velmora_bench_convert
+interleave=$build/bench/velmora_bench_interleave
 
 # --- corpora --------------------------------------------------------------------
 mkdir -p "$work"
@@ -157,6 +158,24 @@ time_group pick-binary 50 "$fast_runs" \
   "floor/floor_pick" \
   "$fortune fortune/cookies" \
   "$fortune fortune/cookies-100m" \
+  "/bin/true"
+# The same picks again, run by run in turn (bench/interleave.c) instead of
+# hyperfine's blocks of one command: rounds as above, each command once per
+# pass, the order rotated every pass.
+interleave_group() { # name warmup runs command...
+  local name=$1 warmup=$2 runs=$3 round
+  shift 3
+  for ((round = 1; round <= rounds; round++)); do
+    log "timing: $name, round $round of $rounds ($runs runs, run by run)"
+    "$interleave" "$warmup" "$runs" "$results/$name.round$round.json" "$@"
+  done
+}
+interleave_group pick-binary-interleaved 20 "$fast_runs" \
+  "bin-small/velmora /F" \
+  "bin-small-dynamic/velmora /F" \
+  "bin-small/velmora-tool pick" \
+  "floor/floor_pick" \
+  "$fortune fortune/cookies" \
   "/bin/true"
 time_group pick-text-small 20 "$fast_runs" \
   "text-small/velmora /F" \
