@@ -22,7 +22,7 @@
 
 extern char** environ;
 
-struct command {
+struct Command {
   const char* text;
   char* argv[64];
   double* times;
@@ -30,7 +30,7 @@ struct command {
   double system;
 };
 
-static void split(struct command* c, const char* text) {
+static void Split(struct Command* c, const char* text) {
   char* copy = strdup(text);
   int n = 0;
   for (char* word = strtok(copy, " "); word != NULL && n < 63; word = strtok(NULL, " ")) {
@@ -40,12 +40,12 @@ static void split(struct command* c, const char* text) {
   c->text = text;
 }
 
-static double seconds(const struct timeval* t) {
+static double Seconds(const struct timeval* t) {
   return (double)t->tv_sec + (double)t->tv_usec / 1e6;
 }
 
 /* One run: wall time in seconds; user and system time added to the command's. */
-static double run(struct command* c) {
+static double Run(struct Command* c) {
   posix_spawn_file_actions_t files;
   posix_spawn_file_actions_init(&files);
   posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
@@ -65,17 +65,17 @@ static double run(struct command* c) {
   }
   clock_gettime(CLOCK_MONOTONIC, &end);
   posix_spawn_file_actions_destroy(&files);
-  c->user += seconds(&usage.ru_utime);
-  c->system += seconds(&usage.ru_stime);
+  c->user += Seconds(&usage.ru_utime);
+  c->system += Seconds(&usage.ru_stime);
   return (double)(end.tv_sec - start.tv_sec) + (double)(end.tv_nsec - start.tv_nsec) / 1e9;
 }
 
-static int by_value(const void* a, const void* b) {
+static int ByValue(const void* a, const void* b) {
   const double x = *(const double*)a, y = *(const double*)b;
   return (x > y) - (x < y);
 }
 
-static void json_string(FILE* out, const char* s) {
+static void JsonString(FILE* out, const char* s) {
   fputc('"', out);
   for (; *s; ++s) {
     if (*s == '"' || *s == '\\') {
@@ -98,14 +98,14 @@ int main(int argc, char** argv) {
     fprintf(stderr, "interleave: WARMUP must be 0 or more and RUNS 1 or more\n");
     return 2;
   }
-  struct command* commands = calloc((size_t)count, sizeof *commands);
+  struct Command* commands = calloc((size_t)count, sizeof *commands);
   for (int i = 0; i < count; ++i) {
-    split(&commands[i], argv[4 + i]);
+    Split(&commands[i], argv[4 + i]);
     commands[i].times = calloc((size_t)runs, sizeof(double));
   }
   for (int pass = 0; pass < warmup; ++pass) {
     for (int i = 0; i < count; ++i) {
-      run(&commands[i]);
+      Run(&commands[i]);
     }
   }
   for (int i = 0; i < count; ++i) {
@@ -113,8 +113,8 @@ int main(int argc, char** argv) {
   }
   for (int pass = 0; pass < runs; ++pass) {
     for (int k = 0; k < count; ++k) {
-      struct command* c = &commands[(pass + k) % count];
-      c->times[pass] = run(c);
+      struct Command* c = &commands[(pass + k) % count];
+      c->times[pass] = Run(c);
     }
   }
   FILE* out = fopen(argv[3], "w");
@@ -124,10 +124,10 @@ int main(int argc, char** argv) {
   }
   fputs("{\"results\": [", out);
   for (int i = 0; i < count; ++i) {
-    struct command* c = &commands[i];
+    struct Command* c = &commands[i];
     double* sorted = malloc((size_t)runs * sizeof(double));
     memcpy(sorted, c->times, (size_t)runs * sizeof(double));
-    qsort(sorted, (size_t)runs, sizeof(double), by_value);
+    qsort(sorted, (size_t)runs, sizeof(double), ByValue);
     double sum = 0;
     for (int r = 0; r < runs; ++r) {
       sum += sorted[r];
@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
     const double median =
         runs % 2 ? sorted[runs / 2] : (sorted[runs / 2 - 1] + sorted[runs / 2]) / 2;
     fprintf(out, "%s\n {\"command\": ", i ? "," : "");
-    json_string(out, c->text);
+    JsonString(out, c->text);
     fprintf(out,
             ", \"mean\": %.9f, \"median\": %.9f, \"min\": %.9f, \"max\": %.9f, "
             "\"user\": %.9f, \"system\": %.9f, \"times\": [",
