@@ -150,8 +150,8 @@ def main():
         "tool-import": ("Every Debian cookie file into one binary collection: "
                         "`velmora-tool import -o` and `convert`, against `strfile` on each file"),
     }
-    order = ["pick-binary", "pick-binary-interleaved", "pick-text-small", "pick-text-100m", "pick-text-1g", "convert",
-             "convert-fresh", "tool-import"]
+    order = ["pick-binary", "pick-binary-interleaved", "pick-text-small", "pick-text-100m",
+             "pick-text-1g", "convert", "convert-fresh", "tool-import"]
     titles["convert"] = "Indexing the 2.5 MB collection, over the previous run's output"
     titles["convert-fresh"] = "Indexing the 2.5 MB collection, outputs removed before each run"
     for name in sorted(groups, key=lambda g: order.index(g) if g in order else len(order)):
@@ -191,25 +191,20 @@ def main():
                   f"{ms(statistics.median(y['median'] for y in b))} ms)")
         targets.append((what, limit_text, detail, "yes" if r <= limit else "**no**"))
 
-    ratio_target("`velmora /F`, binary, vs `fortune` on the same cookies", "pick-binary",
-                 "bin-small/velmora /F", "fortune/cookies", 1 / 4, "<= 0.25")
-    ratio_target("`velmora /F`, binary, vs `/bin/true`", "pick-binary",
-                 "bin-small/velmora /F", "/bin/true", 1.15, "<= 1.15")
-    ratio_target("`velmora-tool pick`, binary, vs `fortune` on the same cookies", "pick-binary",
-                 "bin-small/velmora-tool pick", "fortune/cookies", 1 / 3, "<= 0.333")
-    ratio_target("`velmora-tool pick`, binary, vs `/bin/true`", "pick-binary",
-                 "bin-small/velmora-tool pick", "/bin/true", 1.2, "<= 1.2")
-    for what, mine, peer, limit, limit_text in (
-            ("`velmora /F`, binary, vs `fortune`", "bin-small/velmora /F", "fortune/cookies",
-             1 / 4, "<= 0.25"),
-            ("`velmora /F`, binary, vs `/bin/true`", "bin-small/velmora /F", "/bin/true", 1.15,
-             "<= 1.15"),
-            ("`velmora-tool pick`, binary, vs `fortune`", "bin-small/velmora-tool pick",
-             "fortune/cookies", 1 / 3, "<= 0.333"),
-            ("`velmora-tool pick`, binary, vs `/bin/true`", "bin-small/velmora-tool pick",
-             "/bin/true", 1.2, "<= 1.2")):
-        ratio_target(what + ", run by run", "pick-binary-interleaved", mine, peer, limit,
-                     limit_text)
+    # The binary picks' targets, from hyperfine's rounds and from the rounds
+    # run by run in turn.
+    binary_targets = (
+        ("`velmora /F`, binary, vs `fortune` on the same cookies", "bin-small/velmora /F",
+         "fortune/cookies", 1 / 4, "<= 0.25"),
+        ("`velmora /F`, binary, vs `/bin/true`", "bin-small/velmora /F", "/bin/true", 1.15,
+         "<= 1.15"),
+        ("`velmora-tool pick`, binary, vs `fortune` on the same cookies",
+         "bin-small/velmora-tool pick", "fortune/cookies", 1 / 3, "<= 0.333"),
+        ("`velmora-tool pick`, binary, vs `/bin/true`", "bin-small/velmora-tool pick",
+         "/bin/true", 1.2, "<= 1.2"))
+    for group, suffix in (("pick-binary", ""), ("pick-binary-interleaved", ", run by run")):
+        for what, mine, peer, limit, limit_text in binary_targets:
+            ratio_target(what + suffix, group, mine, peer, limit, limit_text)
     ratio_target("`velmora-tool pick --short` vs a plain pick, binary", "pick-binary",
                  "bin-small/velmora-tool pick --short", "bin-small/velmora-tool pick", 1.3,
                  "<= 1.3")
