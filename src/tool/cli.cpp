@@ -102,6 +102,9 @@ void AddFindOptions(CLI::App& find, Arguments& a) {
 
 void AddListOptions(CLI::App& list, Arguments& a) {
   list.add_flag("--json", a.list.json, "as JSON, for scripts");
+  list.add_flag("--names", a.list.names,
+                "only the names, each ended by a NUL byte, for scripts and the completion")
+      ->excludes("--json");
 }
 
 void AddUseOptions(CLI::App& use, Arguments& a) {

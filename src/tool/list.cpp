@@ -51,6 +51,18 @@ std::string JsonString(std::string_view bytes) {
 }  // namespace
 
 int RunList(const Context& context, const ListOptions& options) {
+  if (options.names) {
+    // Nothing is read but the directory: a name is a collection by its kind.
+    // A NUL ends each name, the one byte no file name holds, so a name with
+    // a line feed or a blank is still one name to a `read -d ''` loop.
+    std::string out;
+    for (const Collection& collection : DirectoryCollections(context)) {
+      out += ShowText(collection.name, context.raw);
+      out += '\0';
+    }
+    WriteOut(context.out, out);
+    return kExitOk;
+  }
   std::optional<std::string> active;
   try {
     active = quotes::ActiveQuoteFileName(context.directory);

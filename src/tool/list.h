@@ -8,6 +8,7 @@ namespace tool {
 
 struct ListOptions {
   bool json = false;
+  bool names = false;  // only the names, each ended by a NUL byte
 };
 
 int RunList(const Context& context, const ListOptions& options);

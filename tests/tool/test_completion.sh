@@ -33,7 +33,73 @@ cd "$tool_dir/collections" || exit 1
 expect "velmora-tool p" "pick"
 expect "velmora-tool e" "export extract"
 expect "velmora-tool pick --s" "--short"
-expect "velmora-tool list --" "--dir --help --json --raw"
+expect "velmora-tool list --" "--dir --help --json --names --raw"
 expect "velmora-tool --dir $tool_dir/collections use S" "SAYINGS.DAT SONGS.DAT"
 expect "velmora-tool use --dir $tool_dir/collections SO" "SONGS.DAT"
+
+# Collection names that would be code to a shell. Each completes to itself,
+# and nothing they hold runs: no PWNED file appears.
+hostile=$(mktemp -d)
+trap 'rm -rf "$tool_dir" "$hostile"; tmux -L "velmora-completion-$$" kill-server 2>/dev/null' EXIT
+names=('$(touch PWNED).DAT' '`touch PWNED`.DAT' 'a b.DAT' "it's \"q\".DAT" $'new\nline.DAT'
+  '*.DAT' $'t\tab;x|y&z>w.DAT')
+prefixes=('\$' '\`' 'a' 'it' 'new' '\*' 't')
+for name in "${names[@]}"; do
+  printf 'Title\r\nfrom %s\r\n' "$name" >"$hostile/$name"
+done
+cd "$hostile" || exit 1
+for i in "${!names[@]}"; do
+  COMP_WORDS=(velmora-tool --dir . use "${prefixes[i]}")
+  COMP_CWORD=4
+  COMPREPLY=()
+  _velmora_tool
+  if [[ ${#COMPREPLY[@]} -ne 1 || ${COMPREPLY[0]} != "${names[i]}" ]]; then
+    echo "FAIL: use ${prefixes[i]} gave $(printf '[%q]' "${COMPREPLY[@]}"), expected [${names[i]}]"
+    failures=$((failures + 1))
+  fi
+done
+
+# The same in an interactive bash in tmux, as a user meets it: Tab, then
+# Enter runs the command line the completion made.
+if command -v tmux >/dev/null; then
+  server="velmora-completion-$$"
+  cat >"$hostile/.bashrc" <<RC
+PS1='$ '
+PATH="$tool_dir:\$PATH"
+source "$completion"
+cd "$hostile"
+RC
+  tmux -L "$server" new -d -x 150 -y 50 "bash --rcfile '$hostile/.bashrc' -i"
+  for i in "${!names[@]}"; do
+    # What the pick prints last: the name after its last tab or line feed.
+    expected=${names[i]##*[$'\t\n']}
+    tmux -L "$server" send-keys "velmora-tool --dir . pick ${prefixes[i]}" Tab
+    sleep 0.3
+    tmux -L "$server" send-keys Enter
+    shown=no
+    for _ in $(seq 50); do
+      screen=$(tmux -L "$server" capture-pane -p -S -)
+      if grep -v 'velmora-tool' <<<"$screen" | grep -qF -- "$expected"; then
+        shown=yes
+        break
+      fi
+      sleep 0.1
+    done
+    tmux -L "$server" send-keys C-l
+    tmux -L "$server" clear-history
+    if [[ $shown != yes ]]; then
+      echo "FAIL: in bash, pick ${prefixes[i]} Tab did not pick from [${names[i]}]:"
+      echo "$screen"
+      failures=$((failures + 1))
+    fi
+  done
+  tmux -L "$server" kill-server
+else
+  echo "FAIL: tmux is missing (scripts/install-deps installs it)"
+  failures=$((failures + 1))
+fi
+if [[ -e $hostile/PWNED || -e $tool_dir/collections/PWNED ]]; then
+  echo "FAIL: a name ran as code"
+  failures=$((failures + 1))
+fi
 exit $((failures > 0))
