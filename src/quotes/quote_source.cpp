@@ -18,6 +18,26 @@ constexpr Site kReadPointerFile{Module::Startup, 0x0102};
 constexpr Site kListPointerFile{Module::Startup, 0x0103};
 constexpr Site kListQuoteFile{Module::Startup, 0x0104};
 
+// An absolute name, or one with a ".." step, names a file outside the
+// directory: whoever can write the pointer file could make the user's own
+// run copy a line of any file the user may read into quote.out.
+bool LeavesDirectory(std::string_view name) {
+  if (name.starts_with('/')) {
+    return true;
+  }
+  for (std::size_t start = 0; start <= name.size();) {
+    std::size_t end = name.find('/', start);
+    if (end == std::string_view::npos) {
+      end = name.size();
+    }
+    if (name.substr(start, end - start) == "..") {
+      return true;
+    }
+    start = end + 1;
+  }
+  return false;
+}
+
 }  // namespace
 
 QuoteFileKind KindOfQuoteFile(std::string_view name) {
@@ -45,7 +65,8 @@ std::optional<std::string> ActiveQuoteFileName(const std::string& directory) {
                                       kPointerFileBuffer);
     name = pointer_file.ReadLine(kReadPointerFile);
   }
-  if (!platform::FirstListedFile(directory + name, kListQuoteFile)) {
+  // A name that leaves the directory counts as missing, so DEFAULT.DAT is read.
+  if (LeavesDirectory(name) || !platform::FirstListedFile(directory + name, kListQuoteFile)) {
     name = kDefaultQuoteFileName;
   }
   return name;

@@ -32,8 +32,9 @@ enum class QuoteFileKind { Text, Binary, None };
 QuoteFileKind KindOfQuoteFile(std::string_view name);
 
 // The name of the active quote file of `directory`: the pointer file's first
-// line, or DEFAULT.DAT when no file of that name exists. Empty when there is
-// no pointer file.
+// line, or DEFAULT.DAT when no file of that name exists or the name leaves
+// the directory (an absolute name, or one with a ".." step). Empty when there
+// is no pointer file.
 std::optional<std::string> ActiveQuoteFileName(const std::string& directory);
 
 // `directory` is the program directory, ending with its separator or empty;

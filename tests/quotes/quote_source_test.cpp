@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include "platform/failure.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,54 @@ INSTANTIATE_TEST_SUITE_P(
         // The bare program directory lists a file, so no fallback takes place.
         PointerCase{"EmptyFirstLine", "QUOTE.FIL", "\r\nOTHER.DAT\r\n", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A collection beside the program directory, which only a name that leaves
+// the directory could reach.
+class Outside : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(program_ + "sub");
+    WriteBytes(outside_ / "SECRET.DAT", "Secret\r\nthe secret line\r\n");
+    WriteBytes(program_ + "DEFAULT.DAT", "Default Title\r\ndefault quote\r\n");
+    WriteBytes(program_ + "sub/INSIDE.DAT", "Inside\r\nthe inside quote\r\n");
+  }
+  // `@` in a line stands for the scratch directory's absolute path.
+  std::string PointerLine(std::string line) const {
+    if (const std::size_t at = line.find('@'); at != std::string::npos) {
+      line.replace(at, 1, outside_.path());
+    }
+    return line + "\r\n";
+  }
+
+  ScratchDirectory outside_;
+  std::string program_ = outside_.path() + "program/";
+  ScriptedSource source_{{0.5}};
+};
+
+class NamesOutside : public Outside, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(NamesOutside, AreTakenAsMissing) {
+  WriteBytes(program_ + "QUOTE.FIL", PointerLine(GetParam()));
+  EXPECT_EQ(quotes::ActiveQuoteFileName(program_), "DEFAULT.DAT");
+  EXPECT_EQ(ResolveQuoteSource(program_, false, source_).quote, "default quote");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NamesOutside,
+                         ::testing::Values("../SECRET.DAT", "./../SECRET.DAT",
+                                           "sub/../../SECRET.DAT", "..//SECRET.DAT", "@SECRET.DAT",
+                                           "@program/DEFAULT.DAT", "/etc/passwd",
+                                           "../program/sub/INSIDE.DAT", ".."));
+
+TEST_F(Outside, ANameInASubdirectoryIsStillRead) {
+  WriteBytes(program_ + "QUOTE.FIL", "sub/INSIDE.DAT\r\n");
+  EXPECT_EQ(ResolveQuoteSource(program_, false, source_).quote, "the inside quote");
+}
+
+TEST_F(Outside, WithoutADefaultTheFallbackFailsAsForAMissingFile) {
+  std::filesystem::remove(program_ + "DEFAULT.DAT");
+  WriteBytes(program_ + "QUOTE.FIL", "../SECRET.DAT\r\n");
+  EXPECT_THROW(ResolveQuoteSource(program_, false, source_), platform::Failure);
+}
 
 TEST_F(Lookup, ANameOfNeitherKindRunsNoReader) {
   Point("QUOTE.FIL\r\n");

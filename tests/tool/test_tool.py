@@ -376,6 +376,50 @@ class FindListUse(ToolTest):
                 self.assertEqual(self.p.read("QUOTE.FIL"), b"B.BIN\r\n")
 
 
+class PointerFileOutside(ToolTest):
+    """A pointer file that someone else can write names a private file of the
+    user who runs the programs: neither /F nor velmora-tool reads it."""
+
+    def setUp(self):
+        super().setUp()
+        self.home = os.path.join(self.p.root, "home")
+        os.makedirs(self.home)
+        secret = os.path.join(self.home, "SECRET.DAT")
+        with open(secret, "wb") as f:
+            f.write(crlf([b"Secret Title", b"the secret line"]))
+        os.chmod(secret, 0o600)
+        self.p.write("DEFAULT.DAT", crlf([b"Default", b"the default line"]))
+        self.prefix = []
+        if os.geteuid() == 0:
+            # The user is nobody: the secret is theirs, and so is quote.out.
+            uid, gid = 65534, 65534
+            for path in (secret, self.home, self.p.dir):
+                os.chown(path, uid, gid)
+            os.chmod(self.p.root, 0o755)
+            os.chmod(self.p.elsewhere, 0o777)
+            self.prefix = ["setpriv", "--reuid=%d" % uid, "--regid=%d" % gid, "--clear-groups"]
+
+    def run_as_user(self, program, *args):
+        done = subprocess.run(self.prefix + [self.p.path(program)] + list(args),
+                              cwd=self.p.elsewhere, stdin=subprocess.DEVNULL,
+                              capture_output=True, timeout=60,
+                              env={"PATH": "/usr/bin:/bin", "LC_ALL": "C.UTF-8"})
+        return done.returncode, done.stdout, done.stderr
+
+    def test_a_name_that_leaves_the_directory_reads_default_dat(self):
+        for pointer in [b"../home/SECRET.DAT", b"./../home/SECRET.DAT",
+                        self.home.encode() + b"/SECRET.DAT"]:
+            with self.subTest(pointer=pointer):
+                self.p.write("QUOTE.FIL", pointer + b"\r\n")
+                self.assertEqual(self.run_as_user("velmora", "/F"), (0, b"", b""))
+                self.assertEqual(self.p.read("quote.out"), b"the default line\r\n")
+                self.assertEqual(self.run_as_user("velmora-tool", "pick"),
+                                 (0, b"the default line\n", b""))
+                rc, out, err = self.run_as_user("velmora-tool", "list")
+                self.assertEqual((rc, err), (0, b""))
+                self.assertNotIn(b"Secret", out)
+
+
 class ConvertExtract(ToolTest):
     def test_convert_writes_the_converters_bytes(self):
         self.p.write("T.DAT", b"T\r\nab\r\n\r\n")

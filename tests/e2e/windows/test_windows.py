@@ -250,6 +250,18 @@ class WindowsEndToEnd(WindowsOnScreen, unittest.TestCase):
         self.click(BUTTON_ROW, ENOUGH_COL)
         self.assert_ended_sanely(0)
 
+    def test_a_pointer_file_naming_a_file_outside_shows_the_default(self):
+        elsewhere = tempfile.mkdtemp(prefix="velmora-secret-")
+        self.addCleanup(shutil.rmtree, elsewhere, True)
+        with open(os.path.join(elsewhere, "SECRET.DAT"), "wb") as f:
+            f.write(b"Secret Title\r\nsecret line\r\n")
+        self.program.write("QUOTE.FIL", os.path.join(elsewhere, "SECRET.DAT").encode() + b"\r\n")
+        self.start()
+        self.assert_shows_a_quotation_of("DEFAULT.DAT")
+        self.assertNotIn("secret", self.terminal.screen_text().lower())
+        self.tmux.send_keys("Tab", "Enter")  # That's Enough
+        self.assert_ended_sanely(0)
+
     def test_no_pointer_file_shows_the_message(self):
         os.remove(self.program.file("QUOTE.FIL"))
         self.start()
