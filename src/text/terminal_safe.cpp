@@ -52,4 +52,14 @@ std::string ToTerminalText(std::string_view bytes) {
   return out;
 }
 
+std::string ToTerminalLine(std::string_view bytes) {
+  std::string out = ToTerminalText(bytes);
+  for (char& c : out) {
+    if (c == '\n') {
+      c = '?';
+    }
+  }
+  return out;
+}
+
 }  // namespace text

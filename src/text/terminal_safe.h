@@ -22,4 +22,8 @@ std::string ToUtf8(std::string_view bytes);
 // ToUtf8 with every terminal control character left out.
 std::string ToTerminalText(std::string_view bytes);
 
+// ToTerminalText kept to one line, for a message that names a file: a line
+// feed shows as '?', as ls shows it.
+std::string ToTerminalLine(std::string_view bytes);
+
 }  // namespace text

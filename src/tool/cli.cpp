@@ -5,6 +5,7 @@
 #include <functional>
 #include <string_view>
 
+#include "text/terminal_safe.h"
 #include "tool/check.h"
 #include "tool/collection.h"
 #include "tool/convert.h"
@@ -331,7 +332,8 @@ int RunTool(int argc, char** argv, Context context) {
     for (CLI::App* sub : app.get_subcommands()) {
       failed = sub;
     }
-    std::string message = error.what();
+    // CLI11's message quotes the words it could not take, as typed.
+    const std::string message = text::ToTerminalLine(error.what());
     std::fprintf(context.err, "velmora-tool: %s\n%s", message.c_str(), failed->help().c_str());
     return kExitUsage;
   }

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "text/terminal_safe.h"
+
 namespace tool {
 
 void WriteOut(std::FILE* stream, std::string_view bytes) {
@@ -12,7 +14,9 @@ void WriteOut(std::FILE* stream, std::string_view bytes) {
 }
 
 void Complain(const Context& context, const std::string& message) {
-  std::fprintf(context.err, "velmora-tool: %s\n", message.c_str());
+  // A message names files and patterns, whose bytes may be escape sequences:
+  // they pass the output's filter whatever --raw says.
+  std::fprintf(context.err, "velmora-tool: %s\n", text::ToTerminalLine(message).c_str());
 }
 
 }  // namespace tool

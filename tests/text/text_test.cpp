@@ -79,6 +79,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TerminalCase{"DosBytes", "caf\x82 \x9B\x1b[m", "caf\xC3\xA9 \xC2\xA2[m"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(ToTerminalLine, KeepsAMessageOnOneLine) {
+  EXPECT_EQ(ToTerminalLine("two\nlines\x1b[H.BIN\tx\r"), "two?lines[H.BIN\tx");
+}
+
 TEST(ToUtf8, KeepsControlsAndDecodesLikeTheWindows) {
   EXPECT_EQ(ToUtf8("a\x1b"
                    "b"),

@@ -322,6 +322,51 @@ class ControlBytes(ToolTest):
                          (0, "café ╔═╗\n".encode(), b""))
 
 
+class HostileNamesInMessages(ToolTest):
+    """File names made to steer the terminal that shows a message about
+    them: every message passes the filter that output passes."""
+
+    NAMES = [b"\x1b]0;pwned\x07\x1b[2J.BIN", b"bell\x07\x9b2J.DAT", b"two\nlines\x1b[H.BIN"]
+
+    def setUp(self):
+        super().setUp()
+        self.p.write("GOOD.DAT", crlf([b"Good", b"a good line"]))
+        for name in self.NAMES:
+            # Not a collection its kind can read: each one is reported.
+            self.p.write(os.fsdecode(name), b"xx")
+
+    def assert_safe_message(self, err):
+        for line in err.splitlines():
+            self.assertTrue(line.startswith(b"velmora-tool: "), err)
+        assert_terminal_safe(self, err)
+
+    def test_every_message_naming_a_file_is_terminal_safe(self):
+        # Each of these reports at least one of the names.
+        for args in (("list",), ("pick", "--all"), ("find", "line"),
+                     ("extract", os.fsdecode(self.NAMES[0]))):
+            with self.subTest(args=args):
+                _, out, err = self.p.run(*args)
+                self.assertIn(b"pwned", err)
+                self.assert_safe_message(err)
+                assert_terminal_safe(self, out)
+        for name in self.NAMES:
+            for command in ("pick", "extract", "export", "use", "check", "convert"):
+                with self.subTest(command=command, name=name):
+                    _, out, err = self.p.run(command, os.fsdecode(name))
+                    self.assert_safe_message(err)
+                    assert_terminal_safe(self, out)
+
+    def test_usage_errors_quoting_an_argument_are_terminal_safe(self):
+        for args in (("pick", "--count", "\x1b]0;x\x07"), ("nosuch\x1b[2J",),
+                     ("pick", "a", "b\x1b[2J\nc")):
+            with self.subTest(args=args):
+                rc, _, err = self.p.run(*args)
+                self.assertEqual(rc, 2)
+                first = err.split(b"\n", 1)[0]
+                self.assertTrue(first.startswith(b"velmora-tool: "), err)
+                assert_terminal_safe(self, first)
+
+
 class FindListUse(ToolTest):
     def setUp(self):
         super().setUp()
