@@ -7,6 +7,7 @@
 #include "platform/names.h"
 #include "quotes/quote_source.h"
 #include "text/terminal_safe.h"
+#include "text/utf8.h"
 #include "tool/collection.h"
 #include "tool/output.h"
 
@@ -44,6 +45,37 @@ std::string JsonString(std::string_view bytes) {
     } else {
       out += c;
     }
+  }
+  return out + "\"";
+}
+
+// A name as the bytes it is, so that a script can give it back to pick: a
+// valid UTF-8 sequence stands for itself (controls escaped), any other byte
+// is escaped as the lone surrogate U+DC00 + byte, the form Python's
+// surrogateescape and os.fsencode() turn back into that byte.
+std::string JsonName(std::string_view bytes) {
+  std::string out = "\"";
+  char escaped[8];
+  for (std::size_t i = 0; i < bytes.size();) {
+    char32_t cp = 0;
+    const std::size_t length = text::Utf8SequenceAt(bytes, i, &cp);
+    if (length == 0) {
+      std::snprintf(escaped, sizeof escaped, "\\u%04x",
+                    0xDC00u + static_cast<unsigned char>(bytes[i]));
+      out += escaped;
+      ++i;
+      continue;
+    }
+    if (cp == '"' || cp == '\\') {
+      out += '\\';
+      out += static_cast<char>(cp);
+    } else if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) {
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(cp));
+      out += escaped;
+    } else {
+      out.append(bytes.substr(i, length));
+    }
+    i += length;
   }
   return out + "\"";
 }
@@ -102,7 +134,7 @@ int RunList(const Context& context, const ListOptions& options) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const Row& row = rows[i];
       out += (i ? ",\n " : "\n ");
-      out += "{\"name\": " + JsonString(row.name) + ", \"kind\": \"" + KindName(row.kind) +
+      out += "{\"name\": " + JsonName(row.name) + ", \"kind\": \"" + KindName(row.kind) +
              "\", \"quotations\": " + std::to_string(row.quotations) +
              ", \"title\": " + JsonString(row.title) +
              ", \"active\": " + (row.active ? "true" : "false") + "}";

@@ -407,6 +407,23 @@ class FindListUse(ToolTest):
             with self.subTest(args=args):
                 self.assertEqual(self.p.run(*args), (0, b"  C.DAT text         1  Gamma\n", b""))
 
+    def test_list_json_and_names_give_each_name_back_to_pick(self):
+        names = [b"caf\x82.DAT", "\u65e5\u672c.DAT".encode(), b'q"\\\x1b\x7f.DAT',
+                 b"new\nline.DAT", b"\xff\xfe.DAT", b"mixed\xc3\xa9\xe9.DAT"]
+        for name in names:
+            self.p.write(os.fsdecode(name), crlf([b"Title", b"from " + name.hex().encode()]))
+        rc, out, _ = self.p.run("list", "--json")
+        self.assertEqual(rc, 0)
+        listed = [os.fsencode(row["name"]) for row in json.loads(out)]
+        rc, nul_ended, _ = self.p.run("--raw", "list", "--names")
+        self.assertEqual(rc, 0)
+        self.assertEqual(nul_ended.split(b"\0")[:-1], listed)
+        for name in names:
+            with self.subTest(name=name):
+                self.assertIn(name, listed)
+                rc, out, err = self.p.run("pick", os.fsdecode(name))
+                self.assertEqual((rc, out, err), (0, b"from " + name.hex().encode() + b"\n", b""))
+
     def test_use_writes_the_pointer_file_as_the_window_does(self):
         self.assertEqual(self.p.run("use", "a.dat"), (0, b"", b""))
         self.assertEqual(self.p.read("QUOTE.FIL"), b"A.DAT\r\n")
