@@ -8,7 +8,7 @@ using toolkit::ControlKind;
 
 const toolkit::FormTable& FrmAbout::Table() {
   static const toolkit::FormTable table{
-      .name = "frmAbout",
+      .name = kName,
       .caption = "About",
       .rect = {.top = 3, .left = 15, .height = 15, .width = 38},
       .border = BorderStyle::FixedDouble,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "forms/newfile.h"
 #include "platform/failure.h"
 #include "quotes/converter.h"
 
@@ -21,7 +22,7 @@ constexpr platform::Site kRefreshNewFiles{platform::Module::Convert, 0x0030};
 
 const toolkit::FormTable& FrmConvert::Table() {
   static const toolkit::FormTable table{
-      .name = "frmConvert",
+      .name = kName,
       .caption = "Convert to Binary",
       .rect = {.top = 3, .left = 15, .height = 15, .width = 38},
       .border = BorderStyle::FixedDouble,
@@ -95,24 +96,33 @@ std::string ProgressCaption(int percent) {
 }
 
 FrmConvert::FrmConvert(toolkit::Application& app, std::string program_directory)
-    : toolkit::Form(app, Table()), program_directory_(std::move(program_directory)) {
-  Get<toolkit::FileListBox>("filConvert").OnClick = [this] { filConvert_Click(); };
+    : toolkit::Form(app, Table()),
+      program_directory_(std::move(program_directory)),
+      fil_convert_(Get<toolkit::FileListBox>("filConvert")),
+      txt_file_name_(Get<toolkit::TextBox>("txtFileName")),
+      lbl_complete_(Get<toolkit::Label>("lblComplete")),
+      lbl_progress_(Get<toolkit::Label>("lblProgress")) {
+  fil_convert_.OnClick = [this] { filConvert_Click(); };
   Get<toolkit::CommandButton>("cmdConvert").OnClick = [this] { cmdConvert_Click(); };
   Get<toolkit::CommandButton>("cmdCancel").OnClick = [this] { cmdCancel_Click(); };
   // Closing the window is the same as Cancel.
   OnClose = [this] { cmdCancel_Click(); };
 }
 
+void FrmConvert::SetDirectory(std::string directory, platform::Site site) {
+  fil_convert_.SetPath(std::move(directory), site);
+}
+
 void FrmConvert::Form_Load() {
-  Get<toolkit::FileListBox>("filConvert").SetPath(program_directory_, kListTextFiles);
+  fil_convert_.SetPath(program_directory_, kListTextFiles);
 }
 
 void FrmConvert::filConvert_Click() {
-  Get<toolkit::TextBox>("txtFileName").SetText(Get<toolkit::FileListBox>("filConvert").FileName());
+  txt_file_name_.SetText(fil_convert_.FileName());
 }
 
 void FrmConvert::cmdConvert_Click() {
-  const std::string& name = Get<toolkit::TextBox>("txtFileName").Text();
+  const std::string& name = txt_file_name_.Text();
   // With no name there is nothing to convert; the window stays open for one.
   if (name.empty())
     return;
@@ -123,24 +133,24 @@ void FrmConvert::cmdConvert_Click() {
 
   // No input is taken until the conversion returns, so the two labels are
   // painted at once to show how far it has got.
-  auto& lblComplete = Get<toolkit::Label>("lblComplete");
-  auto& lblProgress = Get<toolkit::Label>("lblProgress");
   quotes::ConvertProgress progress;
-  progress.writing_started = [&] {
-    lblComplete.SetVisible(true);
-    lblProgress.SetVisible(true);
+  progress.writing_started = [this] {
+    lbl_complete_.SetVisible(true);
+    lbl_progress_.SetVisible(true);
   };
-  progress.percent_shown = [&](int percent) { lblProgress.SetCaption(ProgressCaption(percent)); };
-  progress.finished = [&] {
-    lblComplete.SetVisible(false);
-    lblProgress.SetVisible(false);
+  progress.percent_shown = [this](int percent) {
+    lbl_progress_.SetCaption(ProgressCaption(percent));
+  };
+  progress.finished = [this] {
+    lbl_complete_.SetVisible(false);
+    lbl_progress_.SetVisible(false);
   };
   quotes::ConvertToBinary(text_path, binary_path, progress);
 
   // Unloading ends the modal show that File, Convert waits in.
   Unload();
   // So that the New quote file window lists the new binary file next time.
-  app().ControlByName<toolkit::FileListBox>("FILELIST").Refresh(kRefreshNewFiles);
+  app().Load<FrmNewFile>().RefreshList(kRefreshNewFiles);
 }
 
 void FrmConvert::cmdCancel_Click() {

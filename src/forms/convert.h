@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/failure.h"
 #include "toolkit/toolkit.h"
 
 namespace forms {
@@ -17,6 +18,12 @@ class FrmConvert : public toolkit::Form {
   // ones; it ends with '/' or is empty.
   FrmConvert(toolkit::Application& app, std::string program_directory);
 
+  // What the main window asks of this one, reached through
+  // app.Load<FrmConvert>(), which loads it hidden when it is not loaded:
+  // points filConvert at `directory` and reads its listing; a listing that
+  // fails is reported at the caller's `site`.
+  void SetDirectory(std::string directory, platform::Site site);
+
   void Form_Load() override;
   void filConvert_Click();
   void cmdConvert_Click();
@@ -24,6 +31,10 @@ class FrmConvert : public toolkit::Form {
 
  private:
   std::string program_directory_;
+  toolkit::FileListBox& fil_convert_;
+  toolkit::TextBox& txt_file_name_;
+  toolkit::Label& lbl_complete_;
+  toolkit::Label& lbl_progress_;
 };
 
 // The binary file's name, relative to the program directory: the typed

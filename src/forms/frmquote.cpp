@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "forms/about.h"
+#include "forms/convert.h"
+#include "forms/newfile.h"
 #include "quotes/quote_source.h"
 
 namespace forms {
@@ -18,7 +21,7 @@ constexpr platform::Site kListTextFiles{platform::Module::FrmQuote, 0x0020};
 
 const toolkit::FormTable& FrmQuote::Table() {
   static const toolkit::FormTable table{
-      .name = "frmQuote",
+      .name = kName,
       .caption = "",  // a quote file's title, set while DisplayQuote runs
       .rect = {.top = 3, .left = 4, .height = 17, .width = 74},
       .border = BorderStyle::SizableSingle,
@@ -64,7 +67,9 @@ const toolkit::FormTable& FrmQuote::Table() {
 }
 
 FrmQuote::FrmQuote(toolkit::Application& app, std::string program_directory)
-    : toolkit::Form(app, Table()), program_directory_(std::move(program_directory)) {
+    : toolkit::Form(app, Table()),
+      program_directory_(std::move(program_directory)),
+      text1_(Get<toolkit::TextBox>("Text1")) {
   Get<toolkit::CommandButton>("cmdAnother").OnClick = [this] { cmdAnother_Click(); };
   Get<toolkit::CommandButton>("cmdEnough").OnClick = [this] { cmdEnough_Click(); };
   Menu("mnuNewFile").OnClick = [this] { mnuNewFile_Click(); };
@@ -82,8 +87,7 @@ FrmQuote::FrmQuote(toolkit::Application& app, std::string program_directory)
 bool FrmQuote::ScrollText1(const toolkit::KeyEvent& key) {
   if (key.alt || key.shift)
     return false;
-  auto& text1 = Get<toolkit::TextBox>("Text1");
-  const int page = std::max(1, text1.TextRows());  // as the box's own PgDn
+  const int page = std::max(1, text1_.TextRows());  // as the box's own PgDn
   int lines = 0;
   if (!key.ctrl && key.key == toolkit::Key::PageUp)
     lines = -page;
@@ -95,7 +99,7 @@ bool FrmQuote::ScrollText1(const toolkit::KeyEvent& key) {
     lines = 1;
   else
     return false;
-  text1.ScrollLines(lines);
+  text1_.ScrollLines(lines);
   return true;
 }
 
@@ -104,23 +108,20 @@ void FrmQuote::Form_Load() {
 }
 
 void FrmQuote::DisplayQuote() {
-  // Both file lists follow the program directory; naming them loads their
+  // Both file lists follow the program directory; reaching them loads their
   // windows, hidden, the first time.
-  app().ControlByName<toolkit::FileListBox>("FILELIST").SetPath(program_directory_, kListNewFiles);
-  app()
-      .ControlByName<toolkit::FileListBox>("FILCONVERT")
-      .SetPath(program_directory_, kListTextFiles);
+  app().Load<FrmNewFile>().SetDirectory(program_directory_, kListNewFiles);
+  app().Load<FrmConvert>().SetDirectory(program_directory_, kListTextFiles);
 
   const quotes::QuoteLookup lookup = quotes::ResolveQuoteSource(program_directory_, true);
   // Only a reader that ran gives a title; otherwise the caption keeps its text.
   if (lookup.title)
     SetCaption(*lookup.title);
 
-  auto& text1 = Get<toolkit::TextBox>("Text1");
   if (!lookup.pointerFileFound) {
-    text1.SetText(quotes::kNoQuoteFileMessage);
+    text1_.SetText(quotes::kNoQuoteFileMessage);
   } else {
-    text1.SetText(lookup.quote);
+    text1_.SetText(lookup.quote);
   }
 }
 
@@ -134,14 +135,13 @@ void FrmQuote::cmdEnough_Click() {
 
 void FrmQuote::mnuNewFile_Click() {
   // Loaded already (hidden) after the first DisplayQuote.
-  toolkit::Form& new_file = app().Load("frmNewFile");
-  new_file.Show();
+  app().Load<FrmNewFile>().Show();
   // The main window steps aside; it comes back as a fresh load.
   Unload();
 }
 
 void FrmQuote::mnuConvert_Click() {
-  app().Load("frmConvert").ShowModal();
+  app().Load<FrmConvert>().ShowModal();
 }
 
 void FrmQuote::mnuExit_Click() {
@@ -149,8 +149,7 @@ void FrmQuote::mnuExit_Click() {
 }
 
 void FrmQuote::mnuAbout_Click() {
-  toolkit::Form& about = app().Load("frmAbout");
-  about.ShowModal();
+  app().Load<FrmAbout>().ShowModal();
 }
 
 }  // namespace forms

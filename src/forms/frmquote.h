@@ -33,6 +33,7 @@ class FrmQuote : public toolkit::Form {
   bool ScrollText1(const toolkit::KeyEvent& key);
 
   std::string program_directory_;
+  toolkit::TextBox& text1_;
 };
 
 }  // namespace forms

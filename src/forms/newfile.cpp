@@ -1,5 +1,8 @@
 #include "forms/newfile.h"
 
+#include <utility>
+
+#include "forms/frmquote.h"
 #include "quotes/quote_source.h"
 
 namespace forms {
@@ -22,7 +25,7 @@ bool FitsInPointerFile(const std::string& name) {
 
 const toolkit::FormTable& FrmNewFile::Table() {
   static const toolkit::FormTable table{
-      .name = "frmNewFile",
+      .name = kName,
       .caption = "Choose Quote File",
       .rect = {.top = 3, .left = 15, .height = 17, .width = 42},
       .border = BorderStyle::SizableSingle,
@@ -67,19 +70,29 @@ const toolkit::FormTable& FrmNewFile::Table() {
   return table;
 }
 
-FrmNewFile::FrmNewFile(toolkit::Application& app) : toolkit::Form(app, Table()) {
-  auto& file_list = Get<toolkit::FileListBox>("FileList");
-  file_list.SetNameFilter(FitsInPointerFile);
-  file_list.OnClick = [this] { FileList_Click(); };
-  file_list.OnDblClick = [this] { FileList_DblClick(); };
+FrmNewFile::FrmNewFile(toolkit::Application& app)
+    : toolkit::Form(app, Table()),
+      file_list_(Get<toolkit::FileListBox>("FileList")),
+      txt_new_file_name_(Get<toolkit::TextBox>("txtNewFileName")) {
+  file_list_.SetNameFilter(FitsInPointerFile);
+  file_list_.OnClick = [this] { FileList_Click(); };
+  file_list_.OnDblClick = [this] { FileList_DblClick(); };
   Get<toolkit::CommandButton>("btnNewFileOK").OnClick = [this] { btnNewFileOK_Click(); };
   Get<toolkit::CommandButton>("NewFileCancel").OnClick = [this] { NewFileCancel_Click(); };
   // Closing the window is the same as Cancel.
   OnClose = [this] { NewFileCancel_Click(); };
 }
 
+void FrmNewFile::SetDirectory(std::string directory, platform::Site site) {
+  file_list_.SetPath(std::move(directory), site);
+}
+
+void FrmNewFile::RefreshList(platform::Site site) {
+  file_list_.Refresh(site);
+}
+
 void FrmNewFile::FileList_Click() {
-  Get<toolkit::TextBox>("txtNewFileName").SetText(Get<toolkit::FileListBox>("FileList").FileName());
+  txt_new_file_name_.SetText(file_list_.FileName());
 }
 
 void FrmNewFile::FileList_DblClick() {
@@ -87,29 +100,24 @@ void FrmNewFile::FileList_DblClick() {
 }
 
 void FrmNewFile::btnNewFileOK_Click() {
-  auto& file_list = Get<toolkit::FileListBox>("FileList");
-  auto& txtNewFileName = Get<toolkit::TextBox>("txtNewFileName");
-
   // Only a name picked from the list is recorded, never one merely typed.
-  if (file_list.FileName().empty())
+  if (file_list_.FileName().empty())
     return;
   // The box shows the chosen name, and the box's text is what gets recorded.
-  txtNewFileName.SetText(file_list.FileName());
+  txt_new_file_name_.SetText(file_list_.FileName());
   // The pointer file lies beside the listed files, which are the program's.
-  quotes::WritePointerFile(file_list.Path(), txtNewFileName.Text(), kWritePointerFile);
+  quotes::WritePointerFile(file_list_.Path(), txt_new_file_name_.Text(), kWritePointerFile);
   // Unloading is deferred, so this procedure still runs to its end.
   Unload();
   // A fresh main window, whose Load shows a quotation from the new choice
   // (and loads this window again, hidden), shown modeless as at the start.
-  toolkit::Form& frmQuote = app().Load("frmQuote");
-  frmQuote.Show();
+  app().Load<FrmQuote>().Show();
 }
 
 void FrmNewFile::NewFileCancel_Click() {
   // Back to a fresh main window, recording nothing.
   Unload();
-  toolkit::Form& frmQuote = app().Load("frmQuote");
-  frmQuote.Show();
+  app().Load<FrmQuote>().Show();
 }
 
 }  // namespace forms

@@ -3,6 +3,9 @@
 // Module NEWFILE.
 #pragma once
 
+#include <string>
+
+#include "platform/failure.h"
 #include "toolkit/toolkit.h"
 
 namespace forms {
@@ -14,10 +17,23 @@ class FrmNewFile : public toolkit::Form {
 
   explicit FrmNewFile(toolkit::Application& app);
 
+  // What the other windows ask of this one, reached through
+  // app.Load<FrmNewFile>(), which loads it hidden when it is not loaded.
+  // A listing that fails is reported at the caller's `site`.
+  //
+  // Points FileList at `directory` and reads its listing.
+  void SetDirectory(std::string directory, platform::Site site);
+  // Reads FileList's listing again, so that a file written since is listed.
+  void RefreshList(platform::Site site);
+
   void FileList_Click();
   void FileList_DblClick();
   void btnNewFileOK_Click();
   void NewFileCancel_Click();
+
+ private:
+  toolkit::FileListBox& file_list_;
+  toolkit::TextBox& txt_new_file_name_;
 };
 
 }  // namespace forms

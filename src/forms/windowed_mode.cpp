@@ -35,7 +35,7 @@ int RunWindowedMode() {
   auto app = std::make_unique<toolkit::Application>(std::move(backend));
   RegisterWindows(*app, ProgramDirectory());
   try {
-    app->Load(FrmQuote::kName).Show();
+    app->Load<FrmQuote>().Show();
     app->Run();
   } catch (const platform::Failure& failure) {
     app.reset();  // the terminal is given back before the report is written

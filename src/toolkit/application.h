@@ -65,10 +65,7 @@ class Application {
   Control& ControlNamed(std::string_view control_name);
   template <class T = Control>
   T& ControlByName(std::string_view control_name) {
-    Control& control = ControlNamed(control_name);
-    if (auto* typed = dynamic_cast<T*>(&control))
-      return *typed;
-    throw std::logic_error("control " + std::string(control_name) + " is of another kind");
+    return ControlAs<T>(ControlNamed(control_name), control_name);
   }
 
   // The event loop: runs until no window is loaded (hidden ones count) or

@@ -1,6 +1,5 @@
 #include "toolkit/canvas.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "text/cp437.h"
@@ -168,32 +167,6 @@ void Canvas::VerticalScrollBar(int top, int col, int height, int thumb_offset, S
     Put(top + height - 1, col, U'\u25BC', style);
   if (height > 2)
     Put(top + thumb_offset, col, U'\u2588', style);
-}
-
-int ScrollThumbOffset(int height, int top, int max_top) {
-  const int track = height - 2;
-  if (track <= 0 || max_top <= 0)
-    return 1;
-  return 1 + (track - 1) * top / max_top;
-}
-
-int ScrollBarPressDelta(int row, int height, int thumb_offset) {
-  if (row <= 0)
-    return -1;
-  if (row >= height - 1)
-    return 1;
-  if (row == thumb_offset)
-    return 0;
-  return row < thumb_offset ? -height : height;
-}
-
-int ScrollTopAtThumb(int row, int height, int max_top) {
-  const int track = height - 2;
-  if (track <= 1 || max_top <= 0)
-    return 0;
-  const int step = std::clamp(row, 1, track) - 1;
-  // The nearest top to that share of the track; the last row is the end.
-  return (2 * step * max_top + track - 1) / (2 * (track - 1));
 }
 
 void Canvas::Frame(const Rect& local, bool double_line, Style style) {

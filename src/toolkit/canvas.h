@@ -47,15 +47,4 @@ class Canvas {
   Rect clip_;  // in screen cells
 };
 
-// Where the thumb of a scroll bar height rows tall sits for a view scrolled
-// to top of at most max_top.
-int ScrollThumbOffset(int height, int top, int max_top);
-// The rows a press on row `row` of that bar scrolls by: an arrow one, the
-// track above or below the thumb a page of height rows, the thumb itself
-// none (it is taken hold of and dragged).
-int ScrollBarPressDelta(int row, int height, int thumb_offset);
-// The top for a thumb dragged to row `row` of the bar: the same share of
-// the view as of the track, the track's ends the view's ends.
-int ScrollTopAtThumb(int row, int height, int max_top);
-
 }  // namespace toolkit

@@ -4,7 +4,6 @@
 
 #include "toolkit/application_state.h"
 #include "toolkit/canvas.h"
-#include "toolkit/controls/text_box.h"
 #include "toolkit/text_layout.h"
 
 namespace toolkit {
@@ -157,7 +156,8 @@ CellBuffer ComposeScreen(Application& app) {
 
 namespace {
 
-std::optional<std::pair<int, int>> TextBoxCursor(Application& app) {
+// The text cursor of the focused control (a text box has one), where it shows.
+std::optional<std::pair<int, int>> FocusedControlCursor(Application& app) {
   const InputModes& input = app.state().input;
   if (input.menu.IsOpen() || input.move_size.Active()) {
     return std::nullopt;
@@ -165,15 +165,15 @@ std::optional<std::pair<int, int>> TextBoxCursor(Application& app) {
   Form* form = app.ActiveWindow();
   if (!form || form->State() == WindowState::Minimized)
     return std::nullopt;
-  const auto* box = dynamic_cast<const TextBox*>(form->FocusedControl());
-  if (!box || !box->Visible())
+  const Control* focused = form->FocusedControl();
+  if (!focused || !focused->Visible())
     return std::nullopt;
-  const auto cell = box->CursorCell();
+  const auto cell = focused->CursorCell();
   if (!cell)
     return std::nullopt;
   const FrameLayout layout = form->Layout();
-  const int row = layout.client.top + box->Bounds().top + cell->first;
-  const int col = layout.client.left + box->Bounds().left + cell->second;
+  const int row = layout.client.top + focused->Bounds().top + cell->first;
+  const int col = layout.client.left + focused->Bounds().left + cell->second;
   const Size screen = app.ScreenSize();
   if (!layout.client.Contains(row, col) || row >= screen.rows || col >= screen.cols || row < 0 ||
       col < 0) {
@@ -218,7 +218,7 @@ std::optional<std::pair<int, int>> ParkedCursor(Application& app) {
 }  // namespace
 
 std::optional<std::pair<int, int>> TextCursor(Application& app) {
-  std::optional<std::pair<int, int>> cursor = TextBoxCursor(app);
+  std::optional<std::pair<int, int>> cursor = FocusedControlCursor(app);
   if (!cursor && !app.backend().CanHideCursor())
     cursor = ParkedCursor(app);
   const Size desktop = app.DesktopSize();

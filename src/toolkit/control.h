@@ -5,12 +5,15 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "toolkit/backend.h"
 #include "toolkit/form_table.h"
 #include "toolkit/geometry.h"
+#include "toolkit/key_hint.h"
 #include "toolkit/theme.h"
 
 namespace toolkit {
@@ -71,6 +74,9 @@ class Control {
   // Where a cursor that cannot be hidden waits while the control has the
   // focus, relative to the control: its text, its selected entry.
   virtual std::pair<int, int> ParkCell() const;
+  // The key the control answers to while it has the focus, for the status
+  // line ("Enter", "Press"); it is the first hint to go when the row is short.
+  virtual std::optional<KeyHint> StatusHint() const { return std::nullopt; }
   virtual void FocusChanged(bool /*focused*/) {}
 
  protected:
@@ -94,5 +100,14 @@ class Control {
   Colour fg_;
   Colour bg_;
 };
+
+// A control looked up by `name` as the kind T the code expects; another kind
+// is a mistake of the code, not of the user.
+template <class T>
+T& ControlAs(Control& control, std::string_view name) {
+  if (auto* typed = dynamic_cast<T*>(&control))
+    return *typed;
+  throw std::logic_error("control " + std::string(name) + " is of another kind");
+}
 
 }  // namespace toolkit

@@ -3,32 +3,11 @@
 #include <algorithm>
 
 #include "toolkit/application.h"
-#include "toolkit/controls/command_button.h"
-#include "toolkit/controls/file_list_box.h"
-#include "toolkit/controls/label.h"
-#include "toolkit/controls/text_box.h"
+#include "toolkit/controls/control_factory.h"
 #include "toolkit/event_procedure.h"
 #include "toolkit/names.h"
 
 namespace toolkit {
-
-namespace {
-
-std::unique_ptr<Control> MakeControl(Form& form, const ControlRow& table) {
-  switch (table.kind) {
-    case ControlKind::CommandButton:
-      return std::make_unique<CommandButton>(form, table);
-    case ControlKind::Label:
-      return std::make_unique<Label>(form, table);
-    case ControlKind::TextBox:
-      return std::make_unique<TextBox>(form, table);
-    case ControlKind::FileListBox:
-      return std::make_unique<FileListBox>(form, table);
-  }
-  throw std::logic_error("unknown control kind");
-}
-
-}  // namespace
 
 Form::Form(Application& app, const FormTable& table)
     : app_(&app),

@@ -15,6 +15,7 @@
 #include "toolkit/control.h"
 #include "toolkit/form_table.h"
 #include "toolkit/geometry.h"
+#include "toolkit/key_hint.h"
 #include "toolkit/menu_item.h"
 
 namespace toolkit {
@@ -22,12 +23,6 @@ namespace toolkit {
 class Application;
 
 enum class WindowState { Normal, Minimized, Maximized };
-
-// A key and what it does, as the status line names it ("Tab", "Next").
-struct KeyHint {
-  std::string keys;
-  std::string action;
-};
 
 class Form {
  public:
@@ -62,10 +57,7 @@ class Form {
   // window is loaded again (implicit load) and its fresh control returned.
   template <class T = Control>
   T& Get(std::string_view control_name) {
-    Control& control = ControlNamed(control_name);
-    if (auto* typed = dynamic_cast<T*>(&control))
-      return *typed;
-    throw std::logic_error("control " + std::string(control_name) + " is of another kind");
+    return ControlAs<T>(ControlNamed(control_name), control_name);
   }
   Control& ControlNamed(std::string_view control_name);
   Control* FindControl(std::string_view control_name) const;  // nullptr when absent

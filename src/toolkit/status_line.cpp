@@ -1,12 +1,12 @@
 // The status line on the screen's bottom row: the keys that work now, for
 // the active window or for the menu or move in progress. People look there
 // first when they do not know the way out.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "text/utf8.h"
 #include "toolkit/application_state.h"
-#include "toolkit/controls/command_button.h"
 #include "toolkit/text_layout.h"
 
 namespace toolkit {
@@ -67,8 +67,10 @@ std::vector<Candidate> WindowHints(const Form& form) {
     hints.push_back({own});
   if (form.ControlBox())
     hints.push_back({{"Ctrl+F4", "Close"}});
-  if (dynamic_cast<const CommandButton*>(form.FocusedControl()) != nullptr)
-    hints.push_back({{"Enter", "Press"}, true});
+  if (const Control* focused = form.FocusedControl()) {
+    if (std::optional<KeyHint> own = focused->StatusHint())
+      hints.push_back({*own, true});
+  }
   return hints;
 }
 

@@ -23,6 +23,7 @@ class CommandButton : public Control {
   bool HandleKey(const KeyEvent& key) override;
   void HandleMouse(const ControlMouse& mouse) override;
   std::pair<int, int> ParkCell() const override;  // the caption's first cell
+  std::optional<KeyHint> StatusHint() const override { return KeyHint{"Enter", "Press"}; }
 
  private:
   std::string caption_;

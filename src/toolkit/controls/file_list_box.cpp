@@ -168,24 +168,14 @@ void FileListBox::HandleMouse(const ControlMouse& mouse) {
     return;
   }
   const int r = mouse.row - 1;
-  if (dragging_thumb_) {
-    // The thumb follows the mouse anywhere until the release; a press
-    // without a release before it ends the drag and counts as a press.
-    if (mouse.action == MouseAction::Drag) {
-      top_ = ScrollTopAtThumb(r, rows, MaxTop());
-      Invalidate();
-      return;
-    }
-    dragging_thumb_ = false;
-    if (mouse.action == MouseAction::Release)
-      return;
+  if (scroll_bar_.Drag(mouse, r, rows, MaxTop(), top_)) {
+    Invalidate();
+    return;
   }
   if (mouse.action != MouseAction::Press && mouse.action != MouseAction::Drag)
     return;
   if (ShowsScrollBar() && mouse.col == Bounds().width - 2 && mouse.action == MouseAction::Press) {
-    const int delta = ScrollBarPressDelta(r, rows, ThumbRow());
-    dragging_thumb_ = delta == 0;
-    ScrollBy(delta);
+    ScrollBy(scroll_bar_.Press(r, rows, top_, MaxTop()));
     return;
   }
   if (!mouse.inside || r < 0 || r >= rows || mouse.col <= 0 || mouse.col >= Bounds().width - 1) {
@@ -205,7 +195,7 @@ std::pair<int, int> FileListBox::ParkCell() const {
 }
 
 int FileListBox::ThumbRow() const {
-  return ScrollThumbOffset(VisibleRows(), top_, MaxTop());
+  return ScrollBar::ThumbRow(VisibleRows(), top_, MaxTop());
 }
 
 void FileListBox::Paint(Canvas& canvas, const PaintContext& context) const {

@@ -9,6 +9,7 @@
 
 #include "platform/failure.h"
 #include "toolkit/control.h"
+#include "toolkit/controls/scroll_bar.h"
 
 namespace toolkit {
 
@@ -67,7 +68,7 @@ class FileListBox : public Control {
   std::vector<std::string> items_;
   int selected_ = -1;
   int top_ = 0;
-  bool dragging_thumb_ = false;  // a press on the scroll bar's thumb holds it
+  ScrollBar scroll_bar_;
   platform::Site site_{platform::Module::Startup, 0};
 };
 

@@ -222,9 +222,7 @@ void TextBox::KeepCursorInView(const std::vector<LineSpan>& lines) {
 }
 
 void TextBox::ScrollBy(int lines) {
-  const int total = static_cast<int>(VisualLines().size());
-  const int max_top = std::max(0, total - TextRows());
-  top_line_ = std::clamp(top_line_ + lines, 0, max_top);
+  top_line_ = std::clamp(top_line_ + lines, 0, MaxTopLine());
   Invalidate();
 }
 
@@ -312,10 +310,8 @@ bool TextBox::HandleKey(const KeyEvent& key) {
   if (!keep_column)
     wanted_column_ = -1;
   // The edit may have changed how the text breaks.
-  const std::vector<LineSpan>& after = VisualLines();
-  const int total = static_cast<int>(after.size());
-  top_line_ = std::clamp(top_line_, 0, std::max(0, total - TextRows()));
-  KeepCursorInView(after);
+  top_line_ = std::clamp(top_line_, 0, MaxTopLine());
+  KeepCursorInView(VisualLines());
   Invalidate();
   return true;
 }
@@ -328,30 +324,17 @@ void TextBox::HandleMouse(const ControlMouse& mouse) {
     return;
   }
   const int rows = TextRows();
-  if (dragging_thumb_) {
-    // The thumb follows the mouse anywhere until the release; a press
-    // without a release before it ends the drag and counts as a press.
-    if (mouse.action == MouseAction::Drag) {
-      const int max_top = std::max(0, static_cast<int>(VisualLines().size()) - rows);
-      top_line_ = ScrollTopAtThumb(mouse.row - b, rows, max_top);
-      Invalidate();
-      return;
-    }
-    dragging_thumb_ = false;
-    if (mouse.action == MouseAction::Release)
-      return;
+  if (scroll_bar_.Drag(mouse, mouse.row - b, rows, MaxTopLine(), top_line_)) {
+    Invalidate();
+    return;
   }
   if (mouse.action != MouseAction::Press && mouse.action != MouseAction::Drag)
     return;
   if (!mouse.inside)
     return;
   if (ShowsScrollBar() && mouse.col == Bounds().width - b - 1) {
-    if (mouse.action != MouseAction::Press)
-      return;
-    const int thumb = ThumbRow(static_cast<int>(VisualLines().size()));
-    const int delta = ScrollBarPressDelta(mouse.row - b, rows, thumb);
-    dragging_thumb_ = delta == 0;
-    ScrollBy(delta);
+    if (mouse.action == MouseAction::Press)
+      ScrollBy(scroll_bar_.Press(mouse.row - b, rows, top_line_, MaxTopLine()));
     return;
   }
   const int row = mouse.row - TextTop();
@@ -371,8 +354,8 @@ void TextBox::HandleMouse(const ControlMouse& mouse) {
   Invalidate();
 }
 
-int TextBox::ThumbRow(int total_lines) const {
-  return ScrollThumbOffset(TextRows(), top_line_, std::max(0, total_lines - TextRows()));
+int TextBox::MaxTopLine() const {
+  return std::max(0, static_cast<int>(VisualLines().size()) - TextRows());
 }
 
 std::optional<std::pair<int, int>> TextBox::CursorCell() const {
@@ -416,7 +399,7 @@ void TextBox::Paint(Canvas& canvas, const PaintContext& context) const {
 
   if (ShowsScrollBar() && TextRows() > 0) {
     canvas.VerticalScrollBar(b, canvas.width() - b - 1, TextRows(),
-                             ThumbRow(static_cast<int>(lines.size())), style);
+                             ScrollBar::ThumbRow(TextRows(), top_line_, MaxTopLine()), style);
   }
 }
 

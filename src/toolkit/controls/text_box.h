@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "toolkit/control.h"
+#include "toolkit/controls/scroll_bar.h"
 #include "toolkit/text_layout.h"
 
 namespace toolkit {
@@ -52,7 +53,7 @@ class TextBox : public Control {
   std::vector<Glyph>::const_iterator GlyphAt(std::size_t offset) const;
   int CellsBetween(std::size_t begin, std::size_t end) const;
   std::size_t LineEnd(int line, const std::vector<LineSpan>& lines) const;
-  int ThumbRow(int total_lines) const;
+  int MaxTopLine() const;  // the top line that shows the last one on the bottom row
   Position PositionOf(std::size_t offset, const std::vector<LineSpan>& lines) const;
   std::size_t OffsetAt(int line, int column, const std::vector<LineSpan>& lines) const;
   std::size_t PreviousGlyph(std::size_t offset) const;
@@ -81,10 +82,10 @@ class TextBox : public Control {
   bool border_;
   std::size_t cursor_ = 0;
   bool overwrite_ = false;
-  int top_line_ = 0;             // multi-line: first visual line shown
-  int left_column_ = 0;          // single-line: cells scrolled out to the left
-  int wanted_column_ = -1;       // column kept while moving up and down
-  bool dragging_thumb_ = false;  // a press on the scroll bar's thumb holds it
+  int top_line_ = 0;        // multi-line: first visual line shown
+  int left_column_ = 0;     // single-line: cells scrolled out to the left
+  int wanted_column_ = -1;  // column kept while moving up and down
+  ScrollBar scroll_bar_;
 };
 
 }  // namespace toolkit
