@@ -15,9 +15,11 @@ using toolkit::ControlKind;
 
 namespace {
 // Places in this window's code, for the failure report.
-constexpr platform::Site kListTextFiles{platform::Module::Convert, 0x0010};
-constexpr platform::Site kBinaryName{platform::Module::Convert, 0x0020};
-constexpr platform::Site kRefreshNewFiles{platform::Module::Convert, 0x0030};
+// The module its failures name.
+constexpr platform::Module kConvertModule{0x0004, "CONVERT"};
+constexpr platform::Site kListTextFiles{kConvertModule, 0x0010};
+constexpr platform::Site kBinaryName{kConvertModule, 0x0020};
+constexpr platform::Site kRefreshNewFiles{kConvertModule, 0x0030};
 }  // namespace
 
 const toolkit::FormTable& FrmConvert::Table() {

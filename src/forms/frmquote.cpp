@@ -15,8 +15,10 @@ using toolkit::ControlKind;
 
 namespace {
 // Places in this window's code, for the failure report.
-constexpr platform::Site kListNewFiles{platform::Module::FrmQuote, 0x0010};
-constexpr platform::Site kListTextFiles{platform::Module::FrmQuote, 0x0020};
+// The module its failures name.
+constexpr platform::Module kFrmQuoteModule{0x0002, "FRMQUOTE"};
+constexpr platform::Site kListNewFiles{kFrmQuoteModule, 0x0010};
+constexpr platform::Site kListTextFiles{kFrmQuoteModule, 0x0020};
 }  // namespace
 
 const toolkit::FormTable& FrmQuote::Table() {

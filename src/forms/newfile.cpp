@@ -13,7 +13,9 @@ using toolkit::ControlKind;
 
 namespace {
 // Places in this window's code, for the failure report.
-constexpr platform::Site kWritePointerFile{platform::Module::NewFile, 0x0010};
+// The module its failures name.
+constexpr platform::Module kNewFileModule{0x0003, "NEWFILE"};
+constexpr platform::Site kWritePointerFile{kNewFileModule, 0x0010};
 // The pointer file holds the name on one line: a carriage return or an
 // end-of-file mark in it would cut the name short when it is read back, and a
 // line feed would split the line for every other reader of the file. Such a

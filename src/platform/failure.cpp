@@ -5,25 +5,15 @@
 namespace platform {
 
 std::string ModuleName(Module module) {
-  switch (module) {
-    case Module::Startup:
-      return "STARTUP ";
-    case Module::FrmQuote:
-      return "FRMQUOTE";
-    case Module::NewFile:
-      return "NEWFILE ";
-    case Module::Convert:
-      return "CONVERT ";
-    case Module::About:
-      return "ABOUT   ";
-  }
-  return "UNKNOWN ";
+  std::string name(module.name.substr(0, 8));
+  name.resize(8, ' ');
+  return name;
 }
 
 std::string FormatReport(const Failure& failure) {
   const Site site = failure.site();
   char address[16];
-  std::snprintf(address, sizeof address, "%04X:%04X", static_cast<unsigned>(site.module),
+  std::snprintf(address, sizeof address, "%04X:%04X", static_cast<unsigned>(site.module.number),
                 static_cast<unsigned>(site.address));
   std::string report = "\r\n";
   report += failure.what();

@@ -6,17 +6,22 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace platform {
 
-enum class Module : std::uint16_t {
-  Startup = 0x0001,
-  FrmQuote = 0x0002,
-  NewFile = 0x0003,
-  Convert = 0x0004,
-  About = 0x0005,
+// A module of the program as its failure reports name it: a number and a
+// name of at most eight characters. Each unit that reports failures declares
+// its own beside its sites (a window's in its own file); the platform knows
+// only the entry's, which its own operations and the quote files report.
+struct Module {
+  std::uint16_t number;
+  std::string_view name;
+  friend constexpr bool operator==(const Module&, const Module&) = default;
 };
+
+inline constexpr Module kStartupModule{0x0001, "STARTUP"};
 
 // Where an operation stands in the code: its module and a number that stays
 // the same from build to build.

@@ -10,7 +10,7 @@
 namespace platform {
 namespace {
 
-constexpr Site kProgramPath{Module::Startup, 0x0021};
+constexpr Site kProgramPath{platform::kStartupModule, 0x0021};
 
 }  // namespace
 

@@ -7,19 +7,18 @@ namespace quotes {
 namespace {
 
 using platform::Failure;
-using platform::Module;
 using platform::Site;
 
-constexpr Site kOpen{Module::Startup, 0x0301};
-constexpr Site kReadCount{Module::Startup, 0x0302};
-constexpr Site kReadTitleEntry{Module::Startup, 0x0303};
-constexpr Site kSeekTitle{Module::Startup, 0x0304};
-constexpr Site kReadTitle{Module::Startup, 0x0305};
-constexpr Site kCheckCount{Module::Startup, 0x0306};
-constexpr Site kSeekEntry{Module::Startup, 0x0307};
-constexpr Site kReadEntry{Module::Startup, 0x0308};
-constexpr Site kSeekQuote{Module::Startup, 0x0309};
-constexpr Site kReadQuote{Module::Startup, 0x030A};
+constexpr Site kOpen{platform::kStartupModule, 0x0301};
+constexpr Site kReadCount{platform::kStartupModule, 0x0302};
+constexpr Site kReadTitleEntry{platform::kStartupModule, 0x0303};
+constexpr Site kSeekTitle{platform::kStartupModule, 0x0304};
+constexpr Site kReadTitle{platform::kStartupModule, 0x0305};
+constexpr Site kCheckCount{platform::kStartupModule, 0x0306};
+constexpr Site kSeekEntry{platform::kStartupModule, 0x0307};
+constexpr Site kReadEntry{platform::kStartupModule, 0x0308};
+constexpr Site kSeekQuote{platform::kStartupModule, 0x0309};
+constexpr Site kReadQuote{platform::kStartupModule, 0x030A};
 
 // Moves to the line an index entry points at and reads it, decoded. The
 // entry's position and length have just been read from the index.

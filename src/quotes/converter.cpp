@@ -16,19 +16,18 @@ namespace quotes {
 namespace {
 
 using platform::Failure;
-using platform::Module;
 using platform::Site;
 
-constexpr Site kOpenForCount{Module::Startup, 0x0501};
-constexpr Site kCountLines{Module::Startup, 0x0502};
-constexpr Site kCheckTarget{Module::Startup, 0x0503};
-constexpr Site kCheckSize{Module::Startup, 0x0504};
-constexpr Site kOpenForIndex{Module::Startup, 0x0505};
-constexpr Site kCreateOutput{Module::Startup, 0x0506};
-constexpr Site kIndexPass{Module::Startup, 0x0507};
-constexpr Site kOpenForData{Module::Startup, 0x0508};
-constexpr Site kDataPass{Module::Startup, 0x0509};
-constexpr Site kCheckWrittenSize{Module::Startup, 0x050A};
+constexpr Site kOpenForCount{platform::kStartupModule, 0x0501};
+constexpr Site kCountLines{platform::kStartupModule, 0x0502};
+constexpr Site kCheckTarget{platform::kStartupModule, 0x0503};
+constexpr Site kCheckSize{platform::kStartupModule, 0x0504};
+constexpr Site kOpenForIndex{platform::kStartupModule, 0x0505};
+constexpr Site kCreateOutput{platform::kStartupModule, 0x0506};
+constexpr Site kIndexPass{platform::kStartupModule, 0x0507};
+constexpr Site kOpenForData{platform::kStartupModule, 0x0508};
+constexpr Site kDataPass{platform::kStartupModule, 0x0509};
+constexpr Site kCheckWrittenSize{platform::kStartupModule, 0x050A};
 
 void PutInt16(std::string& out, std::int16_t value) {
   const auto bits = static_cast<std::uint16_t>(value);

@@ -10,13 +10,12 @@
 namespace quotes {
 namespace {
 
-using platform::Module;
 using platform::Site;
 
-constexpr Site kOpenPointerFile{Module::Startup, 0x0101};
-constexpr Site kReadPointerFile{Module::Startup, 0x0102};
-constexpr Site kListPointerFile{Module::Startup, 0x0103};
-constexpr Site kListQuoteFile{Module::Startup, 0x0104};
+constexpr Site kOpenPointerFile{platform::kStartupModule, 0x0101};
+constexpr Site kReadPointerFile{platform::kStartupModule, 0x0102};
+constexpr Site kListPointerFile{platform::kStartupModule, 0x0103};
+constexpr Site kListQuoteFile{platform::kStartupModule, 0x0104};
 
 // An absolute name, or one with a ".." step, names a file outside the
 // directory: whoever can write the pointer file could make the user's own

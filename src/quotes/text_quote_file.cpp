@@ -9,14 +9,13 @@
 namespace quotes {
 namespace {
 
-using platform::Module;
 using platform::Site;
 
-constexpr Site kOpenForCount{Module::Startup, 0x0201};
-constexpr Site kReadTitle{Module::Startup, 0x0202};
-constexpr Site kCountQuotations{Module::Startup, 0x0203};
-constexpr Site kOpenForPick{Module::Startup, 0x0204};
-constexpr Site kReadUpToPick{Module::Startup, 0x0205};
+constexpr Site kOpenForCount{platform::kStartupModule, 0x0201};
+constexpr Site kReadTitle{platform::kStartupModule, 0x0202};
+constexpr Site kCountQuotations{platform::kStartupModule, 0x0203};
+constexpr Site kOpenForPick{platform::kStartupModule, 0x0204};
+constexpr Site kReadUpToPick{platform::kStartupModule, 0x0205};
 
 // Passes over the quotations after the title and counts them, noting where
 // some of them start on the way.

@@ -7,7 +7,7 @@
 namespace startup {
 namespace {
 
-constexpr platform::Site kWriteQuoteOut{platform::Module::Startup, 0x0011};
+constexpr platform::Site kWriteQuoteOut{platform::kStartupModule, 0x0011};
 
 }  // namespace
 

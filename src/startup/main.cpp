@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr platform::Site kOutOfMemory{platform::Module::Startup, 0x0001};
+constexpr platform::Site kOutOfMemory{platform::kStartupModule, 0x0001};
 
 }  // namespace
 

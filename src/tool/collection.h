@@ -101,6 +101,6 @@ auto NamingFailures(const std::string& name, Work work) -> decltype(work()) {
 
 // The sites the tool's own file operations report (never shown to the user,
 // who sees the file's name and the message).
-inline constexpr platform::Site kToolSite{platform::Module::Startup, 0x0A01};
+inline constexpr platform::Site kToolSite{platform::kStartupModule, 0x0A01};
 
 }  // namespace tool

@@ -13,6 +13,9 @@
 #include "platform/failure.h"
 #include "windows_fixture.h"
 
+// The windows' modules, as their failure reports name them.
+constexpr platform::Module kConvertModule{0x0004, "CONVERT"};
+
 namespace forms_test {
 namespace {
 
@@ -286,7 +289,7 @@ TEST(BinaryName, ReplacesTheLastThreeCharactersOfTheTypedName) {
       ADD_FAILURE() << typed << " was accepted";
     } catch (const platform::Failure& failure) {
       EXPECT_STREQ(failure.what(), platform::msg::kBadFileName) << typed;
-      EXPECT_EQ(failure.site().module, platform::Module::Convert);
+      EXPECT_EQ(failure.site().module, kConvertModule);
     }
   }
 }

@@ -10,6 +10,9 @@
 #include "platform/failure.h"
 #include "windows_fixture.h"
 
+// The windows' modules, as their failure reports name them.
+constexpr platform::Module kNewFileModule{0x0003, "NEWFILE"};
+
 namespace forms_test {
 namespace {
 
@@ -224,7 +227,7 @@ TEST_F(NewFileTest, AReadOnlyPointerFileEndsTheProgramInModuleNewFile) {
     FAIL() << "OK wrote over a read-only pointer file";
   } catch (const platform::Failure& failure) {
     EXPECT_STREQ(failure.what(), platform::msg::kAccessError);
-    EXPECT_EQ(failure.site().module, platform::Module::NewFile);
+    EXPECT_EQ(failure.site().module, kNewFileModule);
   }
   EXPECT_EQ(ReadFile("QUOTE.FIL"), "ALPHA.DAT\r\n");
 }

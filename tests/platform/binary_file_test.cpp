@@ -14,7 +14,7 @@ using platform::Module;
 using platform::Site;
 using testing_support::ScratchDirectory;
 
-constexpr Site kSite{Module::Startup, 0x7101};
+constexpr Site kSite{platform::kStartupModule, 0x7101};
 
 std::string Bytes(std::initializer_list<int> values) {
   std::string bytes;

@@ -9,6 +9,9 @@
 
 #include "tests/platform/scratch_directory.h"
 
+// The windows' modules, as their failure reports name them.
+constexpr platform::Module kNewFileModule{0x0003, "NEWFILE"};
+
 namespace {
 
 using platform::Failure;
@@ -17,7 +20,7 @@ using platform::Site;
 using testing_support::ScratchDirectory;
 using Names = std::vector<std::string>;
 
-constexpr Site kSite{Module::NewFile, 0x7201};
+constexpr Site kSite{kNewFileModule, 0x7201};
 
 // A directory with every kind of entry a listing must tell apart.
 class Listing : public ::testing::Test {
@@ -54,7 +57,7 @@ TEST_F(Listing, AMissingDirectoryIsPathNotFoundAtTheGivenSite) {
     FAIL() << "listed a missing directory";
   } catch (const Failure& failure) {
     EXPECT_STREQ(failure.what(), "Path not found");
-    EXPECT_EQ(failure.site().module, Module::NewFile);
+    EXPECT_EQ(failure.site().module, kNewFileModule);
     EXPECT_EQ(failure.site().address, 0x7201);
   }
 }

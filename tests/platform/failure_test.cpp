@@ -9,6 +9,12 @@
 #include "tests/platform/case_names.h"
 #include "tests/platform/scratch_directory.h"
 
+// The windows' modules, as their failure reports name them.
+constexpr platform::Module kFrmQuoteModule{0x0002, "FRMQUOTE"};
+constexpr platform::Module kNewFileModule{0x0003, "NEWFILE"};
+constexpr platform::Module kConvertModule{0x0004, "CONVERT"};
+constexpr platform::Module kAboutModule{0x0005, "ABOUT"};
+
 namespace {
 
 using testing_support::PrintTo;
@@ -38,15 +44,15 @@ TEST_P(Report, IsWrittenAsTheProgramAlwaysWroteIt) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Report,
     ::testing::Values(
-        ReportCase{Module::Startup, 0x0201, "File not found",
+        ReportCase{platform::kStartupModule, 0x0201, "File not found",
                    "\r\nFile not found in module STARTUP  at address 0001:0201\r\n"},
-        ReportCase{Module::FrmQuote, 0x00A0, "Disk full",
+        ReportCase{kFrmQuoteModule, 0x00A0, "Disk full",
                    "\r\nDisk full in module FRMQUOTE at address 0002:00A0\r\n"},
-        ReportCase{Module::NewFile, 0xFFFF, "Bad file name",
+        ReportCase{kNewFileModule, 0xFFFF, "Bad file name",
                    "\r\nBad file name in module NEWFILE  at address 0003:FFFF\r\n"},
-        ReportCase{Module::Convert, 0x0abc, "Overflow",
+        ReportCase{kConvertModule, 0x0abc, "Overflow",
                    "\r\nOverflow in module CONVERT  at address 0004:0ABC\r\n"},
-        ReportCase{Module::About, 0, "Illegal function call",
+        ReportCase{kAboutModule, 0, "Illegal function call",
                    "\r\nIllegal function call in module ABOUT    at address 0005:0000\r\n"}));
 
 struct ErrnoCase {
@@ -62,7 +68,7 @@ class ErrnoMapping : public ::testing::TestWithParam<ErrnoCase> {};
 
 TEST_P(ErrnoMapping, GivesTheProgramsMessage) {
   testing_support::ScratchDirectory dir;
-  const Site site{Module::Startup, 0x7301};
+  const Site site{platform::kStartupModule, 0x7301};
   const Failure failure = platform::FailureForErrno(GetParam().error, dir / "x", site);
   EXPECT_STREQ(failure.what(), GetParam().message);
   EXPECT_EQ(failure.site().address, 0x7301);
@@ -81,13 +87,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ErrnoMapping, ENOENTIsPathNotFoundWhenADirectoryOnTheWayIsMissing) {
   testing_support::ScratchDirectory dir;
-  const Site site{Module::Startup, 1};
+  const Site site{platform::kStartupModule, 1};
   EXPECT_STREQ(platform::FailureForErrno(ENOENT, dir / "gone/x", site).what(), "Path not found");
   EXPECT_STREQ(platform::FailureForErrno(ENOENT, dir / "x", site).what(), "File not found");
 }
 
 TEST(ErrnoMapping, AnythingElseGetsAnHonestMessageOfItsOwn) {
-  const Failure failure = platform::FailureForErrno(EXDEV, "x", Site{Module::Startup, 1});
+  const Failure failure = platform::FailureForErrno(EXDEV, "x", Site{platform::kStartupModule, 1});
   EXPECT_STRNE(failure.what(), "");
   EXPECT_STRNE(failure.what(), "File not found");
 }

@@ -9,6 +9,9 @@
 
 #include <string>
 
+// The windows' modules, as their failure reports name them.
+constexpr platform::Module kConvertModule{0x0004, "CONVERT"};
+
 namespace {
 
 using platform::Failure;
@@ -17,7 +20,8 @@ using platform::Site;
 
 TEST(FatalReport, WithoutATerminalWritesTheReportAndExits255) {
   // The death test's standard error is a pipe, so no key is awaited.
-  EXPECT_EXIT(platform::ReportFatalAndExit(Failure("File not found", Site{Module::Startup, 0x201})),
+  EXPECT_EXIT(platform::ReportFatalAndExit(
+                  Failure("File not found", Site{platform::kStartupModule, 0x201})),
               ::testing::ExitedWithCode(255),
               "^\r\nFile not found in module STARTUP  at address 0001:0201\r\n$");
 }
@@ -45,7 +49,7 @@ TEST(FatalReport, OnATerminalAwaitsOneKeyBeforeItExits) {
   const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
   ASSERT_GE(child, 0) << "no pseudo-terminal";
   if (child == 0) {
-    platform::ReportFatalAndExit(Failure("Disk full", Site{Module::Convert, 0x12}));
+    platform::ReportFatalAndExit(Failure("Disk full", Site{kConvertModule, 0x12}));
   }
   const std::string before = ReadUntil(terminal, platform::kPressAnyKey);
   EXPECT_NE(before.find("Disk full in module CONVERT  at address 0004:0012"), std::string::npos)

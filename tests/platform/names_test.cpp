@@ -16,7 +16,7 @@ using testing_support::PrintTo;
 
 using testing_support::ScratchDirectory;
 
-constexpr platform::Site kSite{platform::Module::Startup, 0x7401};
+constexpr platform::Site kSite{platform::kStartupModule, 0x7401};
 
 struct PatternCase {
   const char* name;

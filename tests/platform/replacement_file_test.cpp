@@ -11,7 +11,7 @@ namespace {
 
 using testing_support::ScratchDirectory;
 
-constexpr platform::Site kSite{platform::Module::Startup, 0x7201};
+constexpr platform::Site kSite{platform::kStartupModule, 0x7201};
 
 // Room set aside is only a hint: whatever was asked for, the file holds
 // exactly what was written, and nothing else is left in the directory.

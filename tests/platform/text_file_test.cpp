@@ -21,7 +21,7 @@ using platform::Site;
 using platform::TextReader;
 using testing_support::ScratchDirectory;
 
-constexpr Site kSite{Module::Startup, 0x7001};
+constexpr Site kSite{platform::kStartupModule, 0x7001};
 
 std::vector<std::string> ReadAllLines(const std::string& path) {
   TextReader reader(path, kSite);

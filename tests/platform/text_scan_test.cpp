@@ -20,7 +20,7 @@ using platform::Site;
 using platform::TextReader;
 using testing_support::ScratchDirectory;
 
-constexpr Site kSite{platform::Module::Startup, 0x7101};
+constexpr Site kSite{platform::kStartupModule, 0x7101};
 
 std::string WidthName(ScanWidth width) {
   switch (width) {

@@ -14,6 +14,9 @@
 #include "tests/platform/scratch_directory.h"
 #include "tests/quotes/quote_test_support.h"
 
+// The windows' modules, as their failure reports name them.
+constexpr platform::Module kNewFileModule{0x0003, "NEWFILE"};
+
 namespace {
 
 using testing_support::PrintTo;
@@ -242,7 +245,7 @@ TEST_P(PointerWrites, AreReadBackByTheLookup) {
   if (!GetParam().trailing_slash) {
     directory.pop_back();
   }
-  quotes::WritePointerFile(directory, "OTHER.DAT", {platform::Module::NewFile, 0x0010});
+  quotes::WritePointerFile(directory, "OTHER.DAT", {kNewFileModule, 0x0010});
   const std::string kept = GetParam().existing != nullptr ? GetParam().existing : "QUOTE.FIL";
   EXPECT_EQ(testing_support::ReadBytes(dir_ / kept), "OTHER.DAT\r\n");
   EXPECT_EQ(testing_support::EntriesOf(dir_.path()),

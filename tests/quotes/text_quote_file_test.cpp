@@ -130,7 +130,7 @@ TEST_P(ReadDatQuoteFails, WithTheMessage) {
       FAIL() << "picked a quotation";
     } catch (const Failure& failure) {
       EXPECT_STREQ(failure.what(), GetParam().message);
-      EXPECT_EQ(failure.site().module, platform::Module::Startup);
+      EXPECT_EQ(failure.site().module, platform::kStartupModule);
     }
   }
 }

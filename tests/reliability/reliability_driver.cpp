@@ -16,10 +16,13 @@
 #include "quotes/converter.h"
 #include "quotes/quote_source.h"
 
+// The windows' modules, as their failure reports name them.
+constexpr platform::Module kNewFileModule{0x0003, "NEWFILE"};
+
 namespace {
 
-constexpr platform::Site kPointerFile{platform::Module::NewFile, 0x0F01};
-constexpr platform::Site kOutOfMemory{platform::Module::Startup, 0x0F02};
+constexpr platform::Site kPointerFile{kNewFileModule, 0x0F01};
+constexpr platform::Site kOutOfMemory{platform::kStartupModule, 0x0F02};
 
 }  // namespace
 

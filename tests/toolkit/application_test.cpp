@@ -5,6 +5,9 @@
 #include "harness.h"
 #include "platform/failure.h"
 
+// The windows' modules, as their failure reports name them.
+constexpr platform::Module kConvertModule{0x0004, "CONVERT"};
+
 namespace toolkit {
 namespace {
 
@@ -219,7 +222,7 @@ TEST(EventLoop, AFailureInAProcedurePropagates) {
   Harness h;
   h.Add(MainTable(), [](Form& f) {
     f.Get<CommandButton>("cmdAnother").OnClick = [] {
-      throw platform::Failure(platform::msg::kDiskFull, {platform::Module::Convert, 3});
+      throw platform::Failure(platform::msg::kDiskFull, {kConvertModule, 3});
     };
   });
   h.app->Load("frmQuote").Show();

@@ -10,6 +10,9 @@
 #include "harness.h"
 #include "platform/failure.h"
 
+// The windows' modules, as their failure reports name them.
+constexpr platform::Module kFrmQuoteModule{0x0002, "FRMQUOTE"};
+
 namespace toolkit {
 namespace {
 
@@ -299,13 +302,13 @@ TEST(FileListBox, ADoubleClickIsASecondPressOnTheSameCellWithinHalfASecond) {
 TEST(FileListBox, AMissingDirectoryFailsAtTheGivenSite) {
   TempDir dir;
   ListWindow w;
-  const platform::Site site{platform::Module::FrmQuote, 0x0010};
+  const platform::Site site{kFrmQuoteModule, 0x0010};
   try {
     w.list->SetPath(dir.Path() + "missing/", site);
     FAIL() << "no failure";
   } catch (const platform::Failure& failure) {
     EXPECT_STREQ(failure.what(), "Path not found");
-    EXPECT_EQ(failure.site().module, platform::Module::FrmQuote);
+    EXPECT_EQ(failure.site().module, kFrmQuoteModule);
     EXPECT_EQ(failure.site().address, 0x0010);
   }
 }

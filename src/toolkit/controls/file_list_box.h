@@ -69,7 +69,7 @@ class FileListBox : public Control {
   int selected_ = -1;
   int top_ = 0;
   ScrollBar scroll_bar_;
-  platform::Site site_{platform::Module::Startup, 0};
+  platform::Site site_{platform::kStartupModule, 0};
 };
 
 }  // namespace toolkit
