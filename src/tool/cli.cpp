@@ -69,7 +69,7 @@ class UsageFormatter : public CLI::Formatter {
 };
 
 void AddShowOptions(CLI::App& command, ShowOptions& show) {
-  command.add_option("--width", show.width, "wrap at N columns, between words")
+  command.add_option("--width", show.width, "wrap at N terminal cells, between words")
       ->check(CLI::PositiveNumber);
   command.add_flag("--one-line", show.one_line, "line breaks become \" / \"");
 }

@@ -11,7 +11,7 @@ namespace tool {
 
 struct ShowOptions {
   bool raw = false;
-  int width = 0;          // 0: no wrapping; else break between words
+  int width = 0;          // 0: no wrapping; else cells, broken between words
   bool one_line = false;  // line breaks become " / "
 };
 

@@ -7,8 +7,10 @@ cannot steer the terminal, and Debian's fortune files.
     test_tool.py VELMORA_TOOL VELMORA SAMPLES_DIR
 """
 
+import ctypes
 import glob
 import json
+import locale
 import os
 import random
 import shutil
@@ -207,6 +209,58 @@ class Pick(ToolTest):
         for args, expected in cases:
             with self.subTest(args=args):
                 self.assertEqual(self.p.run("pick", *args), (0, expected, b""))
+
+
+def cells(text):
+    """Terminal cells of a string, by the C library's table in UTF-8 as the
+    terminals count them: wide characters two, combining marks none."""
+    locale.setlocale(locale.LC_CTYPE, "C.UTF-8")
+    wcwidth = ctypes.CDLL(None).wcwidth
+    return sum(max(wcwidth(ctypes.c_wchar(ch)), 0) if ord(ch) >= 0x300 else 1 for ch in text)
+
+
+class Width(ToolTest):
+    QUOTES = ["日本語の 文章は 幅が 二倍に なる。 漢字 と かな",
+              "Cafe\u0301 de\u0301ja\u0300 vu, na\u0131\u0308ve re\u0301sume\u0301 e\u0301te\u0301",
+              "\U0001F600 smile \U0001F600\U0001F600 grin \U0001F44D\U0001F3FD ok \u2614 rain",
+              "한국어 문장도 두 칸씩 차지합니다 그리고 ASCII words",
+              "超長単語超長単語超長単語超長単語 short"]
+
+    def test_no_line_takes_more_cells_than_the_width_unless_one_word_does(self):
+        self.p.write("W.DAT", crlf([b"Widths"] + [q.encode() for q in self.QUOTES]))
+        for width in range(1, 41):
+            rc, out, err = self.p.run("find", ".", "W.DAT", "--width", str(width))
+            self.assertEqual((rc, err), (0, b""))
+            shown = [part.split("\n")[1:] for part in out.decode().split("\n%\n")[:-1]]
+            self.assertEqual(len(shown), len(self.QUOTES))
+            for quotation, lines in zip(self.QUOTES, shown):
+                with self.subTest(width=width, quotation=quotation):
+                    # Every word comes back, in order.
+                    self.assertEqual(" ".join(lines), quotation)
+                    for i, line in enumerate(lines):
+                        self.assertTrue(cells(line) <= width or " " not in line,
+                                        (line, cells(line)))
+                        # Broken only where the next word would not fit.
+                        if i + 1 < len(lines):
+                            following = lines[i + 1].split(" ")[0]
+                            self.assertGreater(cells(line) + 1 + cells(following), width,
+                                               (line, following))
+
+    def test_wide_characters_take_two_cells(self):
+        self.p.write("W.DAT", crlf([b"Widths"] + [q.encode() for q in self.QUOTES[:3]]))
+        cases = [
+            ("日本語の", "日本語の\n文章は 幅が\n二倍に\nなる。 漢字\nと かな\n"),
+            ("Cafe", "Cafe\u0301 de\u0301ja\u0300\nvu, na\u0131\u0308ve\n"
+                     "re\u0301sume\u0301 e\u0301te\u0301\n"),
+            ("smile", "\U0001F600 smile\n\U0001F600\U0001F600 grin\n"
+                      "\U0001F44D\U0001F3FD ok \u2614\nrain\n"),
+        ]
+        for match, expected in cases:
+            with self.subTest(match=match):
+                # The table is the same whatever the user's own locale is.
+                self.assertEqual(self.p.run("pick", "W.DAT", "--match", match, "--width", "12",
+                                            env={"LC_ALL": "C"}),
+                                 (0, expected.encode(), b""))
 
 
 class Filters(ToolTest):
