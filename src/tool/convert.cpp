@@ -56,11 +56,18 @@ int RunConvert(const Context& context, const std::string& source,
                const std::optional<std::string>& target) {
   const Collection text = ResolveFile(context, source);
   const std::string binary = target ? *target : ReplaceEnding(text.path, "BIN");
+  const std::string binary_name = target ? *target : ReplaceEnding(text.name, "BIN");
   ProgressBar bar(context.err);
   quotes::ConvertProgress progress;
   progress.percent_shown = [&bar](int percent) { bar.Show(percent); };
   progress.finished = [&bar] { bar.Finish(); };
-  NamingFailures(text.name, [&] { quotes::ConvertToBinary(text.path, binary, progress); });
+  try {
+    quotes::ConvertToBinary(text.path, binary, progress);
+  } catch (const platform::Failure& failure) {
+    // The message names the file that failed: a full disk or a refused
+    // target is the binary file's, a missing or unreadable source the text's.
+    throw ToolError(quotes::FailedOnBinaryFile(failure) ? binary_name : text.name, failure.what());
+  }
   return kExitOk;
 }
 

@@ -448,6 +448,21 @@ class ConvertExtract(ToolTest):
         self.assertFalse(os.path.exists(self.p.path("HUGE.BIN")))
         self.assertFails(self.p.run("convert", "NONE.DAT"), 1, "NONE.DAT: no such collection")
 
+    def test_a_failure_names_the_file_that_failed(self):
+        self.p.write("T.DAT", b"T\r\nab\r\n")
+        self.p.write("D.DAT", b"D\r\nab\r\n")
+        os.makedirs(self.p.path("D.BIN"))  # the default target, and no file
+        cases = [
+            (("T.DAT", "/dev/full"), "/dev/full: Path/File access error"),
+            (("T.DAT", "/nonexistent/T.BIN"), "/nonexistent/T.BIN: Path not found"),
+            (("T.DAT", self.p.elsewhere), self.p.elsewhere + ": Path/File access error"),
+            (("D.DAT",), "velmora-tool: D.BIN: Path/File access error"),
+            (("NONE.DAT", "/dev/full"), "NONE.DAT: no such collection"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                self.assertFails(self.p.run("convert", *args), 1, message)
+
     def test_extract_then_convert_gives_the_same_bytes(self):
         rng = random.Random(20261223)
         alphabet = bytes(b for b in range(256) if b not in (0, 10, 13, 26))
