@@ -20,6 +20,9 @@ import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e", "terminal"))
+from tmux_session import TmuxSession, tmux_available  # noqa: E402
+
 TOOL = None
 VELMORA = None
 SAMPLES = None
@@ -507,6 +510,96 @@ class ConvertExtract(ToolTest):
                 if name.startswith("count") or name == "too short":
                     # A pick by length trusts no index whose count does not fit.
                     self.assertFails(self.p.run("pick", "C.BIN", "--short"), 1, "C.BIN: " + message)
+
+
+def sparse_collection(path, lines, line_length, gap):
+    """A text collection that takes long to read but little room: every line
+    is `line_length` letters and `gap` NUL bytes (which the reader drops) in
+    a hole of the file."""
+    with open(path, "wb") as f:
+        f.write(b"Slow\r\n")
+        for _ in range(lines):
+            f.write(b"y" * line_length)
+            f.seek(gap, os.SEEK_CUR)
+            f.write(b"\r\n")
+
+
+@unittest.skipUnless(tmux_available(), "tmux is not installed")
+class ProgressBar(ToolTest):
+    """convert's bar in a real terminal: fitted to a narrow one, and gone
+    before anything else is written to the screen."""
+
+    def setUp(self):
+        super().setUp()
+        # About a second of reading at memory speed: the bar shows after a
+        # moment, and stays long enough to be redrawn many times.
+        sparse_collection(self.p.path("SLOW.DAT"), 1000, 2000, 1_000_000)
+        self.full = os.path.join(self.p.root, "full")
+        os.makedirs(self.full)
+
+    @staticmethod
+    def shown(rows):
+        """The rows that hold something, the shell's prompt left out."""
+        return [row for row in rows if row.strip() not in ("", "$", "#")]
+
+    def convert_in_tmux(self, cols, before=""):
+        with TmuxSession(rows=20, cols=cols) as tmux:
+            tmux.start_output_capture()
+            script = "%s echo before; %s --dir %s convert SLOW.DAT %s; echo after $?" % (
+                before, self.p.path("velmora-tool"), self.p.dir,
+                os.path.join(self.full, "SLOW.BIN") if before else "")
+            tmux.run_in_shell(["sh", "-c", script])
+            tmux.wait_for_exit(timeout=120)
+            tmux.wait_output_settled()
+            return tmux.screen(), tmux.output().decode("utf-8", errors="replace")
+
+    def assert_bar_was_drawn_within(self, output, cols):
+        bars = [part.rstrip(" ") for part in output.split("\r") if part.startswith("[")]
+        self.assertGreater(len(bars), 10, "the bar never showed: %r" % output[:400])
+        for bar in bars:
+            self.assertRegex(bar, r"^\[#* *\] +\d+%$")
+            self.assertLess(len(bar), cols, bar)  # the last column stays free
+
+    def test_the_bar_fits_the_terminal_and_leaves_no_line_behind(self):
+        # Other widths are the unit tests' (tool_test.cpp).
+        rows, output = self.convert_in_tmux(30)
+        self.assert_bar_was_drawn_within(output, 30)
+        self.assertEqual(self.shown(rows), ["before", "after 0"], rows)
+        self.assertEqual(self.p.run("check", self.p.path("SLOW.BIN")), (0, b"", b""))
+
+    def assert_message_on_a_line_of_its_own(self, rows, message):
+        shown = self.shown(rows)
+        self.assertEqual(shown[0], "before", rows)
+        self.assertTrue(shown[1].startswith("velmora-tool: "), rows)
+        # A 30-column pane wraps the message; joined again, it is all there.
+        self.assertEqual("".join(shown[1:-1]), message, rows)
+        self.assertEqual(shown[-1], "after 1", rows)
+
+    def test_a_failure_is_written_on_a_line_of_its_own(self):
+        target = os.path.join(self.full, "SLOW.BIN")
+        # A limit on file size, its signal ignored as a shell's trap leaves it.
+        rows, output = self.convert_in_tmux(30, before="trap '' XFSZ; ulimit -f 512;")
+        self.assert_bar_was_drawn_within(output, 30)
+        self.assert_message_on_a_line_of_its_own(rows, "velmora-tool: %s: File too large"
+                                                 % target)
+
+    @unittest.skipUnless(os.geteuid() == 0 and shutil.which("unshare"),
+                         "a file system of its own needs root")
+    def test_a_full_disk_is_written_on_a_line_of_its_own(self):
+        target = os.path.join(self.full, "SLOW.BIN")
+        # A small file system, mounted in a mount namespace of the command's
+        # own, so that it goes away with it.
+        mount = "mount -t tmpfs -o size=256k velmora-full %s &&" % self.full
+        with TmuxSession(rows=20, cols=30) as tmux:
+            tmux.start_output_capture()
+            script = "echo before; %s %s --dir %s convert SLOW.DAT %s; echo after $?" % (
+                mount, self.p.path("velmora-tool"), self.p.dir, target)
+            tmux.run_in_shell(["unshare", "-m", "sh", "-c", script])
+            tmux.wait_for_exit(timeout=120)
+            tmux.wait_output_settled()
+            rows, output = tmux.screen(), tmux.output().decode("utf-8", errors="replace")
+        self.assert_bar_was_drawn_within(output, 30)
+        self.assert_message_on_a_line_of_its_own(rows, "velmora-tool: %s: Disk full" % target)
 
 
 class Check(ToolTest):
