@@ -4,6 +4,7 @@
 
 #include "text/cell_width.h"
 #include "text/terminal_safe.h"
+#include "text/utf8.h"
 
 namespace tool {
 namespace {
@@ -40,6 +41,30 @@ void Wrap(std::string_view line, std::size_t width, std::string& out) {
 
 std::string ShowText(std::string_view bytes, bool raw) {
   return raw ? std::string(bytes) : text::ToTerminalText(bytes);
+}
+
+std::string ShowOnOneLine(std::string_view bytes, bool raw) {
+  if (raw) {
+    return std::string(bytes);
+  }
+  const std::string utf8 = text::ToUtf8(bytes);
+  std::string out;
+  out.reserve(utf8.size());
+  char32_t cp = 0;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::size_t length = text::Utf8SequenceAt(utf8, i, &cp);
+    if (text::IsTerminalControl(cp) || cp == U'\n' || cp == U'\t') {
+      out += '?';
+    } else {
+      out.append(utf8, i, length);
+    }
+    i += length;
+  }
+  return out;
+}
+
+std::size_t CellsOf(std::string_view shown) {
+  return static_cast<std::size_t>(text::Utf8Width(shown));
 }
 
 std::string ShowQuotation(std::string_view bytes, const ShowOptions& options) {

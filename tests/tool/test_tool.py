@@ -13,6 +13,7 @@ import json
 import locale
 import os
 import random
+import re
 import shutil
 import struct
 import subprocess
@@ -418,6 +419,37 @@ class FindListUse(ToolTest):
         for args in (("--dir", "pick", "list"), ("list", "--dir", "pick")):
             with self.subTest(args=args):
                 self.assertEqual(self.p.run(*args), (0, b"  C.DAT text         1  Gamma\n", b""))
+
+    def test_list_shows_each_collection_on_one_row_whatever_its_name(self):
+        names = [
+            (b"line\nfeed.DAT", "line?feed.DAT"),
+            (b"tab\there.DAT", "tab?here.DAT"),
+            (b"carriage\rreturn.DAT", "carriage?return.DAT"),
+            (b"bell\x07del\x7f.DAT", "bell?del?.DAT"),
+            (b"esc\x1b[2Jclear.DAT", "esc?[2Jclear.DAT"),
+            (b"c1\xc2\x9bcsi.DAT", "c1?csi.DAT"),
+            ("日本.DAT".encode(), "日本.DAT"),  # two cells a character
+            (b"dos\x82.DAT", "dosé.DAT"),       # code page 437, as the windows show it
+        ]
+        for name, _ in names:
+            self.p.write(name.decode("utf-8", "surrogateescape"), crlf([b"Title", b"one"]))
+        self.p.write("TITLE.DAT", crlf([b"A\ttitle\nof two lines", b"one"]))
+        rc, out, err = self.p.run("list")
+        self.assertEqual((rc, err), (0, b""))
+        assert_terminal_safe(self, out)
+        rows = out.decode().splitlines()
+        expected = {shown: "Title" for _, shown in names}
+        expected.update({"A.DAT": "Alpha", "B.BIN": "Beta", "B.DAT": "Beta",
+                         "TITLE.DAT": "A?title?of two lines"})
+        self.assertEqual(len(rows), len(expected), rows)
+        seen, kind_columns = {}, set()
+        for row in rows:
+            match = re.fullmatch(r"[* ] (.+?) +(text|binary) +\d+  (.*)", row)
+            self.assertIsNotNone(match, row)
+            seen[match.group(1)] = match.group(3)
+            kind_columns.add(cells(row[:match.start(2)]))
+        self.assertEqual(seen, expected)
+        self.assertEqual(len(kind_columns), 1, rows)  # the columns line up
 
     def test_use_writes_the_pointer_file_as_the_window_does(self):
         self.assertEqual(self.p.run("use", "a.dat"), (0, b"", b""))
