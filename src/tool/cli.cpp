@@ -265,6 +265,8 @@ int Run(const CLI::App& app, Arguments& a, Context context) {
               : a.init_directory;
       return RunInit(context, ExecutableDirectory(), target);
     }
+  } catch (const OutputClosed&) {
+    return kExitFailure;
   } catch (const ToolError& error) {
     Complain(context, error.what());
     return kExitFailure;

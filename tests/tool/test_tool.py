@@ -634,6 +634,45 @@ class ProgressBar(ToolTest):
         self.assert_message_on_a_line_of_its_own(rows, "velmora-tool: %s: Disk full" % target)
 
 
+class ClosedPipe(ToolTest):
+    """A reader that goes away (velmora-tool find x | head -1) ends the
+    subcommand quietly with exit code 1, as grep ends quietly."""
+
+    def run_into_a_closed_pipe(self, *args):
+        done = subprocess.Popen([self.p.path("velmora-tool")] + list(args), cwd=self.p.elsewhere,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
+        first = done.stdout.readline()
+        # More than a pipe holds is still to come: the next write meets a
+        # pipe without a reader.
+        done.stdout.close()
+        errors = done.stderr.read()
+        done.stderr.close()
+        return done.wait(timeout=60), first, errors
+
+    def test_every_subcommand_that_writes_standard_output_stops_quietly(self):
+        many = [b"quotation %d %s" % (i, b"x" * 80) for i in range(5000)]
+        self.p.write("MANY.DAT", crlf([b"Many"] + many))
+        for i in range(4):
+            self.p.write("LONG%d.DAT" % i, crlf([b"t" * 30000, b"one"]))
+        # check reports each problem of a file once: many files, long names.
+        bad = ["B%s%03d.DAT" % ("x" * 200, i) for i in range(400)]
+        for name in bad:
+            self.p.write(name, b"Unix line ends\n")
+        cases = [
+            (("pick", "MANY.DAT", "--count", "3000"), b"quotation "),
+            (("find", "quotation", "MANY.DAT"), b"(MANY.DAT, entry 2)\n"),
+            (("list",), b"  B" + b"x" * 200),
+            (("export", "MANY.DAT"), b"quotation 0 "),
+            (("check",) + tuple(bad), bad[0].encode() + b": line 1: "),
+        ]
+        for args, first in cases:
+            with self.subTest(args=args):
+                rc, line, errors = self.run_into_a_closed_pipe(*args)
+                self.assertTrue(line.startswith(first), line[:80])
+                self.assertEqual((rc, errors), (1, b""))
+
+
 class Check(ToolTest):
     def test_reports_every_problem_with_its_place(self):
         cases = [
