@@ -202,4 +202,9 @@ void ConvertToBinary(const std::string& text_path, const std::string& binary_pat
   }
 }
 
+bool FailedOnBinaryFile(const Failure& failure) {
+  return failure.site().module == kCreateOutput.module &&
+         failure.site().address == kCreateOutput.address;
+}
+
 }  // namespace quotes

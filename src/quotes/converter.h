@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/failure.h"
+
 namespace quotes {
 
 // What the Convert window hears while a conversion runs. Each callback may be
@@ -35,5 +37,11 @@ bool FitsBinaryFormat(std::int64_t lines, std::int64_t longest_line, std::int64_
 // earlier file of that name whole.
 void ConvertToBinary(const std::string& text_path, const std::string& binary_path,
                      const ConvertProgress& progress = {});
+
+// True when a failure of ConvertToBinary struck the binary file it writes
+// (making it, writing it, putting it in place), false when it struck the
+// text file or the checks before: the windows' report tells the two apart by
+// the address, a message that names a file names the right one.
+bool FailedOnBinaryFile(const platform::Failure& failure);
 
 }  // namespace quotes

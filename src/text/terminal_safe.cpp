@@ -53,12 +53,15 @@ std::string ToTerminalText(std::string_view bytes) {
 }
 
 std::string ToTerminalLine(std::string_view bytes) {
-  std::string out = ToTerminalText(bytes);
-  for (char& c : out) {
-    if (c == '\n') {
-      c = '?';
+  std::string out;
+  out.reserve(bytes.size());
+  Decode(bytes, [&out](char32_t cp) {
+    if (IsTerminalControl(cp) || cp == U'\n' || cp == U'\t') {
+      out += '?';
+    } else {
+      AppendUtf8(out, cp);
     }
-  }
+  });
   return out;
 }
 

@@ -22,8 +22,9 @@ std::string ToUtf8(std::string_view bytes);
 // ToUtf8 with every terminal control character left out.
 std::string ToTerminalText(std::string_view bytes);
 
-// ToTerminalText kept to one line, for a message that names a file: a line
-// feed shows as '?', as ls shows it.
+// The bytes as one line of a terminal, for a name in a message or a row:
+// every control character, line feed and tab included, shows as '?', as ls
+// shows it.
 std::string ToTerminalLine(std::string_view bytes);
 
 }  // namespace text

@@ -70,7 +70,7 @@ class UsageFormatter : public CLI::Formatter {
 };
 
 void AddShowOptions(CLI::App& command, ShowOptions& show) {
-  command.add_option("--width", show.width, "wrap at N columns, between words")
+  command.add_option("--width", show.width, "wrap at N terminal cells, between words")
       ->check(CLI::PositiveNumber);
   command.add_flag("--one-line", show.one_line, "line breaks become \" / \"");
 }
@@ -269,6 +269,8 @@ int Run(const CLI::App& app, Arguments& a, Context context) {
               : a.init_directory;
       return RunInit(context, ExecutableDirectory(), target);
     }
+  } catch (const OutputClosed&) {
+    return kExitFailure;
   } catch (const ToolError& error) {
     Complain(context, error.what());
     return kExitFailure;

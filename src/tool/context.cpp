@@ -7,8 +7,15 @@
 
 namespace tool {
 
+bool IsClosedPipe(int error) {
+  return error == EPIPE;
+}
+
 void WriteOut(std::FILE* stream, std::string_view bytes) {
   if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size()) {
+    if (IsClosedPipe(errno)) {
+      throw OutputClosed();
+    }
     throw ToolError("standard output", std::strerror(errno));
   }
 }

@@ -40,9 +40,22 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 
-// Writes bytes to a stream; a failed write (a full disk, a closed pipe) is a
-// failure of the output.
+// The reader of standard output went away (velmora-tool find x | head -1):
+// the subcommand ends at once with exit code 1 and says nothing, as grep
+// does. Not a ToolError, so that no loop that reports a collection's failure
+// and carries on can take it for one.
+class OutputClosed : public std::runtime_error {
+ public:
+  OutputClosed() : std::runtime_error("standard output: the reader went away") {}
+};
+
+// Writes bytes to a stream; a failed write is a failure of the output (a
+// full disk), and OutputClosed when the stream is a pipe nobody reads.
 void WriteOut(std::FILE* stream, std::string_view bytes);
+
+// The same for a failure found when a stream is flushed at the end, given
+// errno: true for a closed pipe, which goes unreported.
+bool IsClosedPipe(int error);
 
 // Writes one line "velmora-tool: message" to the context's error stream.
 void Complain(const Context& context, const std::string& message);

@@ -143,15 +143,16 @@ int RunList(const Context& context, const ListOptions& options) {
   } else {
     std::size_t width = 0;
     for (const Row& row : rows) {
-      width = std::max(width, ShowText(row.name, context.raw).size());
+      width = std::max(width, CellsOf(ShowOnOneLine(row.name, context.raw)));
     }
     for (const Row& row : rows) {
-      std::string name = ShowText(row.name, context.raw);
-      name.resize(std::max(width, name.size()), ' ');
+      std::string name = ShowOnOneLine(row.name, context.raw);
+      name.append(width - std::min(width, CellsOf(name)), ' ');
       char counts[64];
       std::snprintf(counts, sizeof counts, " %-6s %7lld  ", KindName(row.kind),
                     static_cast<long long>(row.quotations));
-      out += (row.active ? "* " : "  ") + name + counts + ShowText(row.title, context.raw) + "\n";
+      out +=
+          (row.active ? "* " : "  ") + name + counts + ShowOnOneLine(row.title, context.raw) + "\n";
     }
   }
   WriteOut(context.out, out);

@@ -2,25 +2,16 @@
 
 #include <vector>
 
+#include "text/cell_width.h"
 #include "text/terminal_safe.h"
+#include "text/utf8.h"
 
 namespace tool {
 namespace {
 
-// Columns a UTF-8 string takes, one per code point (continuation bytes take
-// none).
-std::size_t Columns(std::string_view utf8) {
-  std::size_t columns = 0;
-  for (const char c : utf8) {
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
-      ++columns;
-    }
-  }
-  return columns;
-}
-
-// Breaks one line between words so that no piece is wider than `width`,
-// unless a single word is.
+// Breaks one line between words so that no piece takes more than `width`
+// cells of the terminal, unless a single word does. Cells are counted as the
+// windows count them: two for a wide character, none for a combining mark.
 void Wrap(std::string_view line, std::size_t width, std::string& out) {
   std::size_t used = 0;
   std::size_t start = 0;
@@ -31,7 +22,7 @@ void Wrap(std::string_view line, std::size_t width, std::string& out) {
       end = line.size();
     }
     const std::string_view word = line.substr(start, end - start);
-    const std::size_t columns = Columns(word);
+    const auto columns = static_cast<std::size_t>(text::Utf8Width(word));
     if (!first && used + 1 + columns > width) {
       out += '\n';
       used = 0;
@@ -50,6 +41,14 @@ void Wrap(std::string_view line, std::size_t width, std::string& out) {
 
 std::string ShowText(std::string_view bytes, bool raw) {
   return raw ? std::string(bytes) : text::ToTerminalText(bytes);
+}
+
+std::string ShowOnOneLine(std::string_view bytes, bool raw) {
+  return raw ? std::string(bytes) : text::ToTerminalLine(bytes);
+}
+
+std::size_t CellsOf(std::string_view shown) {
+  return static_cast<std::size_t>(text::Utf8Width(shown));
 }
 
 std::string ShowQuotation(std::string_view bytes, const ShowOptions& options) {

@@ -1,11 +1,9 @@
 #include "toolkit/text_layout.h"
 
-#include <locale.h>
-#include <wchar.h>
-
 #include <algorithm>
 #include <utility>
 
+#include "text/cell_width.h"
 #include "text/cp437.h"
 #include "text/utf8.h"
 #include "toolkit/names.h"
@@ -20,51 +18,11 @@ using text::Utf8SequenceAt;
 
 namespace {
 
-// The C library's table, read through a UTF-8 locale of our own whatever
-// the program's locale is: it is the table tmux and xterm use here, so a
-// width we count is the width the terminal gives.
-locale_t Utf8Locale() {
-  static const locale_t locale = [] {
-    locale_t made = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    return made != static_cast<locale_t>(nullptr) ? made : LC_GLOBAL_LOCALE;
-  }();
-  return locale;
-}
-
-int LibraryWidth(char32_t cp) {
-  const locale_t before = uselocale(Utf8Locale());
-  const int width = wcwidth(static_cast<wchar_t>(cp));
-  uselocale(before);
-  return width;
-}
-
-// Invisible format controls (zero-width space and joiners, direction marks
-// and embeddings, word joiner, byte order mark): they take no cell and mark
-// nothing, and some terminals mishandle them, so they are not sent at all.
-bool IsFormatControl(char32_t cp) {
-  return (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x202A && cp <= 0x202E) ||
-         (cp >= 0x2060 && cp <= 0x206F) || cp == 0xFEFF;
-}
-
 bool IsBlank(const Glyph& g) {
   return g.code_point == U' ';
 }
 
 }  // namespace
-
-int CodePointWidth(char32_t cp) {
-  if (cp < 0x300)
-    return 1;  // controls among them: they show as their code page 437 glyphs
-  if (IsFormatControl(cp))
-    return 0;
-  const int width = LibraryWidth(cp);
-  // A code point the table does not know is shown as one replacement mark.
-  return width < 0 ? 1 : width;
-}
-
-bool IsMark(char32_t cp) {
-  return cp >= 0x300 && !IsFormatControl(cp) && LibraryWidth(cp) == 0;
-}
 
 std::vector<Glyph> DecodeText(std::string_view bytes) {
   std::vector<Glyph> glyphs;

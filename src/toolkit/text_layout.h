@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/cell_width.h"
+
 namespace toolkit {
 
 struct Glyph {
@@ -23,15 +25,10 @@ std::vector<Glyph> DecodeText(std::string_view bytes);
 std::vector<Glyph>::const_iterator GlyphAtOffset(const std::vector<Glyph>& glyphs,
                                                  std::size_t offset);
 
-// Cells a code point takes, as the C library's table counts them (the
-// table the terminals use): 2 for wide characters, 0 for combining marks
-// and invisible format controls, else 1. A control code point counts 1 (it
-// shows as its code page 437 glyph), and so does one the table does not
-// know (it shows as a replacement mark).
-int CodePointWidth(char32_t code_point);
-// A zero-width code point drawn in the cell of the glyph before it (an
-// accent, a vowel sign, a variation selector); format controls are not.
-bool IsMark(char32_t code_point);
+// The widths of code points come from the shared table: CodePointWidth
+// (0, 1 or 2 cells) and IsMark (drawn in the cell of the glyph before it).
+using text::CodePointWidth;
+using text::IsMark;
 int DisplayWidth(std::string_view bytes);
 
 // Bytes that write the code point into a string of the given kind: UTF-8

@@ -1,8 +1,10 @@
-// Code page 437, UTF-8 and the terminal-safe form of stored text.
+// Code page 437, UTF-8, the cells of each character and the terminal-safe
+// form of stored text.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "text/cell_width.h"
 #include "text/cp437.h"
 #include "text/terminal_safe.h"
 #include "text/utf8.h"
@@ -80,7 +82,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ToTerminalLine, KeepsAMessageOnOneLine) {
-  EXPECT_EQ(ToTerminalLine("two\nlines\x1b[H.BIN\tx\r"), "two?lines[H.BIN\tx");
+  EXPECT_EQ(ToTerminalLine("two\nlines\x1b[H.BIN\tx\r\xC2\x9B"), "two?lines?[H.BIN?x??");
+  EXPECT_EQ(ToTerminalLine("caf\x82"), "caf\xC3\xA9");
+  EXPECT_EQ(ToTerminalLine("\xE6\x97\xA5"), "\xE6\x97\xA5");
 }
 
 TEST(ToUtf8, KeepsControlsAndDecodesLikeTheWindows) {
@@ -96,6 +100,38 @@ TEST(IsTerminalControl, OnlyLineFeedAndTabPassAmongControls) {
     const bool control = cp < 0x20 || (cp >= 0x7F && cp < 0xA0);
     EXPECT_EQ(IsTerminalControl(cp), control && cp != U'\n' && cp != U'\t') << unsigned(cp);
   }
+}
+
+// Widths are the C library's whatever the program's own locale is: the
+// tests run in the "C" locale, where the library itself knows no width.
+TEST(CodePointWidth, ComesFromTheLibrarysUtf8Table) {
+  struct {
+    char32_t code_point;
+    int width;
+  } const cases[] = {
+      {U'a', 1},          {U'\u00E9', 1}, {U'\u0301', 0},     {U'\u0947', 0},
+      {U'\u093F', 1},  // a spacing vowel sign: one cell, as tmux and xterm give it
+      {U'\u65E5', 2},     {U'\u2614', 2}, {U'\U0001F600', 2}, {U'\uFE0F', 0},
+      {U'\u200D', 0},     {U'\u0085', 1},  // a C1 control shows as a code page 437 glyph
+      {U'\U000E0001', 0}, {U'\u0378', 1},  // unassigned: one replacement mark
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CodePointWidth(c.code_point), c.width) << std::hex << static_cast<int>(c.code_point);
+  EXPECT_TRUE(IsMark(U'\u0301'));
+  EXPECT_TRUE(IsMark(U'\uFE0F'));
+  EXPECT_FALSE(IsMark(U'\u200D'));
+  EXPECT_FALSE(IsMark(U'a'));
+}
+
+TEST(Utf8Width, SumsTheCellsOfEachCodePoint) {
+  EXPECT_EQ(Utf8Width(""), 0);
+  EXPECT_EQ(Utf8Width("plain"), 5);
+  EXPECT_EQ(Utf8Width("\xE6\x97\xA5\xE6\x9C\xAC"), 4);  // two ideographs
+  EXPECT_EQ(Utf8Width("e\xCC\x81"), 1);                 // e and a combining acute
+  EXPECT_EQ(Utf8Width("\xF0\x9F\x98\x80!"), 3);         // an emoji, then "!"
+  EXPECT_EQ(Utf8Width("a\xFF"
+                      "b"),
+            3);  // a stray byte: one cell
 }
 
 }  // namespace

@@ -7,16 +7,22 @@ cannot steer the terminal, and Debian's fortune files.
     test_tool.py VELMORA_TOOL VELMORA SAMPLES_DIR
 """
 
+import ctypes
 import glob
 import json
+import locale
 import os
 import random
+import re
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e", "terminal"))
+from tmux_session import TmuxSession, tmux_available  # noqa: E402
 
 TOOL = None
 VELMORA = None
@@ -207,6 +213,58 @@ class Pick(ToolTest):
         for args, expected in cases:
             with self.subTest(args=args):
                 self.assertEqual(self.p.run("pick", *args), (0, expected, b""))
+
+
+def cells(text):
+    """Terminal cells of a string, by the C library's table in UTF-8 as the
+    terminals count them: wide characters two, combining marks none."""
+    locale.setlocale(locale.LC_CTYPE, "C.UTF-8")
+    wcwidth = ctypes.CDLL(None).wcwidth
+    return sum(max(wcwidth(ctypes.c_wchar(ch)), 0) if ord(ch) >= 0x300 else 1 for ch in text)
+
+
+class Width(ToolTest):
+    QUOTES = ["日本語の 文章は 幅が 二倍に なる。 漢字 と かな",
+              "Cafe\u0301 de\u0301ja\u0300 vu, na\u0131\u0308ve re\u0301sume\u0301 e\u0301te\u0301",
+              "\U0001F600 smile \U0001F600\U0001F600 grin \U0001F44D\U0001F3FD ok \u2614 rain",
+              "한국어 문장도 두 칸씩 차지합니다 그리고 ASCII words",
+              "超長単語超長単語超長単語超長単語 short"]
+
+    def test_no_line_takes_more_cells_than_the_width_unless_one_word_does(self):
+        self.p.write("W.DAT", crlf([b"Widths"] + [q.encode() for q in self.QUOTES]))
+        for width in range(1, 41):
+            rc, out, err = self.p.run("find", ".", "W.DAT", "--width", str(width))
+            self.assertEqual((rc, err), (0, b""))
+            shown = [part.split("\n")[1:] for part in out.decode().split("\n%\n")[:-1]]
+            self.assertEqual(len(shown), len(self.QUOTES))
+            for quotation, lines in zip(self.QUOTES, shown):
+                with self.subTest(width=width, quotation=quotation):
+                    # Every word comes back, in order.
+                    self.assertEqual(" ".join(lines), quotation)
+                    for i, line in enumerate(lines):
+                        self.assertTrue(cells(line) <= width or " " not in line,
+                                        (line, cells(line)))
+                        # Broken only where the next word would not fit.
+                        if i + 1 < len(lines):
+                            following = lines[i + 1].split(" ")[0]
+                            self.assertGreater(cells(line) + 1 + cells(following), width,
+                                               (line, following))
+
+    def test_wide_characters_take_two_cells(self):
+        self.p.write("W.DAT", crlf([b"Widths"] + [q.encode() for q in self.QUOTES[:3]]))
+        cases = [
+            ("日本語の", "日本語の\n文章は 幅が\n二倍に\nなる。 漢字\nと かな\n"),
+            ("Cafe", "Cafe\u0301 de\u0301ja\u0300\nvu, na\u0131\u0308ve\n"
+                     "re\u0301sume\u0301 e\u0301te\u0301\n"),
+            ("smile", "\U0001F600 smile\n\U0001F600\U0001F600 grin\n"
+                      "\U0001F44D\U0001F3FD ok \u2614\nrain\n"),
+        ]
+        for match, expected in cases:
+            with self.subTest(match=match):
+                # The table is the same whatever the user's own locale is.
+                self.assertEqual(self.p.run("pick", "W.DAT", "--match", match, "--width", "12",
+                                            env={"LC_ALL": "C"}),
+                                 (0, expected.encode(), b""))
 
 
 class Filters(ToolTest):
@@ -424,6 +482,37 @@ class FindListUse(ToolTest):
                 rc, out, err = self.p.run("pick", os.fsdecode(name))
                 self.assertEqual((rc, out, err), (0, b"from " + name.hex().encode() + b"\n", b""))
 
+    def test_list_shows_each_collection_on_one_row_whatever_its_name(self):
+        names = [
+            (b"line\nfeed.DAT", "line?feed.DAT"),
+            (b"tab\there.DAT", "tab?here.DAT"),
+            (b"carriage\rreturn.DAT", "carriage?return.DAT"),
+            (b"bell\x07del\x7f.DAT", "bell?del?.DAT"),
+            (b"esc\x1b[2Jclear.DAT", "esc?[2Jclear.DAT"),
+            (b"c1\xc2\x9bcsi.DAT", "c1?csi.DAT"),
+            ("日本.DAT".encode(), "日本.DAT"),  # two cells a character
+            (b"dos\x82.DAT", "dosé.DAT"),       # code page 437, as the windows show it
+        ]
+        for name, _ in names:
+            self.p.write(name.decode("utf-8", "surrogateescape"), crlf([b"Title", b"one"]))
+        self.p.write("TITLE.DAT", crlf([b"A\ttitle\nof two lines", b"one"]))
+        rc, out, err = self.p.run("list")
+        self.assertEqual((rc, err), (0, b""))
+        assert_terminal_safe(self, out)
+        rows = out.decode().splitlines()
+        expected = {shown: "Title" for _, shown in names}
+        expected.update({"A.DAT": "Alpha", "B.BIN": "Beta", "B.DAT": "Beta",
+                         "TITLE.DAT": "A?title?of two lines"})
+        self.assertEqual(len(rows), len(expected), rows)
+        seen, kind_columns = {}, set()
+        for row in rows:
+            match = re.fullmatch(r"[* ] (.+?) +(text|binary) +\d+  (.*)", row)
+            self.assertIsNotNone(match, row)
+            seen[match.group(1)] = match.group(3)
+            kind_columns.add(cells(row[:match.start(2)]))
+        self.assertEqual(seen, expected)
+        self.assertEqual(len(kind_columns), 1, rows)  # the columns line up
+
     def test_use_writes_the_pointer_file_as_the_window_does(self):
         self.assertEqual(self.p.run("use", "a.dat"), (0, b"", b""))
         self.assertEqual(self.p.read("QUOTE.FIL"), b"A.DAT\r\n")
@@ -500,6 +589,21 @@ class ConvertExtract(ToolTest):
         self.assertFalse(os.path.exists(self.p.path("HUGE.BIN")))
         self.assertFails(self.p.run("convert", "NONE.DAT"), 1, "NONE.DAT: no such collection")
 
+    def test_a_failure_names_the_file_that_failed(self):
+        self.p.write("T.DAT", b"T\r\nab\r\n")
+        self.p.write("D.DAT", b"D\r\nab\r\n")
+        os.makedirs(self.p.path("D.BIN"))  # the default target, and no file
+        cases = [
+            (("T.DAT", "/dev/full"), "/dev/full: Path/File access error"),
+            (("T.DAT", "/nonexistent/T.BIN"), "/nonexistent/T.BIN: Path not found"),
+            (("T.DAT", self.p.elsewhere), self.p.elsewhere + ": Path/File access error"),
+            (("D.DAT",), "velmora-tool: D.BIN: Path/File access error"),
+            (("NONE.DAT", "/dev/full"), "NONE.DAT: no such collection"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                self.assertFails(self.p.run("convert", *args), 1, message)
+
     def test_extract_then_convert_gives_the_same_bytes(self):
         rng = random.Random(20261223)
         alphabet = bytes(b for b in range(256) if b not in (0, 10, 13, 26))
@@ -544,6 +648,135 @@ class ConvertExtract(ToolTest):
                 if name.startswith("count") or name == "too short":
                     # A pick by length trusts no index whose count does not fit.
                     self.assertFails(self.p.run("pick", "C.BIN", "--short"), 1, "C.BIN: " + message)
+
+
+def sparse_collection(path, lines, line_length, gap):
+    """A text collection that takes long to read but little room: every line
+    is `line_length` letters and `gap` NUL bytes (which the reader drops) in
+    a hole of the file."""
+    with open(path, "wb") as f:
+        f.write(b"Slow\r\n")
+        for _ in range(lines):
+            f.write(b"y" * line_length)
+            f.seek(gap, os.SEEK_CUR)
+            f.write(b"\r\n")
+
+
+@unittest.skipUnless(tmux_available(), "tmux is not installed")
+class ProgressBar(ToolTest):
+    """convert's bar in a real terminal: fitted to a narrow one, and gone
+    before anything else is written to the screen."""
+
+    def setUp(self):
+        super().setUp()
+        # About a second of reading at memory speed: the bar shows after a
+        # moment, and stays long enough to be redrawn many times.
+        sparse_collection(self.p.path("SLOW.DAT"), 1000, 2000, 1_000_000)
+        self.full = os.path.join(self.p.root, "full")
+        os.makedirs(self.full)
+
+    @staticmethod
+    def shown(rows):
+        """The rows that hold something, the shell's prompt left out."""
+        return [row for row in rows if row.strip() not in ("", "$", "#")]
+
+    def convert_in_tmux(self, cols, before=""):
+        with TmuxSession(rows=20, cols=cols) as tmux:
+            tmux.start_output_capture()
+            script = "%s echo before; %s --dir %s convert SLOW.DAT %s; echo after $?" % (
+                before, self.p.path("velmora-tool"), self.p.dir,
+                os.path.join(self.full, "SLOW.BIN") if before else "")
+            tmux.run_in_shell(["sh", "-c", script])
+            tmux.wait_for_exit(timeout=120)
+            tmux.wait_output_settled()
+            return tmux.screen(), tmux.output().decode("utf-8", errors="replace")
+
+    def assert_bar_was_drawn_within(self, output, cols):
+        bars = [part.rstrip(" ") for part in output.split("\r") if part.startswith("[")]
+        self.assertGreater(len(bars), 10, "the bar never showed: %r" % output[:400])
+        for bar in bars:
+            self.assertRegex(bar, r"^\[#* *\] +\d+%$")
+            self.assertLess(len(bar), cols, bar)  # the last column stays free
+
+    def test_the_bar_fits_the_terminal_and_leaves_no_line_behind(self):
+        # Other widths are the unit tests' (tool_test.cpp).
+        rows, output = self.convert_in_tmux(30)
+        self.assert_bar_was_drawn_within(output, 30)
+        self.assertEqual(self.shown(rows), ["before", "after 0"], rows)
+        self.assertEqual(self.p.run("check", self.p.path("SLOW.BIN")), (0, b"", b""))
+
+    def assert_message_on_a_line_of_its_own(self, rows, message):
+        shown = self.shown(rows)
+        self.assertEqual(shown[0], "before", rows)
+        self.assertTrue(shown[1].startswith("velmora-tool: "), rows)
+        # A 30-column pane wraps the message; joined again, it is all there.
+        self.assertEqual("".join(shown[1:-1]), message, rows)
+        self.assertEqual(shown[-1], "after 1", rows)
+
+    def test_a_failure_is_written_on_a_line_of_its_own(self):
+        target = os.path.join(self.full, "SLOW.BIN")
+        # A limit on file size, its signal ignored as a shell's trap leaves it.
+        rows, output = self.convert_in_tmux(30, before="trap '' XFSZ; ulimit -f 512;")
+        self.assert_bar_was_drawn_within(output, 30)
+        self.assert_message_on_a_line_of_its_own(rows, "velmora-tool: %s: File too large"
+                                                 % target)
+
+    @unittest.skipUnless(os.geteuid() == 0 and shutil.which("unshare"),
+                         "a file system of its own needs root")
+    def test_a_full_disk_is_written_on_a_line_of_its_own(self):
+        target = os.path.join(self.full, "SLOW.BIN")
+        # A small file system, mounted in a mount namespace of the command's
+        # own, so that it goes away with it.
+        mount = "mount -t tmpfs -o size=256k velmora-full %s &&" % self.full
+        with TmuxSession(rows=20, cols=30) as tmux:
+            tmux.start_output_capture()
+            script = "echo before; %s %s --dir %s convert SLOW.DAT %s; echo after $?" % (
+                mount, self.p.path("velmora-tool"), self.p.dir, target)
+            tmux.run_in_shell(["unshare", "-m", "sh", "-c", script])
+            tmux.wait_for_exit(timeout=120)
+            tmux.wait_output_settled()
+            rows, output = tmux.screen(), tmux.output().decode("utf-8", errors="replace")
+        self.assert_bar_was_drawn_within(output, 30)
+        self.assert_message_on_a_line_of_its_own(rows, "velmora-tool: %s: Disk full" % target)
+
+
+class ClosedPipe(ToolTest):
+    """A reader that goes away (velmora-tool find x | head -1) ends the
+    subcommand quietly with exit code 1, as grep ends quietly."""
+
+    def run_into_a_closed_pipe(self, *args):
+        done = subprocess.Popen([self.p.path("velmora-tool")] + list(args), cwd=self.p.elsewhere,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
+        first = done.stdout.readline()
+        # More than a pipe holds is still to come: the next write meets a
+        # pipe without a reader.
+        done.stdout.close()
+        errors = done.stderr.read()
+        done.stderr.close()
+        return done.wait(timeout=60), first, errors
+
+    def test_every_subcommand_that_writes_standard_output_stops_quietly(self):
+        many = [b"quotation %d %s" % (i, b"x" * 80) for i in range(5000)]
+        self.p.write("MANY.DAT", crlf([b"Many"] + many))
+        for i in range(4):
+            self.p.write("LONG%d.DAT" % i, crlf([b"t" * 30000, b"one"]))
+        # check reports each problem of a file once: many files, long names.
+        bad = ["B%s%03d.DAT" % ("x" * 200, i) for i in range(400)]
+        for name in bad:
+            self.p.write(name, b"Unix line ends\n")
+        cases = [
+            (("pick", "MANY.DAT", "--count", "3000"), b"quotation "),
+            (("find", "quotation", "MANY.DAT"), b"(MANY.DAT, entry 2)\n"),
+            (("list",), b"  B" + b"x" * 200),
+            (("export", "MANY.DAT"), b"quotation 0 "),
+            (("check",) + tuple(bad), bad[0].encode() + b": line 1: "),
+        ]
+        for args, first in cases:
+            with self.subTest(args=args):
+                rc, line, errors = self.run_into_a_closed_pipe(*args)
+                self.assertTrue(line.startswith(first), line[:80])
+                self.assertEqual((rc, errors), (1, b""))
 
 
 class Check(ToolTest):

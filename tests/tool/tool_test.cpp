@@ -1,8 +1,14 @@
 // The tool's units with the generator and the clock put in by the test:
 // filters pick uniformly among what qualifies, --daily follows the local
 // calendar day, and quotations are shown as the windows read them.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -17,6 +23,7 @@
 #include "tool/import.h"
 #include "tool/output.h"
 #include "tool/pick.h"
+#include "tool/progress_bar.h"
 
 namespace tool {
 namespace {
@@ -236,6 +243,144 @@ TEST(ImportedName, TheFilesNameWithDat) {
   EXPECT_EQ(ImportedName("/usr/share/games/fortunes/art"), "art.DAT");
   EXPECT_EQ(ImportedName("quotes.txt"), "quotes.DAT");
   EXPECT_EQ(ImportedName("dir/.hidden"), ".hidden.DAT");
+}
+
+// A pseudo-terminal of a given width: the bar writes into its terminal side,
+// the test reads what the terminal was sent from the other.
+class Pty {
+ public:
+  explicit Pty(int columns) {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(master_, 0);
+    EXPECT_EQ(::grantpt(master_), 0);
+    EXPECT_EQ(::unlockpt(master_), 0);
+    const int terminal = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
+    EXPECT_GE(terminal, 0);
+    struct termios modes {};
+    ::tcgetattr(terminal, &modes);
+    ::cfmakeraw(&modes);  // the bytes as written, no CR added to a line feed
+    ::tcsetattr(terminal, TCSANOW, &modes);
+    stream_ = ::fdopen(terminal, "w");
+    std::setvbuf(stream_, nullptr, _IONBF, 0);
+    Resize(columns);
+  }
+  ~Pty() {
+    std::fclose(stream_);
+    ::close(master_);
+  }
+
+  std::FILE* stream() const { return stream_; }
+
+  void Resize(int columns) {
+    struct winsize size {};
+    size.ws_row = 24;
+    size.ws_col = static_cast<unsigned short>(columns);
+    ::ioctl(::fileno(stream_), TIOCSWINSZ, &size);
+  }
+
+  // What reached the terminal since the last call: everything before a mark
+  // the test sends after it, which arrives in order behind it.
+  std::string Sent() {
+    constexpr char kMark = '\x01';
+    std::fputc(kMark, stream_);
+    std::string sent;
+    struct pollfd ready {
+      master_, POLLIN, 0
+    };
+    while (sent.empty() || sent.back() != kMark) {
+      char byte;
+      if (::poll(&ready, 1, 10000) != 1 || ::read(master_, &byte, 1) != 1) {
+        ADD_FAILURE() << "the terminal got no mark";
+        break;
+      }
+      sent += byte;
+    }
+    if (!sent.empty()) {
+      sent.pop_back();
+    }
+    return sent;
+  }
+
+ private:
+  int master_ = -1;
+  std::FILE* stream_ = nullptr;
+};
+
+constexpr std::chrono::milliseconds kAtOnce{0};
+
+// The bar takes the width the terminal has at each redraw, less its last
+// column, so that it is never wrapped onto a line a carriage return cannot
+// reach again.
+TEST(ProgressBar, FitsTheTerminalsWidthAtEachRedraw) {
+  struct {
+    int columns;
+    int percent;
+    std::string sent;
+  } const cases[] = {
+      {80, 50, "\r[" + std::string(20, '#') + std::string(20, ' ') + "]  50%"},
+      {30, 50, "\r[" + std::string(11, '#') + std::string(11, ' ') + "]  50%"},
+      {30, 100, "\r[" + std::string(22, '#') + "] 100%"},
+      {12, 25, "\r[#   ]  25%"},
+      {10, 7, "\r[  ]   7%"},
+      {9, 50, "\r 50%"},  // no room for a bar: the number alone
+      {4, 50, ""},        // not even for that
+  };
+  for (const auto& c : cases) {
+    Pty pty(c.columns);
+    {
+      ProgressBar bar(pty.stream(), kAtOnce);
+      bar.Show(c.percent);
+      EXPECT_EQ(pty.Sent(), c.sent) << c.columns << " columns";
+    }
+    // Gone when the bar is: blanks over it, the cursor back at its start.
+    const std::size_t drawn = c.sent.empty() ? 0 : c.sent.size() - 1;
+    EXPECT_EQ(pty.Sent(), drawn == 0 ? "" : "\r" + std::string(drawn, ' ') + "\r")
+        << c.columns << " columns";
+  }
+}
+
+TEST(ProgressBar, ANarrowerTerminalGetsAShorterBarAndAWiderOneBlanksNoMore) {
+  Pty pty(80);
+  ProgressBar bar(pty.stream(), kAtOnce);
+  bar.Show(10);
+  EXPECT_EQ(pty.Sent().size(), 1u + 47);
+  pty.Resize(40);
+  bar.Show(20);
+  // 39 cells of bar; the old one's tail past them is the terminal's to cut.
+  EXPECT_EQ(pty.Sent(), "\r[######" + std::string(26, ' ') + "]  20%");
+  pty.Resize(80);
+  bar.Show(30);
+  EXPECT_EQ(pty.Sent(), "\r[############" + std::string(28, ' ') + "]  30%");
+  pty.Resize(12);
+  bar.Show(40);
+  EXPECT_EQ(pty.Sent(), "\r[#   ]  40%");
+  pty.Resize(9);
+  bar.Show(50);
+  // The number alone, with blanks over the rest of the bar it replaces.
+  EXPECT_EQ(pty.Sent(), "\r 50%    ");
+  bar.Clear();
+  EXPECT_EQ(pty.Sent(), "\r    \r");
+  bar.Clear();
+  EXPECT_EQ(pty.Sent(), "");
+}
+
+TEST(ProgressBar, NothingBeforeTheDelayNorOffATerminal) {
+  Pty pty(80);
+  {
+    ProgressBar bar(pty.stream(), std::chrono::hours(1));
+    bar.Show(50);
+  }
+  EXPECT_EQ(pty.Sent(), "");
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  std::FILE* file = ::open_memstream(&buffer, &size);
+  {
+    ProgressBar bar(file, kAtOnce);
+    bar.Show(50);
+  }
+  std::fclose(file);
+  EXPECT_EQ(size, 0u);
+  std::free(buffer);
 }
 
 }  // namespace

@@ -112,26 +112,5 @@ TEST(EncodeForText, FollowsTheTextsEncoding) {
   EXPECT_EQ(EncodeForText(U'\u65E5', "caf\x82"), "\xE6\x97\xA5");  // none in code page 437
 }
 
-// Widths are the C library's whatever the program's own locale is: the
-// tests run in the "C" locale, where the library itself knows no width.
-TEST(CodePointWidth, ComesFromTheLibrarysUtf8Table) {
-  struct {
-    char32_t code_point;
-    int width;
-  } const cases[] = {
-      {U'a', 1},          {U'\u00E9', 1}, {U'\u0301', 0},     {U'\u0947', 0},
-      {U'\u093F', 1},  // a spacing vowel sign: one cell, as tmux and xterm give it
-      {U'\u65E5', 2},     {U'\u2614', 2}, {U'\U0001F600', 2}, {U'\uFE0F', 0},
-      {U'\u200D', 0},     {U'\u0085', 1},  // a C1 control shows as a code page 437 glyph
-      {U'\U000E0001', 0}, {U'\u0378', 1},  // unassigned: one replacement mark
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(CodePointWidth(c.code_point), c.width) << std::hex << static_cast<int>(c.code_point);
-  EXPECT_TRUE(IsMark(U'\u0301'));
-  EXPECT_TRUE(IsMark(U'\uFE0F'));
-  EXPECT_FALSE(IsMark(U'\u200D'));
-  EXPECT_FALSE(IsMark(U'a'));
-}
-
 }  // namespace
 }  // namespace toolkit
