@@ -11,10 +11,11 @@ namespace startup {
 
 inline constexpr const char* kQuoteOutName = "quote.out";
 
-// quote.out is rewritten on every run, and a sync would cost several times the
-// whole run: it is not synced, and on ext4 a power cut still leaves the old
-// file or the new one (see Durability::Unsynced). The benchmark times the run
-// with a synced quote.out beside it.
+// quote.out is rewritten on every run, and a sync made the whole run half as
+// long again in the benchmark, more on a disk that must empty its write cache:
+// it is not synced, and on ext4 a power cut still leaves the old file or the
+// new one (see Durability::Unsynced). The benchmark times the run with a
+// synced quote.out beside it.
 inline constexpr platform::Durability kQuoteOutDurability = platform::Durability::Unsynced;
 
 // Looks up a quotation as the main window does (without the title) and
