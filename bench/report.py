@@ -143,6 +143,8 @@ def main():
         "pick-binary": "One pick from the binary collection (15,217 cookies)",
         "pick-binary-interleaved": ("One pick from the binary collection, run by run in turn "
                                     "(`bench/interleave.c`)"),
+        "quote-out": ("One pick from the binary collection into quote.out, as it ships "
+                      "(unsynced) and synced (`bench/quote_out.cpp`)"),
         "pick-text-small": "One pick from the 2.5 MB text collection",
         "pick-text-100m": "One pick from the 100 MB text collection",
         "convert": "Indexing the 2.5 MB collection",
@@ -150,8 +152,8 @@ def main():
         "tool-import": ("Every Debian cookie file into one binary collection: "
                         "`velmora-tool import -o` and `convert`, against `strfile` on each file"),
     }
-    order = ["pick-binary", "pick-binary-interleaved", "pick-text-small", "pick-text-100m",
-             "pick-text-1g", "convert", "convert-fresh", "tool-import"]
+    order = ["pick-binary", "pick-binary-interleaved", "quote-out", "pick-text-small",
+             "pick-text-100m", "pick-text-1g", "convert", "convert-fresh", "tool-import"]
     titles["convert"] = "Indexing the 2.5 MB collection, over the previous run's output"
     titles["convert-fresh"] = "Indexing the 2.5 MB collection, outputs removed before each run"
     for name in sorted(groups, key=lambda g: order.index(g) if g in order else len(order)):
@@ -238,6 +240,10 @@ def main():
              "floor/floor_pick", "/bin/true"),
             ("`velmora /F`, binary, vs `floor_pick`, run by run", "pick-binary-interleaved",
              "bin-small/velmora /F", "floor/floor_pick"),
+            ("`/F` with quote.out synced vs as it ships (unsynced)", "quote-out",
+             "quote-out-synced", "quote-out-unsynced"),
+            ("the quote.out front end, unsynced, vs `velmora /F`", "quote-out",
+             "quote-out-unsynced", "bin-small/velmora /F"),
             ("`velmora-dynamic /F`, 100 MB text, vs `wc -l`", "pick-text-100m",
              "text-100m-dynamic/velmora /F", "wc -l"),
             ("`velmora /F`, 100 MB text, vs `cat`", "pick-text-100m", "text-100m/velmora /F",

@@ -40,13 +40,15 @@ bash "$root/scripts/install-deps" </dev/null
 log "building velmora ($build_type) in $build"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="$build_type" -DVELMORA_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target velmora velmora-dynamic velmora-tool \
-  velmora_bench_convert velmora_bench_floor velmora_bench_interleave >/dev/null
+  velmora_bench_convert velmora_bench_floor velmora_bench_interleave velmora_bench_quote_out \
+  >/dev/null
 velmora=$build/velmora
 velmora_dynamic=$build/velmora-dynamic
 velmora_tool=$build/velmora-tool
 floor_pick=$build/bench/velmora_bench_floor
 convert_tool=$build/bench/velmora_bench_convert
 interleave=$build/bench/velmora_bench_interleave
+quote_out=$build/bench/velmora_bench_quote_out
 
 # --- corpora --------------------------------------------------------------------
 mkdir -p "$work"
@@ -78,6 +80,8 @@ program_dir bin-small "$work/cookies.bin" COOKIES.BIN
 program_dir bin-small-dynamic "$work/cookies.bin" COOKIES.BIN "$velmora_dynamic"
 program_dir floor "$work/cookies.bin" COOKIES.BIN "$floor_pick"
 mv "$work/floor/velmora" "$work/floor/floor_pick"
+program_dir quote-out-unsynced "$work/cookies.bin" COOKIES.BIN
+program_dir quote-out-synced "$work/cookies.bin" COOKIES.BIN
 program_dir text-small "$work/cookies.dat" COOKIES.DAT
 program_dir text-100m "$work/cookies-100m.dat" COOKIES.DAT
 cp "$velmora_tool" "$work/bin-small/velmora-tool"
@@ -94,6 +98,8 @@ check_pick() { # case [program and arguments]
 }
 for c in bin-small bin-small-dynamic text-small text-100m text-100m-dynamic; do check_pick "$c"; done
 check_pick floor "$work/floor/floor_pick"
+check_pick quote-out-unsynced "$quote_out" unsynced "$work/quote-out-unsynced"
+check_pick quote-out-synced "$quote_out" synced "$work/quote-out-synced"
 
 # velmora-tool too: its pick, plain and by length, must print a quotation of
 # the collection (--raw: the bytes as stored, which the check compares).
@@ -177,6 +183,13 @@ interleave_group pick-binary-interleaved 20 "$fast_runs" \
   "floor/floor_pick" \
   "$fortune fortune/cookies" \
   "/bin/true"
+# /F's pick with quote.out as it ships and synced (fsync of the file, rename,
+# fsync of the directory), by the file-output mode's own code in a front end
+# that chooses; the shipped program beside them shows the front end is /F.
+time_group quote-out 20 "$fast_runs" \
+  "bin-small/velmora /F" \
+  "$quote_out unsynced quote-out-unsynced" \
+  "$quote_out synced quote-out-synced"
 time_group pick-text-small 20 "$fast_runs" \
   "text-small/velmora /F" \
   "shuf -n 1 cookies.dat"

@@ -92,6 +92,27 @@ bool LinkAnonymousFile(int fd, const std::string& prefix, std::string& temporary
   return false;
 }
 
+// The directory open for reading, to be synced with SyncOpenDirectory().
+int OpenDirectoryToSync(const std::string& directory, Site site) {
+  const std::string path = directory.empty() ? "." : directory;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    ThrowForErrno(errno, path, site);
+  }
+  return fd;
+}
+
+// Syncs and closes the directory open on `fd`. EINVAL is a file system that
+// has nothing to sync for a directory.
+void SyncOpenDirectory(int fd, const std::string& directory, Site site) {
+  const int result = ::fsync(fd);
+  const int error = errno;
+  ::close(fd);
+  if (result != 0 && error != EINVAL) {
+    ThrowForErrno(error, directory.empty() ? "." : directory, site);
+  }
+}
+
 }  // namespace
 
 bool IsReadOnlyFile(const std::string& path) {
@@ -102,8 +123,8 @@ bool IsReadOnlyFile(const std::string& path) {
   return ::access(path.c_str(), W_OK) != 0 || (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
-ReplacementFile::ReplacementFile(const std::string& target_path, Site site)
-    : target_(PathForCreation(target_path, site)), site_(site) {
+ReplacementFile::ReplacementFile(const std::string& target_path, Site site, Durability durability)
+    : target_(PathForCreation(target_path, site)), site_(site), durability_(durability) {
   struct stat info;
   if (::stat(target_.c_str(), &info) == 0) {
     if (!S_ISREG(info.st_mode) || IsReadOnlyFile(target_)) {
@@ -171,8 +192,10 @@ void ReplacementFile::Reserve(std::uint64_t size) {
   // Room that is set aside beforehand is no delayed allocation, which ext4
   // would otherwise carry out, and start writing, when the finished file is
   // renamed over the old one: for a 2.6 MB binary quote file that rename took
-  // 2 to 4 ms instead of 0.5 ms. The size stays what is written.
-  if (size > 0) {
+  // 2 to 4 ms instead of 0.5 ms. A synced file is written out before the
+  // rename anyway; an unsynced one needs that write at the rename, or a power
+  // cut after the next journal commit finds it empty where the old one stood.
+  if (size > 0 && durability_ == Durability::Synced) {
     (void)::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
   }
 #else
@@ -201,7 +224,8 @@ void ReplacementFile::Commit() {
     const off_t end = ::lseek(fd_, 0, SEEK_CUR);
     const int fd = fd_;
     fd_ = -1;
-    if (end < 0 || ::ftruncate(fd, end) != 0) {
+    if (end < 0 || ::ftruncate(fd, end) != 0 ||
+        (durability_ == Durability::Synced && ::fsync(fd) != 0)) {
       const int error = errno;
       ::close(fd);
       ThrowForErrno(error, target_, site_);
@@ -215,7 +239,32 @@ void ReplacementFile::Commit() {
   if (::fchmod(fd_, mode_) != 0) {
     ThrowForErrno(errno, target_, site_);
   }
-  EndingSignalsHeld held;
+  if (durability_ == Durability::Unsynced) {
+    EndingSignalsHeld held;
+    RenameOverTarget();
+    return;
+  }
+  // Before the new file has a name: a sync that fails leaves nothing behind,
+  // and an ending signal is not held up while the device takes its time.
+  if (::fsync(fd_) != 0) {
+    ThrowForErrno(errno, target_, site_);
+  }
+  // The directory is opened while the old file still stands, so that only
+  // its sync comes after the rename. The rename is on the device only once
+  // the directory is; a failure there is reported with the new file in place.
+  const std::string directory = DirectoryPart(target_);
+  const int directory_fd = OpenDirectoryToSync(directory, site_);
+  try {
+    EndingSignalsHeld held;
+    RenameOverTarget();
+  } catch (...) {
+    ::close(directory_fd);
+    throw;
+  }
+  SyncOpenDirectory(directory_fd, directory, site_);
+}
+
+void ReplacementFile::RenameOverTarget() {
   if (anonymous_) {
     if (!LinkAnonymousFile(fd_, DirectoryPart(target_), temporary_)) {
       ThrowForErrno(errno, target_, site_);
@@ -233,6 +282,10 @@ void ReplacementFile::Commit() {
   committed_ = true;
   ForgetPendingTemporary(pending_slot_);
   pending_slot_ = -1;
+}
+
+void SyncDirectory(const std::string& directory, Site site) {
+  SyncOpenDirectory(OpenDirectoryToSync(directory, site), directory, site);
 }
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 // so that a failure half-way leaves the old file whole and a reader never
 // sees a half-written one. Until the end it has no name at all where the file
 // system allows, so that not even a kill leaves a half-written file behind.
+// A file that holds the user's data or choice is also on the device before it
+// takes the old one's place, so that a power cut leaves one or the other.
 #pragma once
 
 #include <sys/types.h>
@@ -17,13 +19,29 @@
 
 namespace platform {
 
+// How far a replacement goes to survive a power cut.
+enum class Durability {
+  // The new file is synced before it is renamed over the old one, and the
+  // directory after: a power cut leaves the old file or the new one, and once
+  // Commit() returns, the new one (the pattern SQLite and git follow).
+  Synced,
+  // Nothing is synced. Only for a file that is rewritten on every run and
+  // worth less than the milliseconds a sync takes (quote.out). The new file
+  // still takes the old one's place by rename with no room set aside, so on
+  // ext4 (auto_da_alloc, the default) the rename starts writing the new file
+  // out and the journal orders those bytes before the rename: a power cut
+  // leaves the old file or the new one there too.
+  Unsynced,
+};
+
 class ReplacementFile {
  public:
   // Names the target without regard to case (an existing entry that matches is
   // the one replaced). An existing target that the user cannot write, or that
   // is not a plain file, fails with "Path/File access error" before anything is
   // written.
-  ReplacementFile(const std::string& target_path, Site site);
+  ReplacementFile(const std::string& target_path, Site site,
+                  Durability durability = Durability::Synced);
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
   // Where no file can be made in the target's directory but the target itself
@@ -37,22 +55,31 @@ class ReplacementFile {
   // Sets aside room for `size` bytes at once, where the file system can, so
   // that it need not find it write by write. Only a hint: the file still holds
   // exactly what is written, and where room is short the writes report it.
+  // An unsynced file sets nothing aside: room set aside is no delayed
+  // allocation, and ext4 writes out a file renamed over another only when
+  // its room is still to be found.
   void Reserve(std::uint64_t size);
 
   // Writes over bytes already written, at the 0-based `offset`.
   void WriteAt(std::uint64_t offset, std::string_view bytes);
 
-  // Writes out what is buffered and puts the new file in the target's place.
+  // Writes out what is buffered and puts the new file in the target's place;
+  // a synced file is on the device first. A failure before the rename leaves
+  // the old file whole; one in syncing the directory after it (a failing
+  // device) is reported with the new file already in place.
   void Commit();
 
   const std::string& target() const { return target_; }
 
  private:
   void Flush();
+  // Names the finished file and renames it over the target.
+  void RenameOverTarget();
 
   std::string target_;
   std::string temporary_;
   Site site_;
+  Durability durability_;
   int fd_ = -1;
   bool anonymous_ = false;  // fd_ is a file without a name until Commit()
   bool in_place_ = false;   // fd_ is the target itself, rewritten from the start
@@ -67,5 +94,11 @@ class ReplacementFile {
 // refuses it, or the file carries no write permission at all (which also
 // holds for root, who could otherwise write anything).
 bool IsReadOnlyFile(const std::string& path);
+
+// Makes the names made, renamed or removed in `directory` (empty: the current
+// one) survive a power cut. A file system that syncs no directories leaves
+// that to itself; every other failure, opening the directory included, is
+// reported.
+void SyncDirectory(const std::string& directory, Site site);
 
 }  // namespace platform

@@ -250,8 +250,9 @@ std::uint64_t TextReader::SkipLines(std::uint64_t count, Site site) {
   return passed;
 }
 
-void ReplaceTextFile(const std::string& path, const std::vector<std::string>& lines, Site site) {
-  ReplacementFile file(path, site);
+void ReplaceTextFile(const std::string& path, const std::vector<std::string>& lines, Site site,
+                     Durability durability) {
+  ReplacementFile file(path, site, durability);
   std::uint64_t size = 0;
   for (const std::string& line : lines) {
     size += line.size() + 2;

@@ -18,6 +18,7 @@
 
 #include "platform/failure.h"
 #include "platform/page_buffer.h"
+#include "platform/replacement_file.h"
 
 namespace platform {
 
@@ -92,7 +93,8 @@ class TextReader {
 };
 
 // Replaces the text file at `path` with `lines`, each ended by CR LF, through a
-// temporary file beside it (see ReplacementFile).
-void ReplaceTextFile(const std::string& path, const std::vector<std::string>& lines, Site site);
+// temporary file beside it (see ReplacementFile), synced unless told otherwise.
+void ReplaceTextFile(const std::string& path, const std::vector<std::string>& lines, Site site,
+                     Durability durability = Durability::Synced);
 
 }  // namespace platform

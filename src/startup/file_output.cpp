@@ -16,11 +16,13 @@ void WriteQuoteFile() {
   WriteQuoteFile(platform::DataDirectory(), platform::DefaultUniformSource());
 }
 
-void WriteQuoteFile(const std::string& directory, platform::UniformSource& source) {
+void WriteQuoteFile(const std::string& directory, platform::UniformSource& source,
+                    platform::Durability durability) {
   quotes::QuoteLookup lookup = quotes::ResolveQuoteSource(directory, false, source);
   std::string text =
       lookup.pointerFileFound ? std::move(lookup.quote) : std::string(quotes::kNoQuoteFileMessage);
-  platform::ReplaceTextFile(directory + kQuoteOutName, {std::move(text)}, kWriteQuoteOut);
+  platform::ReplaceTextFile(directory + kQuoteOutName, {std::move(text)}, kWriteQuoteOut,
+                            durability);
 }
 
 }  // namespace startup

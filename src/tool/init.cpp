@@ -7,6 +7,7 @@
 
 #include "platform/directory_listing.h"
 #include "platform/names.h"
+#include "platform/program_path.h"
 #include "platform/replacement_file.h"
 #include "platform/text_file.h"
 #include "quotes/quote_source.h"
@@ -16,12 +17,19 @@
 namespace tool {
 namespace {
 
-// Makes the directory and the ones on the way to it.
+// Makes the directory and the ones on the way to it. Each one made is
+// entered in its parent for good, so that a power cut cannot take away a
+// directory whose files were synced into it.
 void MakeDirectories(const std::string& path) {
   for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
     const std::string part = path.substr(0, slash);
-    if (!part.empty() && ::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
-      throw ToolError(part, std::strerror(errno));
+    if (!part.empty()) {
+      if (::mkdir(part.c_str(), 0755) == 0) {
+        NamingFailures(part,
+                       [&] { platform::SyncDirectory(platform::DirectoryPart(part), kToolSite); });
+      } else if (errno != EEXIST) {
+        throw ToolError(part, std::strerror(errno));
+      }
     }
     if (slash == std::string::npos) {
       return;

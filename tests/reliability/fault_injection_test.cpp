@@ -4,7 +4,8 @@
 // right report and exit code 255, the file it was replacing must be byte for
 // byte as before, and no temporary file may stay behind. Where a failing call
 // may be survived (closing a file that was only read), the job may instead do
-// its whole work.
+// its whole work. The sync of the directory comes after the rename: failing
+// it gives the report with the new file in place.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,6 +36,7 @@ constexpr const char* kCloses = "posix/io/oc/close";
 constexpr const char* kRenames = "posix/io/dir/rename";
 constexpr const char* kListings = "posix/io/dir/opendir,posix/io/dir/readdir";
 constexpr const char* kShortWrites = "posix/io/rw/write/reduce";
+constexpr const char* kSyncs = "posix/io/sync/fsync,posix/io/sync/fdatasync";
 // Naming the finished file and setting its mode: wrapped by the preload itself.
 constexpr const char* kLinks = "linkat";
 constexpr const char* kModeChanges = "fchmod";
@@ -140,6 +142,9 @@ enum class Expect {
   Report,           // every step ends with the report
   ReportOrSuccess,  // a step may also be survived, with the whole work done
   Success,          // no step may fail the job (a short write is no error)
+  // Every step ends with the report; the last, the directory's sync, comes
+  // after the rename, so the new file already stands there.
+  ReportLastAfterRename,
 };
 
 struct FaultPlan {
@@ -233,15 +238,24 @@ TEST_P(FaultInjection, EveryStepEndsWithItsReportAndLeavesTheOldFileWhole) {
       auto report = ParseFailureReport(result.err);
       ASSERT_TRUE(report.has_value()) << "not a failure report: " << result.err;
       EXPECT_EQ(report->message, plan.message);
-      EXPECT_EQ(dir.Names(), names_before) << "a file was left behind or lost";
-      if (job.old_contents) {
-        EXPECT_EQ(dir.Read(job.target), *job.old_contents) << "the old file was damaged";
+      if (plan.expect == Expect::ReportLastAfterRename && nth == steps) {
+        EXPECT_EQ(job.good_results.count(dir.Read(job.target)), 1u)
+            << "the new file is not in place after the rename";
+        std::set<std::string> names_after = names_before;
+        names_after.insert(job.target);
+        EXPECT_EQ(dir.Names(), names_after) << "a file was left behind or lost";
       } else {
-        EXPECT_FALSE(dir.Exists(job.target)) << "a half-written file was left";
+        EXPECT_EQ(dir.Names(), names_before) << "a file was left behind or lost";
+        if (job.old_contents) {
+          EXPECT_EQ(dir.Read(job.target), *job.old_contents) << "the old file was damaged";
+        } else {
+          EXPECT_FALSE(dir.Exists(job.target)) << "a half-written file was left";
+        }
       }
     } else {
       ASSERT_EQ(Describe(result), "exit 0") << result.err;
-      EXPECT_NE(plan.expect, Expect::Report) << "a failed call was reported as success";
+      EXPECT_TRUE(plan.expect == Expect::ReportOrSuccess || plan.expect == Expect::Success)
+          << "a failed call was reported as success";
       EXPECT_EQ(job.good_results.count(dir.Read(job.target)), 1u) << "success with wrong contents";
       std::set<std::string> names_after = names_before;
       names_after.insert(job.target);
@@ -258,19 +272,21 @@ TEST_P(FaultInjection, EveryStepEndsWithItsReportAndLeavesTheOldFileWhole) {
 }
 
 std::vector<FaultPlan> Plans() {
-  enum Kind { Write = 1, Open = 2, Read = 4 };
+  enum Kind { Write = 1, Open = 2, Read = 4, Sync = 8 };
   struct JobKinds {
     std::string name;
     std::function<Job()> job;
     int kinds;
   };
   const std::vector<JobKinds> jobs = {
+      // quote.out is not synced; the files that hold the user's choice or
+      // data are.
       {"QuoteOut", QuoteOutJob, Write | Open | Read},
       {"QuoteOutMixedCase", QuoteOutMixedCaseJob, Write | Open | Read},
       // The pointer file is written without reading anything first.
-      {"PointerFile", PointerFileJob, Write | Open},
-      {"BinaryFileOverEarlierOne", [] { return BinaryFileJob(true); }, Write | Open | Read},
-      {"NewBinaryFile", [] { return BinaryFileJob(false); }, Write | Open | Read},
+      {"PointerFile", PointerFileJob, Write | Open | Sync},
+      {"BinaryFileOverEarlierOne", [] { return BinaryFileJob(true); }, Write | Open | Read | Sync},
+      {"NewBinaryFile", [] { return BinaryFileJob(false); }, Write | Open | Read | Sync},
   };
   std::vector<FaultPlan> plans;
   for (const auto& [name, job, kinds] : jobs) {
@@ -295,6 +311,12 @@ std::vector<FaultPlan> Plans() {
     if (kinds & Read)
       plans.push_back(
           {name + "_ReadIoError", job, kReads, EIO, "Device I/O error", Expect::Report});
+    if (kinds & Sync) {
+      plans.push_back({name + "_SyncDiskFull", job, kSyncs, ENOSPC, "Disk full",
+                       Expect::ReportLastAfterRename});
+      plans.push_back({name + "_SyncIoError", job, kSyncs, EIO, "Device I/O error",
+                       Expect::ReportLastAfterRename});
+    }
   }
   return plans;
 }
