@@ -110,17 +110,33 @@ void TextReader::SeekTo(std::uint64_t offset, Site site) {
   buffer_has_nul_ = false;
 }
 
-std::optional<FileIdentity> TextReader::Identity() const {
-  struct stat info;
-  if (::fstat(fd_, &info) != 0) {
-    return std::nullopt;
-  }
+namespace {
+
+FileIdentity IdentityFrom(const struct stat& info) {
   constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
   return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
                       static_cast<std::uint64_t>(info.st_ino),
                       static_cast<std::uint64_t>(info.st_size),
                       info.st_mtim.tv_sec * kNanosecondsPerSecond + info.st_mtim.tv_nsec,
                       info.st_ctim.tv_sec * kNanosecondsPerSecond + info.st_ctim.tv_nsec};
+}
+
+}  // namespace
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) {
+    return std::nullopt;
+  }
+  return IdentityFrom(info);
+}
+
+std::optional<FileIdentity> TextReader::Identity() const {
+  struct stat info;
+  if (::fstat(fd_, &info) != 0) {
+    return std::nullopt;
+  }
+  return IdentityFrom(info);
 }
 
 bool TextReader::AtEnd(Site site) {

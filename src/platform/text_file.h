@@ -33,6 +33,9 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
+// The identity of the file a path names now; empty when it cannot be had.
+std::optional<FileIdentity> IdentityOf(const std::string& path);
+
 // Reads a text file line by line through a buffer of fixed size: one line is
 // held at a time, whatever the file's size.
 class TextReader {

@@ -1,0 +1,96 @@
+// A collection: one file of quotations, opened by its path and its kind.
+// Everything that reads one (the random pick of /F and the windows, the
+// subcommands of velmora-tool) reads it through this interface, so that what
+// a kind of file is lives in one place: its reader.
+//
+// Entries count from 1: entry 1 is the title, entries 2 on the quotations.
+// A walk refuses a collection that its kind's reader would trip over with a
+// CollectionProblem, which says what is wrong; a file that cannot be read
+// fails with the file layer's platform::Failure.
+//
+// Adding a kind: a value of CollectionKind, its name in KindName, a class
+// beside TextCollection and BinaryCollection in collection.cpp, and its
+// case in OpenCollection; KindOfCollection says how a name tells it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "platform/random_pick.h"
+#include "platform/text_file.h"
+#include "quotes/quote_pick.h"
+
+namespace quotes {
+
+// The files of a directory that are collections, as the lists show them.
+inline constexpr const char* kCollectionPatterns = "*.BIN;*.DAT";
+// The text collections alone, which the converter takes.
+inline constexpr const char* kTextCollectionPattern = "*.DAT";
+
+enum class CollectionKind { Text, Binary };
+
+// The kind told by the last three characters of the name, small letters
+// taken as capitals (a shorter name is compared whole): DAT text, BIN
+// binary, anything else no collection.
+std::optional<CollectionKind> KindOfCollection(std::string_view name);
+
+// "text" or "binary".
+const char* KindName(CollectionKind kind);
+
+// What makes a collection unreadable to its kind's reader, in words.
+class CollectionProblem : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// visit(entry, bytes) or visit(entry, length) for each entry in order, the
+// title first, until it returns false.
+using EntryVisitor = std::function<bool(std::int64_t entry, const std::string& bytes)>;
+using LengthVisitor = std::function<bool(std::int64_t entry, std::int64_t length)>;
+
+class Collection {
+ public:
+  virtual ~Collection() = default;
+
+  virtual CollectionKind Kind() const = 0;
+  const std::string& Path() const { return path_; }
+
+  // The file as it stands now, for telling whether it changed between two
+  // passes; empty when it cannot be had.
+  std::optional<platform::FileIdentity> Identity() const { return platform::IdentityOf(path_); }
+
+  virtual std::string Title() = 0;
+
+  // The number of entries, the title included.
+  virtual std::int64_t CountEntries() = 0;
+
+  // The bytes of one entry, 1 to CountEntries().
+  virtual std::string Entry(std::int64_t entry) = 0;
+
+  // Every entry in turn; a text collection holds one line at a time.
+  virtual void ForEachEntry(const EntryVisitor& visit) = 0;
+
+  // Every entry's length in bytes, reading no more than the kind needs (a
+  // binary collection reads its index alone).
+  virtual void ForEachLength(const LengthVisitor& visit) = 0;
+
+  // One quotation at random, the title never, as /F and the windows pick it;
+  // with show_title the title comes back beside it. Fails with the reader's
+  // own messages and places, as the program has always reported them.
+  virtual QuotePick PickQuote(bool show_title, platform::UniformSource& source) = 0;
+
+ protected:
+  explicit Collection(std::string path) : path_(std::move(path)) {}
+
+ private:
+  std::string path_;
+};
+
+std::unique_ptr<Collection> OpenCollection(std::string path, CollectionKind kind);
+
+}  // namespace quotes
