@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/data_directory.h"
 #include "platform/ending_signals.h"
 #include "platform/names.h"
 #include "platform/os_error.h"
@@ -92,6 +93,21 @@ bool LinkAnonymousFile(int fd, const std::string& prefix, std::string& temporary
   return false;
 }
 
+// True when `directory` (empty: the current one) is the directory of the
+// program's files while that is read-only: the shipped collections of a user
+// without a directory of their own.
+bool InReadOnlyDataDirectory(const std::string& directory) {
+  if (!DataDirectoryIsReadOnly()) {
+    return false;
+  }
+  const std::string data = DataDirectory();
+  struct stat here;
+  struct stat there;
+  return ::stat(directory.empty() ? "." : directory.c_str(), &here) == 0 &&
+         ::stat(data.empty() ? "." : data.c_str(), &there) == 0 && here.st_dev == there.st_dev &&
+         here.st_ino == there.st_ino;
+}
+
 }  // namespace
 
 bool IsReadOnlyFile(const std::string& path) {
@@ -104,6 +120,10 @@ bool IsReadOnlyFile(const std::string& path) {
 
 ReplacementFile::ReplacementFile(const std::string& target_path, Site site)
     : target_(PathForCreation(target_path, site)), site_(site) {
+  const std::string directory = DirectoryPart(target_);
+  if (InReadOnlyDataDirectory(directory)) {
+    throw Failure(msg::kAccessError, site_);
+  }
   struct stat info;
   if (::stat(target_.c_str(), &info) == 0) {
     if (!S_ISREG(info.st_mode) || IsReadOnlyFile(target_)) {
@@ -111,7 +131,6 @@ ReplacementFile::ReplacementFile(const std::string& target_path, Site site)
     }
   }
   mode_ = ModeForReplacement(target_);
-  const std::string directory = DirectoryPart(target_);
   fd_ = OpenAnonymousFile(directory);
   if (fd_ >= 0) {
     anonymous_ = true;
