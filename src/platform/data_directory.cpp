@@ -17,4 +17,9 @@ std::string DataDirectory() {
   return ProgramDirectory();
 }
 
+bool DataDirectoryIsReadOnly() {
+  const char* value = std::getenv(kReadOnlyVariable);
+  return value != nullptr && *value != '\0';
+}
+
 }  // namespace platform

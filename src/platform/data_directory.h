@@ -17,4 +17,13 @@ inline constexpr const char* kDataDirectoryVariable = "VELMORA_HOME";
 // afresh on every call. Callers append a file name directly.
 std::string DataDirectory();
 
+// The environment variable by which the launchers say that the user has no
+// directory of their own (no HOME that names one): both programs then read
+// the shipped collections where they lie, and write nothing there, not even
+// for root, who could.
+inline constexpr const char* kReadOnlyVariable = "VELMORA_READ_ONLY";
+
+// True when VELMORA_READ_ONLY is set and not empty. Read afresh on every call.
+bool DataDirectoryIsReadOnly();
+
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/data_directory.h"
 #include "platform/ending_signals.h"
 #include "platform/names.h"
 #include "platform/os_error.h"
@@ -113,6 +114,21 @@ void SyncOpenDirectory(int fd, const std::string& directory, Site site) {
   }
 }
 
+// True when `directory` (empty: the current one) is the directory of the
+// program's files while that is read-only: the shipped collections of a user
+// without a directory of their own.
+bool InReadOnlyDataDirectory(const std::string& directory) {
+  if (!DataDirectoryIsReadOnly()) {
+    return false;
+  }
+  const std::string data = DataDirectory();
+  struct stat here;
+  struct stat there;
+  return ::stat(directory.empty() ? "." : directory.c_str(), &here) == 0 &&
+         ::stat(data.empty() ? "." : data.c_str(), &there) == 0 && here.st_dev == there.st_dev &&
+         here.st_ino == there.st_ino;
+}
+
 }  // namespace
 
 bool IsReadOnlyFile(const std::string& path) {
@@ -125,6 +141,10 @@ bool IsReadOnlyFile(const std::string& path) {
 
 ReplacementFile::ReplacementFile(const std::string& target_path, Site site, Durability durability)
     : target_(PathForCreation(target_path, site)), site_(site), durability_(durability) {
+  const std::string directory = DirectoryPart(target_);
+  if (InReadOnlyDataDirectory(directory)) {
+    throw Failure(msg::kAccessError, site_);
+  }
   struct stat info;
   if (::stat(target_.c_str(), &info) == 0) {
     if (!S_ISREG(info.st_mode) || IsReadOnlyFile(target_)) {
@@ -132,7 +152,6 @@ ReplacementFile::ReplacementFile(const std::string& target_path, Site site, Dura
     }
   }
   mode_ = ModeForReplacement(target_);
-  const std::string directory = DirectoryPart(target_);
   fd_ = OpenAnonymousFile(directory);
   if (fd_ >= 0) {
     anonymous_ = true;

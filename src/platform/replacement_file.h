@@ -39,7 +39,8 @@ class ReplacementFile {
   // Names the target without regard to case (an existing entry that matches is
   // the one replaced). An existing target that the user cannot write, or that
   // is not a plain file, fails with "Path/File access error" before anything is
-  // written.
+  // written; so does any target in the directory of the program's files while
+  // that is read-only (DataDirectoryIsReadOnly).
   ReplacementFile(const std::string& target_path, Site site,
                   Durability durability = Durability::Synced);
   ReplacementFile(const ReplacementFile&) = delete;

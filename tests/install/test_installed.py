@@ -13,10 +13,13 @@ relative to the prefix), VELMORA_SOURCE (the source tree: samples/, man/).
 import gzip
 import os
 import pwd
+import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e", "terminal"))
@@ -94,10 +97,11 @@ class InstalledTree(unittest.TestCase):
             os.chmod(directory, 0o555)
 
     def user_command(self, argv, env=None, as_user=True):
-        """argv as the other user (when root), with only the given environment."""
+        """argv as the other user (when root), with only the given environment
+        (a value of None leaves that variable out)."""
         environment = {"HOME": self.home, "PATH": "/usr/bin:/bin", "LANG": "C.UTF-8"}
         environment.update(env or {})
-        assignments = ["%s=%s" % item for item in environment.items()]
+        assignments = ["%s=%s" % item for item in environment.items() if item[1] is not None]
         command = ["env", "-i", *assignments, *argv]
         if AS_ROOT and as_user:
             command = ["setpriv", "--reuid=%d" % self.user.pw_uid, "--regid=%d" % self.user.pw_gid,
@@ -130,6 +134,43 @@ class InstalledTree(unittest.TestCase):
 
     def entries(self, directory):
         return sorted(os.listdir(directory))
+
+    def change_the_tree(self, change):
+        """Runs change() on the program directory, then shuts the tree again."""
+        os.chmod(self.programs, 0o755)
+        change()
+        self.shut_the_tree()
+        self.before = snapshot(self.root)
+
+    def programs_running(self):
+        """The processes that run a program of this tree."""
+        programs = os.path.realpath(self.programs) + os.sep
+        found = []
+        for entry in os.listdir("/proc"):
+            try:
+                if entry.isdigit() and \
+                        os.path.realpath("/proc/%s/exe" % entry).startswith(programs):
+                    found.append(int(entry))
+            except OSError:
+                pass
+        return found
+
+    def assert_no_home_no_writes(self, env):
+        """With no directory of the user's own: velmora-tool picks from the
+        shipped collections where they lie, and what would write there is
+        refused before anything is written."""
+        self.assert_a_pick_of(self.programs, "DEFAULT.DAT",
+                              self.run_launcher("velmora-tool", ["pick"], env))
+        result = self.run_launcher("velmora", ["/F"], env)
+        self.assertEqual(result.returncode, 255, result.stderr)
+        self.assertRegex(result.stderr, rb"^\r\nPath/File access error in module STARTUP  at "
+                                        rb"address 0001:[0-9A-F]{4}\r\n$")
+        result = self.run_launcher("velmora-tool", ["use", "POETS.DAT"], env)
+        self.assertEqual((result.returncode, result.stdout), (1, b""))
+        self.assertEqual(result.stderr, b"velmora-tool: QUOTE.FIL: Path/File access error\n")
+        self.assertNotIn("quote.out", self.entries(self.programs))
+        with open(os.path.join(self.programs, "QUOTE.FIL"), "rb") as f:
+            self.assertEqual(f.read(), b"DEFAULT.DAT\r\n")
 
 
 class SharedInstall(InstalledTree):
@@ -221,14 +262,86 @@ class SharedInstall(InstalledTree):
                           % (os.path.realpath(self.programs), self.per_user_directory())).encode())
         self.assertEqual(self.entries(self.home), [])
 
-    def test_without_home_nor_xdg_data_home_the_launcher_says_what_to_set(self):
-        argv = [os.path.join(self.prefix, "bin", "velmora"), "/F"]
-        command = self.user_command(argv)
-        command.remove("HOME=%s" % self.home)
-        result = subprocess.run(command, cwd=self.elsewhere, stdin=subprocess.DEVNULL,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        self.assertEqual(result.returncode, 1)
-        self.assertIn(b"set VELMORA_HOME", result.stderr)
+    def test_without_a_home_of_its_own_the_shipped_collections_are_read_where_they_lie(self):
+        # A motd script under env -i has no HOME; a relative one (-rf, which
+        # init would read as options) names no directory of the user's own;
+        # Debian's /nonexistent must never be made.
+        existed = os.path.exists("/nonexistent")
+        for home in (None, "", "-rf", "relative/home", "/nonexistent", "/nonexistent/"):
+            with self.subTest(HOME=home):
+                self.assert_no_home_no_writes({"HOME": home})
+        self.assertEqual(os.path.exists("/nonexistent"), existed)
+        self.assertEqual(self.entries(self.home), [])
+
+    def test_twelve_first_runs_at_once_each_find_the_directory_whole(self):
+        launchers = [os.path.join(self.prefix, "bin", name) for name in ("velmora-tool", "velmora")]
+        for round_number in range(3):
+            with self.subTest(round=round_number):
+                home = make_own_directory(self.user)
+                self.addCleanup(self.remove, home)
+                # Half ask velmora-tool for a pick, half velmora /F for quote.out.
+                commands = [[launchers[i % 2], "pick" if i % 2 == 0 else "/F"] for i in range(12)]
+                runs = [subprocess.Popen(self.user_command(argv, {"HOME": home}),
+                                         cwd=self.elsewhere, stdin=subprocess.DEVNULL,
+                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                        for argv in commands]
+                outputs = [run.communicate() for run in runs]
+                results = [subprocess.CompletedProcess(run.args, run.returncode, *output)
+                           for run, output in zip(runs, outputs)]
+                directory = os.path.join(home, ".local", "share", "velmora")
+                for argv, result in zip(commands, results):
+                    if argv[1] == "pick":
+                        self.assert_a_pick_of(directory, "DEFAULT.DAT", result)
+                    else:
+                        self.assertEqual((result.returncode, result.stderr), (0, b""))
+                with open(os.path.join(directory, "quote.out"), "rb") as f:
+                    self.assert_a_quotation_of(directory, "DEFAULT.DAT", f.read())
+                self.assertEqual(self.entries(directory), COLLECTIONS + ["QUOTE.FIL", "quote.out"])
+                self.assertEqual(self.entries(os.path.dirname(directory)), ["velmora"])
+
+    def test_a_first_run_interrupted_in_the_middle_of_init_leaves_no_half_made_directory(self):
+        # A big shipped collection keeps init copying long enough to be caught at it.
+        big = os.path.join(self.programs, "BIG.DAT")
+
+        def add_big():
+            with open(big, "wb") as f:
+                f.write(b"Big\r\none quotation\r\n")
+                f.truncate(96 << 20)
+
+        self.change_the_tree(add_big)
+        shipped = sorted(["BIG.DAT"] + COLLECTIONS + ["QUOTE.FIL"])
+        share = os.path.join(self.home, ".local", "share")
+        directory = self.per_user_directory()
+        launcher = os.path.join(self.prefix, "bin", "velmora-tool")
+        for sig in (signal.SIGKILL, signal.SIGINT, signal.SIGTERM):
+            with self.subTest(signal=sig.name):
+                shutil.rmtree(os.path.join(self.home, ".local"), ignore_errors=True)
+                run = subprocess.Popen(self.user_command([launcher, "pick"]), cwd=self.elsewhere,
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL, start_new_session=True)
+                # The first trace of the first run in the data directory is
+                # the moment to strike: init has begun, and is far from done.
+                while not (os.path.isdir(share) and os.listdir(share)):
+                    self.assertIsNone(run.poll(), "the first run ended before it could be caught")
+                    time.sleep(0.001)
+                os.killpg(run.pid, sig)
+                run.wait()
+                while self.programs_running():
+                    time.sleep(0.01)
+                print("%s: after it, %s holds %s" % (sig.name, share, self.entries(share)))
+                # Whole or not there at all; then the next run is a good one.
+                if os.path.exists(directory):
+                    self.assertEqual(self.entries(directory), shipped)
+                result = self.run_launcher("velmora-tool", ["pick"])
+                self.assert_a_pick_of(directory, "DEFAULT.DAT", result)
+                self.assertEqual(self.entries(directory), shipped)
+                self.assertEqual(self.entries(share), ["velmora"])
+
+    def test_a_directory_an_earlier_first_run_left_empty_is_filled(self):
+        directory = self.per_user_directory()
+        self.assertEqual(subprocess.run(self.user_command(["mkdir", "-p", directory])).returncode, 0)
+        self.assert_a_pick_of(directory, "DEFAULT.DAT", self.run_launcher("velmora-tool", ["pick"]))
+        self.assertEqual(self.entries(directory), COLLECTIONS + ["QUOTE.FIL"])
 
     def test_velmora_tool_picks_and_chooses_in_the_users_own_directory(self):
         # The first use is velmora-tool's: its launcher makes the directory.
@@ -276,8 +389,8 @@ class SharedInstall(InstalledTree):
             self.assertEqual((result.returncode, result.stderr), (0, b""), line)
             return result.stdout.decode("utf-8")
 
-        def quotations(collection):
-            with open(os.path.join(home, collection), "rb") as f:
+        def quotations(collection, directory=home):
+            with open(os.path.join(directory, collection), "rb") as f:
                 return crlf_lines(f.read())[1:]
 
         def assert_wrapped(out, width, candidates):
@@ -291,6 +404,13 @@ class SharedInstall(InstalledTree):
         message = shell(login)
         assert_wrapped(message, 72, [q for q in quotations("DEFAULT.DAT") if len(q.encode()) <= 200])
         self.assertEqual(shell(login), message)
+        # The message of the day: no HOME, nothing made, the shipped collections.
+        motd = "velmora-tool pick --short=200 --width 72"
+        self.assertIn("#!/bin/sh\n%s\n" % motd, section)
+        home_before = self.entries(self.home)
+        assert_wrapped(shell(motd, {"HOME": None}), 72, [
+            q for q in quotations("DEFAULT.DAT", self.programs) if len(q.encode()) <= 200])
+        self.assertEqual(self.entries(self.home), home_before)
         status = shell("velmora-tool pick --short --one-line")
         self.assertIn(status[:-1], [q for q in quotations("DEFAULT.DAT") if len(q.encode()) <= 160])
         # cron: the crontab names the directory; /F writes quote.out there.
@@ -391,6 +511,15 @@ class PackageForItsOwner(InstalledTree):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(snapshot(self.root), before)
         self.assertIn("quote.out", self.entries(self.per_user_directory()))
+
+    def test_without_a_home_the_owner_of_the_files_writes_nothing_into_them_either(self):
+        # A motd script runs as root, under env -i: root may write anything.
+        before = snapshot(self.root)
+        self.run_launcher = lambda name, args, env=None: InstalledTree.run_launcher(
+            self, name, args, env, as_user=False)
+        self.assert_no_home_no_writes({"HOME": None})
+        self.assertEqual(snapshot(self.root), before)
+        self.assertEqual(self.entries(self.home), [])
 
 
 class Package(unittest.TestCase):

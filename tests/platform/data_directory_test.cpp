@@ -5,8 +5,12 @@
 
 #include <string>
 
+#include "platform/failure.h"
 #include "platform/program_path.h"
+#include "platform/replacement_file.h"
+#include "platform/text_file.h"
 #include "tests/platform/case_names.h"
+#include "tests/platform/scratch_directory.h"
 
 namespace {
 
@@ -55,6 +59,48 @@ TEST(DataDirectory, IsReadAfreshOnEveryCall) {
   EXPECT_EQ(platform::DataDirectory(), "/second/");
   ::unsetenv("VELMORA_HOME");
   EXPECT_EQ(platform::DataDirectory(), OwnDirectory());
+}
+
+// Set and not empty: the launchers' word that the directory is not the
+// user's to write.
+TEST(DataDirectory, IsReadOnlyOnlyWhenTheVariableHoldsSomething) {
+  ::unsetenv("VELMORA_READ_ONLY");
+  EXPECT_FALSE(platform::DataDirectoryIsReadOnly());
+  ::setenv("VELMORA_READ_ONLY", "", 1);
+  EXPECT_FALSE(platform::DataDirectoryIsReadOnly());
+  ::setenv("VELMORA_READ_ONLY", "1", 1);
+  EXPECT_TRUE(platform::DataDirectoryIsReadOnly());
+  ::unsetenv("VELMORA_READ_ONLY");
+}
+
+// Read-only, nothing is written into the directory (by whatever name it is
+// reached), and everything else is written as ever.
+TEST(DataDirectory, ReadOnlyRefusesEveryFileInItBeforeAnythingIsWritten) {
+  testing_support::ScratchDirectory data;
+  testing_support::ScratchDirectory elsewhere;
+  testing_support::WriteBytes(data / "QUOTE.FIL", "DEFAULT.DAT\r\n");
+  constexpr platform::Site kSite{platform::kStartupModule, 0x0999};
+  ::setenv("VELMORA_HOME", data.path().c_str(), 1);
+  ::setenv("VELMORA_READ_ONLY", "1", 1);
+  const std::string trimmed = data.path().substr(0, data.path().size() - 1);
+  const std::string by_another_road = elsewhere / ("../" + trimmed.substr(trimmed.rfind('/') + 1));
+  for (const std::string& target :
+       {data / "QUOTE.FIL", data / "quote.out", data / "./NEW.BIN", by_another_road + "/x.DAT"}) {
+    SCOPED_TRACE(target);
+    try {
+      platform::ReplacementFile file(target, kSite);
+      ADD_FAILURE() << "written";
+    } catch (const platform::Failure& failure) {
+      EXPECT_STREQ(failure.what(), "Path/File access error");
+    }
+  }
+  platform::ReplaceTextFile(elsewhere / "quote.out", {"a line"}, kSite);
+  EXPECT_EQ(testing_support::ReadBytes(elsewhere / "quote.out"), "a line\r\n");
+  ::unsetenv("VELMORA_READ_ONLY");
+  ::unsetenv("VELMORA_HOME");
+  EXPECT_EQ(testing_support::ReadBytes(data / "QUOTE.FIL"), "DEFAULT.DAT\r\n");
+  platform::ReplaceTextFile(data / "QUOTE.FIL", {"POETS.DAT"}, kSite);
+  EXPECT_EQ(testing_support::ReadBytes(data / "QUOTE.FIL"), "POETS.DAT\r\n");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ first, in the sanitizer build).
 
 import os
 import re
+import shlex
 import shutil
 import signal
 import struct
@@ -114,6 +115,20 @@ def children(pid):
         return []
 
 
+def processor_seconds(pid):
+    """The processor time a process has spent so far, or None once it has
+    ended (a zombie included: it has ended, only nobody has reaped it yet)."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+    except OSError:
+        return None
+    if fields[0] in ("Z", "X"):
+        return None
+    # utime and stime, fields 14 and 15 of the line; fields[0] is field 3.
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 @unittest.skipUnless(tmux_available(), "tmux is not installed")
 class TerminalStress(unittest.TestCase):
     def setUp(self):
@@ -136,6 +151,17 @@ class TerminalStress(unittest.TestCase):
         `prefix` is shell text run before it (a ulimit)."""
         if self.tmux is None:
             self.open_terminal(rows, cols)
+        env = self.program_environment(slow_file, failing_rename, no_anonymous_files, env)
+        errors = errors or "/dev/null"
+        # The redirection first: the shell saves descriptors above 9 around a
+        # redirection, which a low limit on open files would refuse.
+        self.tmux.run_in_shell(["sh", "-c", 'exec 2>"$1"; ' + prefix + 'cd / && exec "$0"',
+                                self.program.file("velmora"), errors], env=env)
+
+    def program_environment(self, slow_file=None, failing_rename=None, no_anonymous_files=False,
+                            env=None):
+        """The environment of a run with the preloads asked for; the program
+        in the directory is then the one that can preload."""
         env = dict(env or {})
         preload = [SANITIZER_RUNTIME] if SANITIZER_RUNTIME else []
         if no_anonymous_files:
@@ -152,11 +178,7 @@ class TerminalStress(unittest.TestCase):
                             "VELMORA_PRELOADABLE_BINARY names no program: %r" % PRELOADABLE_BINARY)
             shutil.copy2(PRELOADABLE_BINARY, self.program.file("velmora"))
             env.update(LD_PRELOAD=" ".join(preload), ASAN_OPTIONS="verify_asan_link_order=0")
-        errors = errors or "/dev/null"
-        # The redirection first: the shell saves descriptors above 9 around a
-        # redirection, which a low limit on open files would refuse.
-        self.tmux.run_in_shell(["sh", "-c", 'exec 2>"$1"; ' + prefix + 'cd / && exec "$0"',
-                                self.program.file("velmora"), errors], env=env)
+        return env
 
     # ---- the screen ----
     def rows(self):
@@ -343,6 +365,110 @@ class TerminalStress(unittest.TestCase):
                 self.assert_ended_sanely(128 + sig)
                 self.assertEqual(self.program.names(),
                                  ["LONG.DAT", "PROVERBS.DAT", "QUOTE.FIL", "velmora"])
+
+    # ---- a terminal that goes away and sends no SIGHUP ----
+    def start_detached(self, command, env=None):
+        """Runs the shell command line alone in a tmux server of its own, as
+        `tmux new -d COMMAND` does; kill_server() closes its terminal."""
+        self.tmux = TmuxSession()
+        self.addCleanup(self.tmux.close)
+        assignments = []
+        for name, value in {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", **(env or {})}.items():
+            assignments += ["-e", "%s=%s" % (name, value)]
+        self.tmux.tmux("new-session", "-d", "-s", "main", "-x", "80", "-y", "25", *assignments,
+                       command)
+
+    def kill_server(self):
+        socket_path = self.tmux.tmux("display-message", "-p", "#{socket_path}").strip()
+        self.tmux.tmux("kill-server")
+        if os.path.exists(socket_path):
+            os.remove(socket_path)  # the server leaves it behind
+
+    def program_pids(self):
+        """Every running copy of this test's velmora."""
+        program = os.path.realpath(self.program.file("velmora"))
+        found = []
+        for entry in os.listdir("/proc"):
+            try:
+                if entry.isdigit() and os.path.realpath("/proc/%s/exe" % entry) == program:
+                    found.append(int(entry))
+            except OSError:
+                pass
+        return found
+
+    def the_program_pid(self):
+        self.wait_for(lambda: len(self.program_pids()) == 1, "one running program")
+        return self.program_pids()[0]
+
+    def assert_ends_without_spinning(self, pid, seconds_before):
+        """The program ends within seconds of losing its terminal and spends
+        next to no processor time meanwhile; a loop that goes on polling the
+        dead terminal spins at full speed and never ends."""
+        deadline = time.monotonic() + 10
+        spent = 0.0
+        while True:
+            now = processor_seconds(pid)
+            if now is None:
+                break
+            spent = now - seconds_before
+            if time.monotonic() > deadline:
+                os.kill(pid, signal.SIGKILL)
+                self.fail("the program lived on 10 s after its terminal went away and spent "
+                          "%.2f s of processor time meanwhile" % spent)
+            time.sleep(0.05)
+        self.assertLess(spent, 1.0, "processor seconds spent after the terminal went away")
+        print("processor time spent after the terminal went away: %.2f s" % spent)
+
+    def test_a_terminal_gone_without_a_hang_up_signal_ends_the_program(self):
+        # In a session of its own the program has no controlling terminal, so
+        # the system sends it no SIGHUP when the terminal closes: it meets
+        # only the hang-up on its input.
+        self.start_detached("setsid -w " + shlex.quote(self.program.file("velmora")))
+        self.wait_for_main_window()
+        pid = self.the_program_pid()
+        before = processor_seconds(pid)
+        self.kill_server()
+        self.assert_ends_without_spinning(pid, before)
+
+    def test_a_terminal_gone_ends_the_program_as_sighup_does(self):
+        """Idle, and in the middle of a conversion whose temporary file has a
+        name, with SIGHUP left as it is and ignored: the status of an end by
+        SIGHUP, no temporary file, and the earlier binary file whole."""
+        lines = long_collection()
+        self.program.write("LONG.DAT", text_collection(lines))
+        earlier = binary_collection([TITLE] + PROVERBS)
+        status_dir = tempfile.mkdtemp(prefix="velmora-status-")
+        self.addCleanup(shutil.rmtree, status_dir, True)
+        for converting in (False, True):
+            for sighup in ("default", "ignored"):
+                with self.subTest(converting=converting, sighup=sighup):
+                    self.program.write("LONG.BIN", earlier)
+                    status = os.path.join(status_dir, "%s-%s" % (converting, sighup))
+                    env = self.program_environment(slow_file="LONG.DAT", no_anonymous_files=True)
+                    # The shell in the new session records the program's status.
+                    script = ("trap '' HUP; " if sighup == "ignored" else "") + \
+                        '"$0"; echo $? > "$1.tmp" && mv "$1.tmp" "$1"'
+                    self.start_detached(" ".join(shlex.quote(word) for word in (
+                        "setsid", "-w", "sh", "-c", script, self.program.file("velmora"), status)),
+                        env)
+                    self.wait_for_main_window()
+                    if converting:
+                        self.start_conversion("LONG.DAT")
+                        self.wait_for(lambda: any(n.startswith(".velmora-")
+                                                  for n in self.program.names()),
+                                      "the temporary file")
+                    pid = self.the_program_pid()
+                    before = processor_seconds(pid)
+                    self.kill_server()
+                    self.assert_ends_without_spinning(pid, before)
+                    self.tmux.wait_for(lambda: os.path.exists(status), what="the recorded status")
+                    with open(status) as f:
+                        self.assertEqual(int(f.read()), 128 + signal.SIGHUP)
+                    self.assertEqual(self.program.read("LONG.BIN"), earlier,
+                                     "the earlier binary file was damaged")
+                    self.assertEqual(self.program.names(), ["LONG.BIN", "LONG.DAT",
+                                                            "PROVERBS.DAT", "QUOTE.FIL",
+                                                            "velmora"])
 
     def test_a_crash(self):
         for sig in (signal.SIGSEGV, signal.SIGABRT, signal.SIGBUS, signal.SIGFPE):

@@ -899,6 +899,143 @@ class Init(ToolTest):
         self.assertTrue(os.path.exists(os.path.join(home, ".local/share/velmora/QUOTE.FIL")))
 
 
+    def shipped(self):
+        for sample in glob.glob(os.path.join(SAMPLES, "*.DAT")):
+            shutil.copy(sample, self.p.dir)
+        return sorted(os.path.basename(name) for name in glob.glob(os.path.join(SAMPLES, "*.DAT")))
+
+    def test_a_relative_directory_is_made_and_printed_from_the_root(self):
+        made = self.shipped() + ["QUOTE.FIL"]
+        # After "--", a name that starts with "-" is a directory, not options.
+        for args, name in ((["quotes"], "quotes"), (["--", "-rf"], "-rf"),
+                           (["sub/dir/"], "sub/dir")):
+            with self.subTest(args=args):
+                rc, out, err = self.p.run("init", *args)
+                self.assertEqual((rc, err), (0, b""))
+                path = os.path.join(os.path.realpath(self.p.elsewhere), name)
+                self.assertTrue(out.endswith(("\nexport VELMORA_HOME='%s'\n" % path).encode()), out)
+                self.assertEqual(sorted(os.listdir(path)), made)
+
+    def test_an_empty_directory_is_filled_and_what_a_killed_init_left_is_removed(self):
+        made = self.shipped() + ["QUOTE.FIL"]
+        parent = os.path.join(self.p.root, "share")
+        target = os.path.join(parent, "velmora")
+        os.makedirs(target)
+        os.chmod(target, 0o750)
+        # An init killed half-way leaves its unfinished directory beside the target.
+        leftover = os.path.join(parent, ".velmora-init-Ab12Cd")
+        os.makedirs(leftover)
+        with open(os.path.join(leftover, "DEFAULT.DAT"), "wb") as f:
+            f.write(b"half")
+        # What only looks like one is not touched: a link to someone's files.
+        kept = os.path.join(self.p.root, "kept")
+        os.makedirs(kept)
+        with open(os.path.join(kept, "MINE.DAT"), "wb") as f:
+            f.write(b"Mine\r\nmine\r\n")
+        os.symlink(kept, os.path.join(parent, ".velmora-init-link"))
+        rc, out, err = self.p.run("init", target)
+        self.assertEqual((rc, err), (0, b""))
+        self.assertEqual(sorted(os.listdir(target)), made)
+        self.assertEqual(os.stat(target).st_mode & 0o777, 0o750)
+        self.assertEqual(sorted(os.listdir(parent)), [".velmora-init-link", "velmora"])
+        self.assertEqual(os.listdir(kept), ["MINE.DAT"])
+
+    def test_an_empty_directory_in_a_directory_the_user_cannot_write_is_filled_where_it_stands(self):
+        made = self.shipped() + ["QUOTE.FIL"]
+        parent = os.path.join(self.p.root, "shut")
+        target = os.path.join(parent, "velmora")
+        os.makedirs(target)
+        command = [os.path.join(self.p.dir, "velmora-tool"), "init", target]
+        if os.geteuid() == 0:
+            # Root writes anywhere: the user is nobody, who owns only the target.
+            import pwd
+            nobody = pwd.getpwnam("nobody")
+            os.chmod(self.p.root, 0o755)
+            os.chown(target, nobody.pw_uid, nobody.pw_gid)
+            command = ["setpriv", "--reuid=%d" % nobody.pw_uid, "--regid=%d" % nobody.pw_gid,
+                       "--clear-groups", "--"] + command
+        os.chmod(parent, 0o555)
+        self.addCleanup(os.chmod, parent, 0o755)
+        done = subprocess.run(command, cwd=self.p.elsewhere, stdin=subprocess.DEVNULL,
+                              capture_output=True)
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        self.assertEqual(sorted(os.listdir(target)), made)
+        self.assertEqual(os.listdir(parent), ["velmora"])
+
+    def test_a_link_to_an_empty_directory_is_filled_through_and_stays_a_link(self):
+        made = self.shipped() + ["QUOTE.FIL"]
+        real = os.path.join(self.p.root, "real")
+        os.makedirs(real)
+        link = os.path.join(self.p.root, "link")
+        os.symlink(real, link)
+        self.assertEqual(self.p.run("init", link)[0], 0)
+        self.assertTrue(os.path.islink(link))
+        self.assertEqual(sorted(os.listdir(real)), made)
+
+    def test_what_is_no_directory_is_named_and_left_alone(self):
+        self.shipped()
+        target = os.path.join(self.p.root, "file")
+        with open(target, "wb") as f:
+            f.write(b"a file")
+        out, _ = self.assertFails(self.p.run("init", target), 1, "%s: Not a directory" % target)
+        self.assertEqual(out, b"")
+        with open(target, "rb") as f:
+            self.assertEqual(f.read(), b"a file")
+
+    def test_without_a_home_of_its_own_the_default_directory_is_not_made(self):
+        self.shipped()
+        if not os.path.exists("/nonexistent"):
+            # Should the tool make it after all (run as root, it could), the
+            # machine gets it back as it was.
+            self.addCleanup(shutil.rmtree, "/nonexistent", True)
+        for home in ("/nonexistent", "/nonexistent/", "relative", "-rf", ""):
+            with self.subTest(HOME=home):
+                out, _ = self.assertFails(self.p.run("init", env={"XDG_DATA_HOME": "", "HOME": home}),
+                                          1, "neither XDG_DATA_HOME nor HOME names a directory")
+                self.assertEqual(out, b"")
+        self.assertEqual(os.listdir(self.p.elsewhere), [])
+        self.assertFalse(os.path.exists("/nonexistent/.local"))
+
+
+class ReadOnly(ToolTest):
+    """VELMORA_READ_ONLY, which the launchers set for a user without a home:
+    the collections are read where they lie, and nothing is written beside
+    them, even where the user could."""
+
+    def setUp(self):
+        super().setUp()
+        self.p.write("QUOTE.FIL", b"ONE.DAT\r\n")
+        self.p.write("ONE.DAT", crlf([b"One", b"the only quotation"]))
+        self.p.write("TWO.DAT", crlf([b"Two", b"another"]))
+        self.env = {"VELMORA_READ_ONLY": "1"}
+
+    def test_reading_works_and_writing_beside_the_collections_is_refused(self):
+        names = sorted(os.listdir(self.p.dir))
+        self.assertEqual(self.p.run("pick", env=self.env), (0, b"the only quotation\n", b""))
+        for args, name in ((["use", "TWO.DAT"], "QUOTE.FIL"), (["convert", "ONE.DAT"], "ONE.BIN"),
+                           (["export", "ONE.DAT", "-o", self.p.path("one")], "one")):
+            with self.subTest(args=args):
+                self.assertFails(self.p.run(*args, env=self.env), 1,
+                                 "%s: Path/File access error" % name)
+        rc, out, err = self.p.run("/F", env=self.env, tool="velmora")
+        self.assertEqual(rc, 255)
+        self.assertRegex(err, rb"^\r\nPath/File access error in module STARTUP  at address "
+                              rb"0001:[0-9A-F]{4}\r\n$")
+        self.assertEqual(sorted(os.listdir(self.p.dir)), names)
+        self.assertEqual(self.p.read("QUOTE.FIL"), b"ONE.DAT\r\n")
+
+    def test_files_elsewhere_are_written_as_ever(self):
+        target = os.path.join(self.p.elsewhere, "one")
+        rc, _, err = self.p.run("export", "ONE.DAT", "-o", target, env=self.env)
+        self.assertEqual((rc, err), (0, b""))
+        with open(target, "rb") as f:
+            self.assertEqual(f.read(), b"the only quotation\n%\n")
+        # Empty, it asks for nothing.
+        self.assertEqual(self.p.run("use", "TWO.DAT", env={"VELMORA_READ_ONLY": ""}),
+                         (0, b"", b""))
+        self.assertEqual(self.p.read("QUOTE.FIL"), b"TWO.DAT\r\n")
+
+
 class DebianFortunes(ToolTest):
     def test_every_file_imports_converts_checks_clean_and_picks(self):
         files = sorted(f[:-4] for f in glob.glob(os.path.join(FORTUNES, "*.dat")))

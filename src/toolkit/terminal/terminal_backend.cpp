@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ending_signals.h"
 #include "platform/write_all.h"
 #include "toolkit/terminal/terminal_restore.h"
 
@@ -127,6 +128,42 @@ bool HaveSpareDescriptors(int count) {
     close(taken[index]);
   }
   return opened == count;
+}
+
+// True when the terminal on standard input is gone, from what poll() said of
+// it: hung up (its window closed, its line dropped) or broken, or ready to be
+// read with nothing to read, which is an end of input. Either way every read
+// gives 0 bytes for ever, and whatever is drawn reaches no one.
+bool TerminalGone(short revents) {
+  if ((revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+    return true;
+  }
+  if ((revents & POLLIN) == 0) {
+    return false;
+  }
+  int waiting = 0;
+  return ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0;
+}
+
+// The end when the terminal is gone, the same as by the hang-up signal that
+// the system sends when it can (it cannot to a program in a session of its
+// own): the handlers give back what is left of the terminal and remove a
+// pending temporary file, and SIGHUP's default action ends the program.
+[[noreturn]] void EndAsHungUp() {
+  raise(SIGHUP);
+  // SIGHUP is ignored or blocked. Windows without a terminal have nothing
+  // left to do: the same steps, and the status a shell gives an end by SIGHUP.
+  terminal::RestoreTerminalNow();
+  platform::RemovePendingTemporariesNow();
+  _exit(128 + SIGHUP);
+}
+
+// Ends the program when the terminal is gone; returns at once otherwise.
+void EndIfTheTerminalIsGone() {
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  if (poll(&input, 1, 0) > 0 && TerminalGone(input.revents)) {
+    EndAsHungUp();
+  }
 }
 
 }  // namespace
@@ -390,6 +427,9 @@ void TerminalBackend::SendToTerminal() {
 }
 
 void TerminalBackend::Present(const CellBuffer& frame) {
+  // A long event procedure (a conversion) paints without waiting for input:
+  // a terminal gone meanwhile ends it here, before its file takes its place.
+  EndIfTheTerminalIsGone();
   const Size screen = ScreenSize();
   const int rows = std::min(frame.size().rows, screen.rows);
   const bool comparable = last_frame_valid_ && last_frame_.size() == frame.size();
@@ -505,11 +545,10 @@ bool TerminalBackend::WaitForInput(int timeout_ms) {
   if ((watched[1].revents & POLLIN) != 0) {
     DrainWakePipe();  // the flag it woke us for is what counts
   }
-  if ((watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 &&
-      (watched[0].revents & POLLIN) == 0) {
-    // The terminal is gone; end as its hang-up signal would have ended us.
-    raise(SIGHUP);
-    throw std::runtime_error("the terminal went away");
+  // A terminal that is gone stays ready for poll() for ever: the end, or
+  // the loop would spin.
+  if (ready > 0 && TerminalGone(watched[0].revents)) {
+    EndAsHungUp();
   }
   return ready > 0;
 }

@@ -3,7 +3,9 @@
 // keys come decoded by the curses library where its terminal entry knows
 // them and by our InputDecoder otherwise; the mouse is reported in xterm's
 // SGR form, switched on here whatever the entry says. The terminal is given
-// back as it was on every way out (see terminal_restore.h).
+// back as it was on every way out (see terminal_restore.h). A terminal that
+// goes away (hung up, or at the end of its input) ends the program as its
+// hang-up signal does, whether or not that signal comes.
 #pragma once
 
 #include <cstdint>
