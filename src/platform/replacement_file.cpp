@@ -102,8 +102,8 @@ bool IsReadOnlyFile(const std::string& path) {
   return ::access(path.c_str(), W_OK) != 0 || (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
-ReplacementFile::ReplacementFile(const std::string& target_path, Site site)
-    : target_(PathForCreation(target_path, site)), site_(site) {
+ReplacementFile::ReplacementFile(const std::string& target_path, Site site, ReplacementRules rules)
+    : target_(rules.exact_name ? target_path : PathForCreation(target_path, site)), site_(site) {
   struct stat info;
   if (::stat(target_.c_str(), &info) == 0) {
     if (!S_ISREG(info.st_mode) || IsReadOnlyFile(target_)) {
@@ -127,7 +127,7 @@ ReplacementFile::ReplacementFile(const std::string& target_path, Site site)
   }
   if (fd_ < 0) {
     int error = errno;
-    if (MayRewriteInPlace(error, directory, target_)) {
+    if (rules.rewrite_in_place && MayRewriteInPlace(error, directory, target_)) {
       fd_ = ::open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
       in_place_ = fd_ >= 0;
       error = in_place_ ? 0 : errno;
