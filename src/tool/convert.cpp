@@ -55,12 +55,17 @@ std::string ReplaceEnding(const std::string& name, const char* ending) {
 int RunConvert(const Context& context, const std::string& source,
                const std::optional<std::string>& target) {
   const Collection text = ResolveFile(context, source);
-  const std::string binary = target ? *target : ReplaceEnding(text.path, "BIN");
+  const std::string binary =
+      target ? NamedTarget(*target) : MadeTarget(ReplaceEnding(text.path, "BIN"));
+  if (NamesSource(binary, text.path)) {
+    throw ToolError(text.name, "File already open");
+  }
   ProgressBar bar(context.err);
   quotes::ConvertProgress progress;
   progress.percent_shown = [&bar](int percent) { bar.Show(percent); };
   progress.finished = [&bar] { bar.Finish(); };
-  NamingFailures(text.name, [&] { quotes::ConvertToBinary(text.path, binary, progress); });
+  NamingFailures(text.name,
+                 [&] { quotes::ConvertToBinary(text.path, binary, progress, kToolReplacement); });
   return kExitOk;
 }
 

@@ -19,6 +19,9 @@ struct ImportOptions {
 };
 
 // Exit 1 when a quotation could not be stored (it is named and left out).
+// Nothing is written over a source, over a file that holds binary data, or
+// where a source is missing or a directory; a source that cannot be read to
+// its end leaves its target as it was.
 int RunImport(const Context& context, const ImportOptions& options);
 
 // The collection's name for an imported file: its own name without a
