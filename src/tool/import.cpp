@@ -173,6 +173,13 @@ std::string ImportedName(const std::string& path) {
   return name + ".DAT";
 }
 
+std::string WhyNotATitle(const std::string& title) {
+  if (title.size() > static_cast<std::size_t>(quotes::kMaxLineLength)) {
+    return "is " + std::to_string(title.size()) + " bytes long, more than a binary file holds";
+  }
+  return WhyNotATextLine(title);
+}
+
 int RunImport(const Context& context, const ImportOptions& options) {
   std::vector<ImportJob> jobs;
   if (options.target) {
@@ -197,6 +204,9 @@ int RunImport(const Context& context, const ImportOptions& options) {
       if (NamesSource(job.target, file)) {
         throw ToolError(file, "File already open");
       }
+    }
+    if (const std::string why = WhyNotATitle(job.title); !why.empty()) {
+      throw ToolError(job.files.front(), "the title " + why + "; give one with --title");
     }
     RefuseBinaryTarget(job.target);
   }

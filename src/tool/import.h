@@ -24,6 +24,9 @@ struct ImportOptions {
 // its end leaves its target as it was.
 int RunImport(const Context& context, const ImportOptions& options);
 
+// Why `title` cannot be a collection's title line, or empty when it can.
+std::string WhyNotATitle(const std::string& title);
+
 // The collection's name for an imported file: its own name without a
 // directory and an ending, with ".DAT".
 std::string ImportedName(const std::string& path);

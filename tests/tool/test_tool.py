@@ -749,6 +749,28 @@ class ImportSources(ToolTest):
             err.seek(0)
             return child.returncode, err.read(), usage.ru_maxrss * 1024
 
+    def test_a_title_is_checked_as_a_line(self):
+        cookies = self.write_elsewhere("c", b"One.\n%\n")
+        cases = [
+            (b"two\r\nlines", "holds a carriage return"),
+            (b"hidden\x1a", "holds an end-of-file mark"),
+            (b"ends\n", "ends with a line feed"),
+            (b"t" * 40000, "is 40000 bytes long"),
+        ]
+        for title, message in cases:
+            with self.subTest(title=title[:20]):
+                out, err = self.assertFails(self.p.run("import", cookies, "--title", title), 2,
+                                            "--title: " + message)
+                self.assertIn(b"Usage:", err)
+                self.assertFalse(os.path.exists(self.p.path("c.DAT")))
+        # A title taken from the file's name is checked as well.
+        odd = self.write_elsewhere("odd\x1aname", b"One.\n%\n")
+        self.assertFails(self.p.run("import", odd), 1, "the title holds an end-of-file mark")
+        self.assertEqual(sorted(os.listdir(self.p.dir)), ["velmora", "velmora-tool"])
+        # One line feed inside a title is data, as in a quotation.
+        self.assertEqual(self.p.run("import", cookies, "--title", "two\nparts"), (0, b"", b""))
+        self.assertEqual(self.p.read("c.DAT"), crlf([b"two\nparts", b"One."]))
+
 
 class Init(ToolTest):
     def test_init_copies_the_shipped_collections_and_never_overwrites(self):
