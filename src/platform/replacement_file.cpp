@@ -139,8 +139,11 @@ bool IsReadOnlyFile(const std::string& path) {
   return ::access(path.c_str(), W_OK) != 0 || (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
-ReplacementFile::ReplacementFile(const std::string& target_path, Site site, Durability durability)
-    : target_(PathForCreation(target_path, site)), site_(site), durability_(durability) {
+ReplacementFile::ReplacementFile(const std::string& target_path, Site site, Durability durability,
+                                 ReplacementRules rules)
+    : target_(rules.exact_name ? target_path : PathForCreation(target_path, site)),
+      site_(site),
+      durability_(durability) {
   const std::string directory = DirectoryPart(target_);
   if (InReadOnlyDataDirectory(directory)) {
     throw Failure(msg::kAccessError, site_);
@@ -167,7 +170,7 @@ ReplacementFile::ReplacementFile(const std::string& target_path, Site site, Dura
   }
   if (fd_ < 0) {
     int error = errno;
-    if (MayRewriteInPlace(error, directory, target_)) {
+    if (rules.rewrite_in_place && MayRewriteInPlace(error, directory, target_)) {
       fd_ = ::open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
       in_place_ = fd_ >= 0;
       error = in_place_ ? 0 : errno;

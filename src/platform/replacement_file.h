@@ -34,19 +34,32 @@ enum class Durability {
   Unsynced,
 };
 
+// What a replacement may do beyond the rule for the program's own files.
+struct ReplacementRules {
+  // The target as given, where a path the user typed must name exactly the
+  // file written; otherwise an existing entry that matches without regard to
+  // case is the one replaced.
+  bool exact_name = false;
+  // Whether a target in a directory that takes no new file may be rewritten
+  // where it stands. A job that may fail after its first byte (a source read
+  // as it is written) refuses that, since a failure would leave old and new
+  // bytes mixed.
+  bool rewrite_in_place = true;
+};
+
 class ReplacementFile {
  public:
-  // Names the target without regard to case (an existing entry that matches is
-  // the one replaced). An existing target that the user cannot write, or that
-  // is not a plain file, fails with "Path/File access error" before anything is
-  // written; so does any target in the directory of the program's files while
-  // that is read-only (DataDirectoryIsReadOnly).
+  // Names the target as `rules` say. An existing target that the user cannot
+  // write, or that is not a plain file, fails with "Path/File access error"
+  // before anything is written; so does any target in the directory of the
+  // program's files while that is read-only (DataDirectoryIsReadOnly).
   ReplacementFile(const std::string& target_path, Site site,
-                  Durability durability = Durability::Synced);
+                  Durability durability = Durability::Synced, ReplacementRules rules = {});
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
   // Where no file can be made in the target's directory but the target itself
-  // may be written, the target is rewritten in place instead.
+  // may be written, the target is rewritten in place instead, unless the
+  // rules refuse it; then that fails as the directory's refusal.
   // Removes the temporary file unless Commit() succeeded.
   ~ReplacementFile();
 

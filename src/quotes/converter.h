@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/failure.h"
+#include "platform/replacement_file.h"
 
 namespace quotes {
 
@@ -34,9 +35,10 @@ bool FitsBinaryFormat(std::int64_t lines, std::int64_t longest_line, std::int64_
 // written it refuses a target that names the source ("File already open") and
 // a file that does not fit the format ("Overflow"). The binary file is written
 // beside its target and renamed over it at the end, so a failure leaves an
-// earlier file of that name whole.
+// earlier file of that name whole; `rules` say how the target is named and
+// whether it may be rewritten in place.
 void ConvertToBinary(const std::string& text_path, const std::string& binary_path,
-                     const ConvertProgress& progress = {});
+                     const ConvertProgress& progress = {}, platform::ReplacementRules rules = {});
 
 // True when a failure of ConvertToBinary struck the binary file it writes
 // (making it, writing it, putting it in place), false when it struck the

@@ -126,11 +126,18 @@ void AddCheckOptions(CLI::App& check, Arguments& a) {
   check.add_option("FILE", a.files, "collections to check")->required();
 }
 
+// A title is a line of the collection: one that would end early, hide what
+// follows or not fit is a usage error.
+std::string CheckTitle(std::string& title) {
+  return WhyNotATitle(title);
+}
+
 void AddImportOptions(CLI::App& import, Arguments& a) {
   import.add_option("FILE", a.files, "fortune cookie files (or text files with --lines)")
       ->required();
   import.add_option("-o,--output", a.import_target, "one merged collection");
-  import.add_option("--title", a.import_title, "the collection's title");
+  import.add_option("--title", a.import_title, "the collection's title")
+      ->check(CLI::Validator(CheckTitle, ""));
   import.add_flag("--lines", a.import.lines, "one quotation per line");
   import.add_flag("--rot13", a.import.rot13, "decode rot13-encoded cookies");
 }

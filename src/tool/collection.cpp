@@ -1,12 +1,17 @@
 #include "tool/collection.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/binary_file.h"
 #include "platform/directory_listing.h"
 #include "platform/names.h"
+#include "platform/program_path.h"
 #include "platform/text_file.h"
 #include "quotes/binary_quote_file.h"
 #include "quotes/line_scrambler.h"
@@ -86,11 +91,76 @@ Collection ResolveCollection(const Context& context, const std::string& argument
   return Named(std::move(file.path), std::move(file.name));
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
+std::string NamedTarget(const std::string& path) {
+  return path;
+}
+
+std::string MadeTarget(const std::string& path) {
+  return NamingFailures(path, [&] { return platform::PathForCreation(path, kToolSite); });
+}
+
+namespace {
+
+bool SameEntry(const std::string& a, const std::string& b) {
   struct stat first {};
   struct stat second {};
   return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
          first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const std::string directory = platform::DirectoryPart(path);
+  return directory.empty() ? std::string(".") : directory;
+}
+
+// Bytes of a target looked at for binary data: strfile's index and a binary
+// collection show it in their first few bytes.
+constexpr std::size_t kBinaryProbe = 64 * 1024;
+
+}  // namespace
+
+bool NamesSource(const std::string& target, const std::string& source) {
+  if (SameEntry(target, source)) {
+    return true;
+  }
+  const platform::PathSplit a = platform::SplitAtLastSlash(target);
+  const platform::PathSplit b = platform::SplitAtLastSlash(source);
+  return platform::EqualIgnoringCase(a.name, b.name) &&
+         SameEntry(DirectoryOf(target), DirectoryOf(source));
+}
+
+void RefuseBinaryTarget(const std::string& target) {
+  struct stat info {};
+  if (::stat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0) {
+    return;
+  }
+  const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    // What cannot be read cannot be told from a text file.
+    throw ToolError(target, std::string(std::strerror(errno)) + "; not replaced");
+  }
+  std::string bytes(kBinaryProbe, '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      throw ToolError(target, std::string(std::strerror(error)) + "; not replaced");
+    }
+    if (n == 0) {
+      break;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  bytes.resize(got);
+  if (bytes.find('\0') != std::string::npos || bytes.starts_with(quotes::kBinaryHeaderText)) {
+    throw ToolError(target, "holds binary data, not text; not replaced");
+  }
 }
 
 std::string WhyNotATextLine(const std::string& bytes) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "platform/replacement_file.h"
 #include "tool/context.h"
 
 namespace tool {
@@ -31,8 +32,33 @@ Collection ResolveCollection(const Context& context, const std::string& argument
 // The same for a file of any name (the converter takes QUOTES.TXT too).
 Collection ResolveFile(const Context& context, const std::string& argument);
 
-// True when both paths name one existing file.
-bool SameFile(const std::string& a, const std::string& b);
+// Where a subcommand writes. A target the user names is a path, as every
+// file argument is, and names exactly the file written: `-o docs/report`
+// never replaces a docs/REPORT that is there. A name the tool makes itself
+// (NAME.DAT in the directory, a default target beside its source) reuses an
+// existing entry that matches without regard to case, as the windows do, so
+// that the directory never holds two spellings of one collection.
+std::string NamedTarget(const std::string& path);
+std::string MadeTarget(const std::string& path);
+
+// How the subcommands replace a target resolved as above: under that exact
+// name, and never rewritten in place, since each reads its source while it
+// writes and a failure half-way would leave old and new bytes mixed.
+inline constexpr platform::ReplacementRules kToolReplacement{.exact_name = true,
+                                                             .rewrite_in_place = false};
+
+// True when writing `target` would write over `source`: both name one
+// existing file (a link, a case-insensitive file system), or both lie in one
+// directory under names that differ only in the case of their letters, which
+// the program takes for one name.
+bool NamesSource(const std::string& target, const std::string& source);
+
+// Refuses, before anything is written, to put text over an existing file at
+// `target` that holds binary data (a NUL byte near its start, as in every
+// strfile index and binary collection, or a binary collection's header).
+// A missing or empty target, or one that is no plain file (which the writer
+// refuses itself), passes.
+void RefuseBinaryTarget(const std::string& target);
 
 // Why `bytes` cannot be one line of a text collection, or empty when it can:
 // written with CR LF after it, the reader must give back exactly these bytes.

@@ -13,14 +13,18 @@ std::string ReplaceEnding(const std::string& name, const char* ending) {
 int RunConvert(const Context& context, const std::string& source,
                const std::optional<std::string>& target) {
   const Collection text = ResolveFile(context, source);
-  const std::string binary = target ? *target : ReplaceEnding(text.path, "BIN");
+  const std::string binary =
+      target ? NamedTarget(*target) : MadeTarget(ReplaceEnding(text.path, "BIN"));
   const std::string binary_name = target ? *target : ReplaceEnding(text.name, "BIN");
+  if (NamesSource(binary, text.path)) {
+    throw ToolError(text.name, "File already open");
+  }
   ProgressBar bar(context.err);
   quotes::ConvertProgress progress;
   progress.percent_shown = [&bar](int percent) { bar.Show(percent); };
   progress.finished = [&bar] { bar.Clear(); };
   try {
-    quotes::ConvertToBinary(text.path, binary, progress);
+    quotes::ConvertToBinary(text.path, binary, progress, kToolReplacement);
   } catch (const platform::Failure& failure) {
     // The message names the file that failed: a full disk or a refused
     // target is the binary file's, a missing or unreadable source the text's.

@@ -26,12 +26,14 @@ int RunExport(const Context& context, const std::string& argument,
     WriteOut(context.out, out);
     return kExitOk;
   }
-  if (SameFile(*target, collection.path)) {
+  const std::string path = NamedTarget(*target);
+  if (NamesSource(path, collection.path)) {
     throw ToolError(collection.name, "File already open");
   }
-  NamingFailures(*target, [&] {
+  RefuseBinaryTarget(path);
+  NamingFailures(path, [&] {
     // A file gets the bytes as stored: the cookies go back as they came.
-    platform::ReplacementFile file(*target, kToolSite);
+    platform::ReplacementFile file(path, kToolSite, platform::Durability::Synced, kToolReplacement);
     ForEachEntry(collection, [&](std::int64_t entry, const std::string& bytes) {
       if (entry > 1) {
         file.Write(bytes);

@@ -12,15 +12,18 @@ int RunExtract(const Context& context, const std::string& source,
   if (binary.kind != Kind::Binary) {
     throw ToolError(binary.name, "not a binary collection");
   }
-  const std::string text = target ? *target : ReplaceEnding(binary.path, "DAT");
-  if (SameFile(text, binary.path)) {
+  const std::string text =
+      target ? NamedTarget(*target) : MadeTarget(ReplaceEnding(binary.path, "DAT"));
+  if (NamesSource(text, binary.path)) {
     throw ToolError(binary.name, "File already open");
   }
+  RefuseBinaryTarget(text);
   NamingFailures(text, [&] {
     // Every problem is found before the target is touched: ForEachEntry
     // refuses a broken index, and a line that cannot be stored stops the
-    // job before Commit, leaving an earlier file of the target's name whole.
-    platform::ReplacementFile file(text, kToolSite);
+    // job before Commit, leaving an earlier file of the target's name whole
+    // (never rewritten in place, where such a stop would leave it mixed).
+    platform::ReplacementFile file(text, kToolSite, platform::Durability::Synced, kToolReplacement);
     ForEachEntry(binary, [&](std::int64_t entry, const std::string& bytes) {
       if (const std::string why = WhyNotATextLine(bytes); !why.empty()) {
         throw ToolError(binary.name, "entry " + std::to_string(entry) + " " + why);

@@ -1,16 +1,18 @@
 #include "tool/import.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/replacement_file.h"
 #include "quotes/converter.h"
 #include "tool/collection.h"
+#include "tool/cookie_reader.h"
 #include "tool/directory.h"
 
 namespace tool {
@@ -53,61 +55,69 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Reads a file line by line (LF ends a line, a CR before it is dropped),
-// holding one line at a time.
-class LineSource {
+// A source opened for reading. A directory is refused, not read as a file
+// without cookies: importing the cookie files a directory holds is not this
+// job, and an empty collection written over one of that name would lose it.
+class SourceFile {
  public:
-  explicit LineSource(const std::string& path) : file_(std::fopen(path.c_str(), "rb")) {
-    if (!file_) {
+  explicit SourceFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    if (fd_ < 0) {
       throw ToolError(path, std::strerror(errno));
     }
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0 || S_ISDIR(info.st_mode)) {
+      const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
+      ::close(fd_);
+      throw ToolError(path, std::strerror(error));
+    }
   }
-  ~LineSource() { std::fclose(file_); }
-  LineSource(const LineSource&) = delete;
-  LineSource& operator=(const LineSource&) = delete;
+  ~SourceFile() { ::close(fd_); }
+  SourceFile(const SourceFile&) = delete;
+  SourceFile& operator=(const SourceFile&) = delete;
 
-  bool Next(std::string& line) {
-    line.clear();
-    int c;
-    bool any = false;
-    while ((c = std::getc(file_)) != EOF) {
-      any = true;
-      if (c == '\n') {
-        break;
-      }
-      line += static_cast<char>(c);
-    }
-    if (!line.empty() && line.back() == '\r') {
-      line.pop_back();
-    }
-    return any;
+  long Read(char* buffer, std::size_t size) const {
+    return static_cast<long>(::read(fd_, buffer, size));
   }
 
  private:
-  std::FILE* file_;
+  int fd_;
 };
+
+// What can be told of a source before anything is written: that it is there
+// and no directory.
+void CheckSource(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    throw ToolError(path, std::strerror(errno));
+  }
+  if (S_ISDIR(info.st_mode)) {
+    throw ToolError(path, std::strerror(EISDIR));
+  }
+}
 
 class CollectionWriter {
  public:
   CollectionWriter(const Context& context, const std::string& target, const std::string& title)
-      : context_(context), target_(target), file_(target, kToolSite) {
+      : context_(context),
+        target_(target),
+        file_(target, kToolSite, platform::Durability::Synced, kToolReplacement) {
     file_.Write(title);
     file_.Write("\r\n");
   }
 
   // Stores a quotation, or names it and leaves it out.
-  void Add(const std::string& source, std::int64_t number, const std::string& quotation) {
-    std::string why = WhyNotATextLine(quotation);
-    if (why.empty() && quotation.size() > static_cast<std::size_t>(quotes::kMaxLineLength)) {
-      why = "is " + std::to_string(quotation.size()) + " bytes long, more than a binary file holds";
-    }
+  void Add(const std::string& source, std::int64_t number, const Quotation& quotation) {
+    const std::string why = !quotation.whole() || quotation.length > quotes::kMaxLineLength
+                                ? "is " + std::to_string(quotation.length) +
+                                      " bytes long, more than a binary file holds"
+                                : WhyNotATextLine(quotation.text);
     if (!why.empty()) {
       Complain(context_,
                source + ": quotation " + std::to_string(number) + " " + why + "; left out");
       left_out_ = true;
       return;
     }
-    file_.Write(quotation);
+    file_.Write(quotation.text);
     file_.Write("\r\n");
     ++stored_;
   }
@@ -132,51 +142,27 @@ class CollectionWriter {
 
 void ImportFile(const std::string& path, const ImportOptions& options, CollectionWriter& writer) {
   const bool rotated = options.rot13 || IndexSaysRotated(path);
-  LineSource source(path);
-  std::string line;
+  const SourceFile file(path);
+  CookieReader reader(
+      path, [&file](char* buffer, std::size_t size) { return file.Read(buffer, size); },
+      options.lines ? CookieReader::Form::Lines : CookieReader::Form::Cookies,
+      static_cast<std::size_t>(quotes::kMaxLineLength));
+  Quotation quotation;
   std::int64_t number = 0;
-  if (options.lines) {
-    while (source.Next(line)) {
-      if (!line.empty()) {
-        if (rotated) {
-          Rot13(line);
-        }
-        writer.Add(path, ++number, line);
-      }
+  while (reader.Next(quotation)) {
+    if (rotated) {
+      Rot13(quotation.text);
     }
-    return;
+    writer.Add(path, ++number, quotation);
   }
-  std::string cookie;
-  bool has_lines = false;
-  auto finish = [&] {
-    // Blank lines at a cookie's end are not part of what it says, and a
-    // line feed there could not be stored; an empty cookie (two "%" lines
-    // in a row) holds no quotation.
-    while (!cookie.empty() && cookie.back() == '\n') {
-      cookie.pop_back();
-    }
-    if (has_lines && !cookie.empty()) {
-      if (rotated) {
-        Rot13(cookie);
-      }
-      writer.Add(path, ++number, cookie);
-    }
-    cookie.clear();
-    has_lines = false;
-  };
-  while (source.Next(line)) {
-    if (line == "%") {
-      finish();
-      continue;
-    }
-    if (has_lines) {
-      cookie += '\n';
-    }
-    cookie += line;
-    has_lines = true;
-  }
-  finish();
 }
+
+// One collection to write, from one file or, with -o, from several.
+struct ImportJob {
+  std::string target;
+  std::string title;
+  std::vector<std::string> files;
+};
 
 }  // namespace
 
@@ -189,28 +175,53 @@ std::string ImportedName(const std::string& path) {
   return name + ".DAT";
 }
 
+std::string WhyNotATitle(const std::string& title) {
+  if (title.size() > static_cast<std::size_t>(quotes::kMaxLineLength)) {
+    return "is " + std::to_string(title.size()) + " bytes long, more than a binary file holds";
+  }
+  return WhyNotATextLine(title);
+}
+
 int RunImport(const Context& context, const ImportOptions& options) {
+  std::vector<ImportJob> jobs;
+  if (options.target) {
+    const std::string name = ImportedName(*options.target);
+    jobs.push_back({NamedTarget(*options.target),
+                    options.title ? *options.title : name.substr(0, name.size() - 4),
+                    options.files});
+  } else {
+    for (const std::string& file : options.files) {
+      jobs.push_back({MadeTarget(JoinPath(context.directory, ImportedName(file))),
+                      options.title ? *options.title : BaseName(file),
+                      {file}});
+    }
+  }
+  // Whatever can be known beforehand is checked for every job before the
+  // first target is written: the sources are there and no directories, no
+  // target is one of its own sources or a file that is not text (fortune's
+  // index FILE.dat beside a cookie file FILE is the one import would meet).
+  for (const ImportJob& job : jobs) {
+    for (const std::string& file : job.files) {
+      CheckSource(file);
+      if (NamesSource(job.target, file)) {
+        throw ToolError(file, "File already open");
+      }
+    }
+    if (const std::string why = WhyNotATitle(job.title); !why.empty()) {
+      throw ToolError(job.files.front(), "the title " + why + "; give one with --title");
+    }
+    RefuseBinaryTarget(job.target);
+  }
   bool left_out = false;
-  auto run = [&](const std::string& target, const std::string& title,
-                 const std::vector<std::string>& files) {
-    NamingFailures(target, [&] {
-      CollectionWriter writer(context, target, title);
-      for (const std::string& file : files) {
+  for (const ImportJob& job : jobs) {
+    NamingFailures(job.target, [&] {
+      CollectionWriter writer(context, job.target, job.title);
+      for (const std::string& file : job.files) {
         ImportFile(file, options, writer);
       }
       writer.Commit();
       left_out = left_out || writer.left_out();
     });
-  };
-  if (options.target) {
-    const std::string title = options.title ? *options.title : ImportedName(*options.target);
-    run(*options.target, options.title ? *options.title : title.substr(0, title.size() - 4),
-        options.files);
-  } else {
-    for (const std::string& file : options.files) {
-      run(JoinPath(context.directory, ImportedName(file)),
-          options.title ? *options.title : BaseName(file), {file});
-    }
   }
   return left_out ? kExitFailure : kExitOk;
 }

@@ -19,7 +19,13 @@ struct ImportOptions {
 };
 
 // Exit 1 when a quotation could not be stored (it is named and left out).
+// Nothing is written over a source, over a file that holds binary data, or
+// where a source is missing or a directory; a source that cannot be read to
+// its end leaves its target as it was.
 int RunImport(const Context& context, const ImportOptions& options);
+
+// Why `title` cannot be a collection's title line, or empty when it can.
+std::string WhyNotATitle(const std::string& title);
 
 // The collection's name for an imported file: its own name without a
 // directory and an ending, with ".DAT".

@@ -12,6 +12,7 @@ import glob
 import json
 import locale
 import os
+import pwd
 import random
 import re
 import shutil
@@ -866,6 +867,248 @@ class ImportExport(ToolTest):
         self.assertIn("quotation 2 holds a carriage return", lines[0])
         self.assertIn("quotation 3 is 40000 bytes long", lines[1])
         self.assertEqual(self.p.read("odd.DAT"), crlf([b"odd", b"fine", b"also fine"]))
+
+
+def strfile_index(count, flags=0):
+    """fortune's index of a cookie file as strfile writes it: a big-endian
+    header (version 2), then the offsets."""
+    return struct.pack(">IIIIIcxxx", 2, count, 40, 4, flags, b"%") + b"\0" * 4 * (count + 1)
+
+
+class Targets(ToolTest):
+    """Where export, extract, convert and import write, and what they never
+    write over."""
+
+    def setUp(self):
+        super().setUp()
+        self.p.write("POETS.DAT", crlf([b"Poets", b"one", b"two"]))
+        self.p.write("P.BIN", binary([b"P", b"uno", b"dos"]))
+
+    def contents(self):
+        found = {}
+        for top, _, names in os.walk(self.p.root):
+            for name in names:
+                if name not in ("velmora", "velmora-tool"):
+                    with open(os.path.join(top, name), "rb") as f:
+                        found[os.path.relpath(os.path.join(top, name), self.p.root)] = f.read()
+        return found
+
+    def test_a_target_that_names_its_source_is_refused_and_nothing_changes(self):
+        os.link(self.p.path("POETS.DAT"), self.p.path("LINKED.DAT"))
+        os.symlink("P.BIN", self.p.path("POINTER.BIN"))
+        cases = [
+            # A name that differs from the source's only in case is the source's.
+            (("export", "POETS.DAT", "-o", "poets.dat"), "POETS.DAT: File already open"),
+            (("export", "POETS.DAT", "-o", "./Poets.Dat"), "POETS.DAT: File already open"),
+            (("extract", "P.BIN", "p.bin"), "P.BIN: File already open"),
+            (("convert", "POETS.DAT", "../program/poets.dat"), "POETS.DAT: File already open"),
+            # Another name of the same file.
+            (("export", "POETS.DAT", "-o", "LINKED.DAT"), "POETS.DAT: File already open"),
+            (("extract", "P.BIN", "POINTER.BIN"), "P.BIN: File already open"),
+            (("import", "--lines", "POETS.DAT", "-o", "poets.DAT"),
+             "POETS.DAT: File already open"),
+        ]
+        before = self.contents()
+        for args, message in cases:
+            with self.subTest(args=args):
+                self.assertFails(self.p.run(*args, cwd=self.p.dir), 1, message)
+                self.assertEqual(self.contents(), before)
+
+    def test_a_named_target_is_written_under_the_name_given(self):
+        docs = os.path.join(self.p.elsewhere, "docs")
+        os.makedirs(docs)
+        for name in ("REPORT", "Quotes.dat", "Poets.bin"):
+            with open(os.path.join(docs, name), "wb") as f:
+                f.write(b"someone else's\n")
+        cases = [
+            (("export", "POETS.DAT", "-o", "docs/report"), "report", b"one\n%\ntwo\n%\n"),
+            (("extract", "P.BIN", "docs/quotes.DAT"), "quotes.DAT", crlf([b"P", b"uno", b"dos"])),
+            (("convert", "POETS.DAT", "docs/POETS.BIN"), "POETS.BIN",
+             binary([b"Poets", b"one", b"two"])),
+        ]
+        for args, name, data in cases:
+            with self.subTest(args=args):
+                self.assertEqual(self.p.run(*args), (0, b"", b""))
+                with open(os.path.join(docs, name), "rb") as f:
+                    self.assertEqual(f.read(), data)
+        for name in ("REPORT", "Quotes.dat", "Poets.bin"):
+            with open(os.path.join(docs, name), "rb") as f:
+                self.assertEqual(f.read(), b"someone else's\n", name)
+
+    def test_a_name_the_tool_makes_keeps_the_directorys_spelling(self):
+        # The directory never gets two spellings of one collection.
+        self.p.write("p.dat", crlf([b"Old", b"old"]))
+        self.p.write("sayings.dat", crlf([b"Old", b"old"]))
+        with open(os.path.join(self.p.elsewhere, "SAYINGS"), "wb") as f:
+            f.write(b"Said.\n%\n")
+        self.assertEqual(self.p.run("extract", "P.BIN"), (0, b"", b""))
+        self.assertEqual(self.p.run("import", "SAYINGS"), (0, b"", b""))
+        names = sorted(os.listdir(self.p.dir))
+        self.assertEqual(names, ["P.BIN", "POETS.DAT", "p.dat", "sayings.dat", "velmora",
+                                 "velmora-tool"])
+        self.assertEqual(self.p.read("p.dat"), crlf([b"P", b"uno", b"dos"]))
+        self.assertEqual(self.p.read("sayings.dat"), crlf([b"SAYINGS", b"Said."]))
+
+    def test_text_is_never_written_over_binary_data(self):
+        index = strfile_index(2)
+        self.p.write("mine", b"one\n%\ntwo\n%\n")
+        self.p.write("mine.dat", index)
+        self.p.write("Q.BIN", binary([b"Q", b"a"]))
+        cases = [
+            # fortune's own index beside its cookie file, of the name import makes.
+            (("import", "mine"), "mine.dat: holds binary data"),
+            (("import", "mine", "-o", "Q.BIN"), "Q.BIN: holds binary data"),
+            (("extract", "P.BIN", "Q.BIN"), "Q.BIN: holds binary data"),
+            (("export", "POETS.DAT", "-o", "mine.dat"), "mine.dat: holds binary data"),
+        ]
+        before = self.contents()
+        for args, message in cases:
+            with self.subTest(args=args):
+                self.assertFails(self.p.run(*args, cwd=self.p.dir), 1, message)
+                self.assertEqual(self.contents(), before)
+        # An empty file, what a crash may leave, holds nothing to lose.
+        self.p.write("mine.DAT", b"")
+        os.remove(self.p.path("mine.dat"))
+        self.assertEqual(self.p.run("import", "mine", cwd=self.p.dir), (0, b"", b""))
+        self.assertEqual(self.p.read("mine.DAT"), crlf([b"mine", b"one", b"two"]))
+
+    def test_a_target_in_a_directory_the_user_cannot_write_is_never_rewritten_in_place(self):
+        # The target may be written, its directory not: the writer could only
+        # rewrite it where it stands, and a job that fails half-way would leave
+        # it mixed. Root writes every directory, so the runs go as nobody.
+        as_root = os.geteuid() == 0
+        user = pwd.getpwnam("nobody") if as_root else None
+        for top in (self.p.root, self.p.dir, self.p.elsewhere):
+            os.chmod(top, 0o755)
+        locked = os.path.join(self.p.root, "locked")
+        os.makedirs(locked)
+        old = crlf([b"Old", b"kept whole"])
+        many = b"".join(b"cookie %d\n%%\n" % i for i in range(40000))
+        with open(os.path.join(self.p.elsewhere, "many"), "wb") as f:
+            f.write(many)
+        # More than the writer buffers comes before the bad entry.
+        fine = [b"fine line %d " % i + b"." * 60 for i in range(2000)]
+        self.p.write("CR.BIN", binary([b"CR"] + fine + [b"bad\rline", b"fine too"]))
+        cases = [
+            # 40,000 cookies: more than a binary file holds, known only at the end.
+            (("import", "many", "-o", "../locked/T.DAT"), "T.DAT"),
+            # An entry that a text line cannot hold, found half-way.
+            (("extract", "CR.BIN", "../locked/T.DAT"), "T.DAT"),
+            (("export", "POETS.DAT", "-o", "../locked/T.DAT"), "T.DAT"),
+            (("convert", "POETS.DAT", "../locked/T.BIN"), "T.BIN"),
+        ]
+        for args, name in cases:
+            with self.subTest(args=args):
+                target = os.path.join(locked, name)
+                os.chmod(locked, 0o755)
+                for earlier in os.listdir(locked):
+                    os.remove(os.path.join(locked, earlier))
+                with open(target, "wb") as f:
+                    f.write(old)
+                if as_root:
+                    os.chown(target, user.pw_uid, user.pw_gid)
+                os.chmod(locked, 0o555)
+                command = [self.p.path("velmora-tool")] + list(args)
+                if as_root:
+                    command = ["setpriv", "--reuid=%d" % user.pw_uid,
+                               "--regid=%d" % user.pw_gid, "--clear-groups"] + command
+                done = subprocess.run(command, cwd=self.p.elsewhere, stdin=subprocess.DEVNULL,
+                                      capture_output=True, timeout=120)
+                os.chmod(locked, 0o755)
+                self.assertEqual(done.returncode, 1, done.stderr)
+                self.assertNotIn(b"nothing written", done.stderr)
+                with open(target, "rb") as f:
+                    self.assertEqual(f.read(), old)
+                self.assertEqual(sorted(os.listdir(locked)), [name])
+
+
+class ImportSources(ToolTest):
+    def write_elsewhere(self, name, data):
+        path = os.path.join(self.p.elsewhere, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def test_a_source_that_cannot_be_read_whole_writes_nothing(self):
+        # A directory of cookie files is no cookie file; /proc/self/mem fails
+        # its first read with EIO, which is no end of file.
+        fortunes = os.path.join(self.p.elsewhere, "fortunes")
+        os.makedirs(fortunes)
+        with open(os.path.join(fortunes, "wisdom"), "wb") as f:
+            f.write(b"Wise.\n%\n")
+        good = self.write_elsewhere("good", b"Good.\n%\n")
+        old = crlf([b"Mine", b"my own"])
+        cases = [
+            (("import", "fortunes"), "fortunes: Is a directory"),
+            (("import", "good", "fortunes"), "fortunes: Is a directory"),
+            (("import", "fortunes", "-o", self.p.path("fortunes.DAT")), "Is a directory"),
+            (("import", "/proc/self/mem"), "/proc/self/mem: Input/output error"),
+            (("import", good, "/proc/self/mem", "-o", self.p.path("mem.DAT")),
+             "/proc/self/mem: Input/output error"),
+            (("import", "good", "missing"), "missing: No such file or directory"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                self.p.write("fortunes.DAT", old)
+                self.p.write("mem.DAT", old)
+                self.assertFails(self.p.run(*args), 1, message)
+                self.assertEqual(self.p.read("fortunes.DAT"), old)
+                self.assertEqual(self.p.read("mem.DAT"), old)
+                self.assertFalse(os.path.exists(self.p.path("good.DAT")))
+
+    def test_a_long_quotation_is_measured_not_kept(self):
+        # 256 MB of NUL bytes without a line feed, as a sparse file: one
+        # cookie, named with its length and left out, in little memory.
+        path = os.path.join(self.p.elsewhere, "sparse")
+        hole = 256 * 1024 * 1024
+        with open(path, "wb") as f:
+            f.write(b"first\n%\n")
+            f.seek(8 + hole)
+            f.write(b"\n%\nlast\n%\n")
+        for args, name, lines in ((("import", path), "sparse.DAT", [b"sparse", b"first", b"last"]),
+                                  (("import", "--lines", path), "sparse.DAT",
+                                   [b"sparse", b"first", b"%", b"%", b"last", b"%"])):
+            with self.subTest(args=args):
+                rc, err, peak = self.run_measured(*args)
+                self.assertEqual(rc, 1, err)
+                self.assertIn(b"is %d bytes long, more than a binary file holds; left out" % hole,
+                              err)
+                self.assertEqual(self.p.read(name), crlf(lines))
+                # The old reader held the line and the cookie: over 512 MB.
+                self.assertLess(peak, 64 * 1024 * 1024)
+
+    def run_measured(self, *args):
+        """Exit code, standard error and peak memory in bytes of one run."""
+        with tempfile.TemporaryFile() as err:
+            child = subprocess.Popen([self.p.path("velmora-tool")] + list(args),
+                                     cwd=self.p.elsewhere, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=err)
+            _, status, usage = os.wait4(child.pid, 0)
+            child.returncode = os.waitstatus_to_exitcode(status)
+            err.seek(0)
+            return child.returncode, err.read(), usage.ru_maxrss * 1024
+
+    def test_a_title_is_checked_as_a_line(self):
+        cookies = self.write_elsewhere("c", b"One.\n%\n")
+        cases = [
+            (b"two\r\nlines", "holds a carriage return"),
+            (b"hidden\x1a", "holds an end-of-file mark"),
+            (b"ends\n", "ends with a line feed"),
+            (b"t" * 40000, "is 40000 bytes long"),
+        ]
+        for title, message in cases:
+            with self.subTest(title=title[:20]):
+                out, err = self.assertFails(self.p.run("import", cookies, "--title", title), 2,
+                                            "--title: " + message)
+                self.assertIn(b"Usage:", err)
+                self.assertFalse(os.path.exists(self.p.path("c.DAT")))
+        # A title taken from the file's name is checked as well.
+        odd = self.write_elsewhere("odd\x1aname", b"One.\n%\n")
+        self.assertFails(self.p.run("import", odd), 1, "the title holds an end-of-file mark")
+        self.assertEqual(sorted(os.listdir(self.p.dir)), ["velmora", "velmora-tool"])
+        # One line feed inside a title is data, as in a quotation.
+        self.assertEqual(self.p.run("import", cookies, "--title", "two\nparts"), (0, b"", b""))
+        self.assertEqual(self.p.read("c.DAT"), crlf([b"two\nparts", b"One."]))
 
 
 class Init(ToolTest):
