@@ -5,6 +5,7 @@
 
 #include "forms/newfile.h"
 #include "platform/failure.h"
+#include "quotes/collection.h"
 #include "quotes/converter.h"
 
 namespace forms {
@@ -35,7 +36,7 @@ const toolkit::FormTable& FrmConvert::Table() {
           {
               {.kind = ControlKind::FileListBox,
                .name = "filConvert",
-               .text = "*.DAT",  // the directory is set by Form_Load
+               .text = quotes::kTextCollectionPattern,  // the directory is set by Form_Load
                .rect = {.top = 4, .left = 2, .height = 8, .width = 16},
                .tab_index = 0},
               {.kind = ControlKind::TextBox,

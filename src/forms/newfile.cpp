@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "forms/frmquote.h"
+#include "quotes/collection.h"
 #include "quotes/quote_source.h"
 
 namespace forms {
@@ -38,7 +39,7 @@ const toolkit::FormTable& FrmNewFile::Table() {
           {
               {.kind = ControlKind::FileListBox,
                .name = "FileList",
-               .text = "*.BIN;*.DAT",  // the directory is set at run time
+               .text = quotes::kCollectionPatterns,  // the directory is set at run time
                .rect = {.top = 4, .left = 19, .height = 10, .width = 16},
                .tab_index = 0},
               {.kind = ControlKind::CommandButton,

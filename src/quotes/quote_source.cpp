@@ -4,8 +4,7 @@
 #include "platform/names.h"
 #include "platform/program_path.h"
 #include "platform/text_file.h"
-#include "quotes/binary_quote_file.h"
-#include "quotes/text_quote_file.h"
+#include "quotes/collection.h"
 
 namespace quotes {
 namespace {
@@ -40,14 +39,11 @@ bool LeavesDirectory(std::string_view name) {
 }  // namespace
 
 QuoteFileKind KindOfQuoteFile(std::string_view name) {
-  const std::string_view ending = name.size() > 3 ? name.substr(name.size() - 3) : name;
-  if (platform::EqualIgnoringCase(ending, "DAT")) {
-    return QuoteFileKind::Text;
+  const std::optional<CollectionKind> kind = KindOfCollection(name);
+  if (!kind) {
+    return QuoteFileKind::None;
   }
-  if (platform::EqualIgnoringCase(ending, "BIN")) {
-    return QuoteFileKind::Binary;
-  }
-  return QuoteFileKind::None;
+  return *kind == CollectionKind::Text ? QuoteFileKind::Text : QuoteFileKind::Binary;
 }
 
 std::optional<std::string> ActiveQuoteFileName(const std::string& directory) {
@@ -83,18 +79,11 @@ QuoteLookup ResolveQuoteSource(const std::string& directory, bool show_title,
     return lookup;
   }
   lookup.pointerFileFound = true;
-  const std::string& name = *active;
-  QuotePick pick;
-  switch (KindOfQuoteFile(name)) {
-    case QuoteFileKind::Text:
-      pick = ReadDatQuote(directory, name, show_title, source);
-      break;
-    case QuoteFileKind::Binary:
-      pick = ReadBinQuote(directory, name, show_title, source);
-      break;
-    case QuoteFileKind::None:
-      return lookup;
+  const std::optional<CollectionKind> kind = KindOfCollection(*active);
+  if (!kind) {
+    return lookup;  // no reader runs
   }
+  QuotePick pick = OpenCollection(directory + *active, *kind)->PickQuote(show_title, source);
   lookup.quote = std::move(pick.quote);
   lookup.title = std::move(pick.title);
   return lookup;
