@@ -1,8 +1,11 @@
 #include "tool/cli.h"
 
 #include <CLI/CLI.hpp>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "text/terminal_safe.h"
@@ -16,6 +19,7 @@
 #include "tool/import.h"
 #include "tool/init.h"
 #include "tool/list.h"
+#include "tool/output.h"
 #include "tool/pick.h"
 #include "tool/use.h"
 
@@ -31,8 +35,8 @@ struct Arguments {
   bool raw = false;
 
   PickOptions pick;
-  std::int64_t short_length = 0;
-  std::int64_t long_length = 0;
+  std::string short_length;
+  std::string long_length;
   std::string match;
   bool match_ignore_case = false;
   std::string pick_collection;
@@ -55,6 +59,56 @@ struct Arguments {
   std::string init_directory;
 };
 
+// A number on the command line is decimal digits and nothing else, from
+// `least` to `most`: "12abc", "1e5", "0x10", "50.9", "-5", "+5" and a number
+// past the range are refused whole, never read in part.
+std::optional<std::int64_t> WholeNumber(std::string_view text, std::int64_t least,
+                                        std::int64_t most) {
+  if (text.empty()) {
+    return std::nullopt;
+  }
+  std::int64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') {
+      return std::nullopt;
+    }
+    const int digit = c - '0';
+    if (value > (most - digit) / 10) {
+      return std::nullopt;
+    }
+    value = value * 10 + digit;
+  }
+  if (value < least) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// The check behind every numeric option: a refusal is one short line that
+// names the option, the value as typed (cut short and safe for the
+// terminal) and the range.
+CLI::Validator NumberFrom(std::int64_t least, std::int64_t most) {
+  CLI::Validator check(
+      [least, most](std::string& text) -> std::string {
+        if (WholeNumber(text, least, most)) {
+          return "";
+        }
+        constexpr std::size_t kShown = 24;
+        std::string shown = ShowText(text.substr(0, kShown), false);
+        if (text.size() > kShown) {
+          shown += "...";
+        }
+        return "\"" + shown + "\" is not a whole number from " + std::to_string(least) + " to " +
+               std::to_string(most);
+      },
+      "");
+  return check;
+}
+
+constexpr std::int64_t kMostBytes = INT64_MAX;
+constexpr std::int64_t kMostPicks = INT64_MAX;
+constexpr std::int64_t kMostColumns = INT_MAX;
+
 // The usage shows "--short [=N]", not the flag's default as CLI11 spells it
 // ("--short{160}").
 class UsageFormatter : public CLI::Formatter {
@@ -70,8 +124,15 @@ class UsageFormatter : public CLI::Formatter {
 };
 
 void AddShowOptions(CLI::App& command, ShowOptions& show) {
-  command.add_option("--width", show.width, "wrap at N terminal cells, between words")
-      ->check(CLI::PositiveNumber);
+  command
+      .add_option_function<std::string>(
+          "--width",
+          [&show](const std::string& text) {
+            show.width = static_cast<int>(*WholeNumber(text, 1, kMostColumns));
+          },
+          "wrap at N terminal cells, between words")
+      ->type_name("N")
+      ->check(NumberFrom(1, kMostColumns));
   command.add_flag("--one-line", show.one_line, "line breaks become \" / \"");
 }
 
@@ -81,14 +142,20 @@ void AddPickOptions(CLI::App& pick, Arguments& a) {
   // Flags with a default value: "--short" means 160, "--short=N" N, and a
   // word after "--short" stays the collection's name.
   pick.add_flag("--short{160}", a.short_length, "only quotations of at most N bytes (160)")
-      ->option_text("[=N]");
+      ->option_text("[=N]")
+      ->check(NumberFrom(0, kMostBytes));
   pick.add_flag("--long{160}", a.long_length, "only quotations of more than N bytes (160)")
-      ->option_text("[=N]");
+      ->option_text("[=N]")
+      ->check(NumberFrom(0, kMostBytes));
   pick.add_option("--match", a.match, "only quotations that match the extended regex");
   pick.add_flag("-i,--ignore-case", a.match_ignore_case, "--match without regard to case");
   pick.add_flag("--all", a.pick.all, "pick among the quotations of every collection");
-  pick.add_option("--count", a.pick.count, "N picks, separated by lines holding %")
-      ->check(CLI::PositiveNumber);
+  pick.add_option_function<std::string>(
+          "--count",
+          [&a](const std::string& text) { a.pick.count = *WholeNumber(text, 1, kMostPicks); },
+          "N picks, separated by lines holding %")
+      ->type_name("N")
+      ->check(NumberFrom(1, kMostPicks));
   pick.add_flag("--daily", a.pick.daily, "the same quotation all day, another the next");
   AddShowOptions(pick, a.pick.show);
   pick.get_option("--all")->excludes(pick.get_option("COLLECTION"));
@@ -229,10 +296,10 @@ int Run(const CLI::App& app, Arguments& a, Context context) {
       PickOptions& options = a.pick;
       options.collection = text_of(a.pick_collection);
       if (command->count("--short") > 0) {
-        options.filter.at_most = a.short_length;
+        options.filter.at_most = WholeNumber(a.short_length, 0, kMostBytes);
       }
       if (command->count("--long") > 0) {
-        options.filter.more_than = a.long_length;
+        options.filter.more_than = WholeNumber(a.long_length, 0, kMostBytes);
       }
       if (!a.match.empty()) {
         options.filter.pattern = std::make_shared<Pattern>(a.match, a.match_ignore_case);

@@ -154,7 +154,7 @@ int RunPick(const Context& context, const PickOptions& options) {
     name = collections.front().name;
   }
   std::string out;
-  for (int i = 0; i < options.count; ++i) {
+  for (std::int64_t i = 0; i < options.count; ++i) {
     const std::string quotation = !options.all && !options.filter.Active()
                                       ? PickPlain(collections.front(), source)
                                       : PickAmong(collections, options.filter, source, name);

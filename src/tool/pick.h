@@ -19,7 +19,7 @@ struct PickOptions {
   Filter filter;
   bool all = false;
   bool daily = false;
-  int count = 1;
+  std::int64_t count = 1;
   ShowOptions show;
 };
 

@@ -116,6 +116,42 @@ class CommandLine(ToolTest):
                 self.assertEqual(out, b"")
                 self.assertIn(b"Usage:", err)
 
+    def test_every_number_is_checked_whole(self):
+        self.p.write("A.DAT", crlf([b"A", b"one", b"two words"]))
+        refused = [("--short=" + v, "0 to 9223372036854775807")
+                   for v in ("99999999999999999999", "9223372036854775808", "12abc", "1e5",
+                             "0x10", "50.9", "-5", "+5", "5 ", "\u0665", "9" * 400)]
+        refused += [("--long=abc", "0 to 9223372036854775807")]
+        refused += [("--count=" + v, "1 to 9223372036854775807")
+                    for v in ("0", "1e3", "0x10", "-1", "2.5", "99999999999999999999")]
+        refused += [("--width=" + v, "1 to 2147483647")
+                    for v in ("0", "0x10", "2147483648", "1.5")]
+        for argument, range_text in refused:
+            with self.subTest(argument=argument):
+                out, err = self.assertFails(self.p.run("pick", "A.DAT", argument), 2,
+                                            "is not a whole number from " + range_text)
+                self.assertEqual(out, b"")
+                lines = err.decode(errors="replace").splitlines()
+                option = argument.split("=")[0]
+                self.assertTrue(lines[0].startswith("velmora-tool: %s: \"" % option), lines[0])
+                # One line a reader takes in at a glance, then the usage.
+                self.assertLess(len(lines[0]), 120, lines[0])
+                self.assertIn("Usage:", lines[1] + lines[2])
+        for argument in ("--width=", "--count="):
+            with self.subTest(argument=argument):
+                self.assertFails(self.p.run("pick", "A.DAT", argument), 2, argument[:-1])
+        accepted = [(("--short=4",), 0, b"one\n"), (("--short=0",), 1, b""),
+                    (("--short=9223372036854775807", "--long=3"), 0, b"two words\n"),
+                    (("--long=9223372036854775807",), 1, b""),
+                    (("--short=007",), 0, b"one\n"),
+                    (("--count=010", "--short=3"), 0, b"%\n".join([b"one\n"] * 10)),
+                    (("--width=3", "--long"), 1, b""),
+                    (("--width=3", "--long=3"), 0, b"two\nwords\n")]
+        for args, code, expected in accepted:
+            with self.subTest(args=args):
+                rc, out, err = self.p.run("pick", "A.DAT", *args)
+                self.assertEqual((rc, out), (code, expected), err)
+
     def test_every_subcommand_has_help_on_standard_output(self):
         for command in ("pick", "find", "list", "use", "convert", "extract", "check", "import",
                         "export", "init"):
