@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <CLI/CLI.hpp>
 
 #include <algorithm>
 
 #include "quotes/binary_quote_file.h"
 #include "quotes/converter.h"
 #include "tool/collection.h"
+#include "tool/options.h"
 #include "tool/output.h"
 
 namespace tool {
@@ -146,5 +148,18 @@ int RunCheck(const Context& context, const std::vector<std::string>& files) {
   }
   return exit_code;
 }
+
+// The subcommand: its options, and the run that takes what they held.
+namespace {
+
+SubcommandRun DeclareCheck(CLI::App& command) {
+  auto files = std::make_shared<std::vector<std::string>>();
+  command.add_option("FILE", *files, "collections to check")->required();
+  return [files](const Context& context) { return RunCheck(context, *files); };
+}
+
+}  // namespace
+
+const Subcommand kCheckCommand{"check", "report every problem of collections", DeclareCheck};
 
 }  // namespace tool

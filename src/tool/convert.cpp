@@ -1,7 +1,9 @@
 #include "tool/convert.h"
 
+#include <CLI/CLI.hpp>
 #include "quotes/converter.h"
 #include "tool/collection.h"
+#include "tool/options.h"
 #include "tool/progress_bar.h"
 
 namespace tool {
@@ -32,5 +34,21 @@ int RunConvert(const Context& context, const std::string& source,
   }
   return kExitOk;
 }
+
+// The subcommand: its options, and the run that takes what they held.
+namespace {
+
+SubcommandRun DeclareConvert(CLI::App& command) {
+  auto files = std::make_shared<std::pair<std::string, std::string>>();
+  command.add_option("SOURCE", files->first, "the text collection")->required();
+  command.add_option("TARGET", files->second, "the binary file (default: SOURCE ending in BIN)");
+  return [files](const Context& context) {
+    return RunConvert(context, files->first, Given(files->second));
+  };
+}
+
+}  // namespace
+
+const Subcommand kConvertCommand{"convert", "a text collection into a binary one", DeclareConvert};
 
 }  // namespace tool

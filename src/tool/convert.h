@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tool/context.h"
+#include "tool/subcommand.h"
 
 namespace tool {
 
@@ -15,5 +16,7 @@ std::string ReplaceEnding(const std::string& name, const char* ending);
 
 int RunConvert(const Context& context, const std::string& source,
                const std::optional<std::string>& target);
+
+extern const Subcommand kConvertCommand;
 
 }  // namespace tool

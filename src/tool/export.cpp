@@ -1,7 +1,9 @@
 #include "tool/export.h"
 
+#include <CLI/CLI.hpp>
 #include "platform/replacement_file.h"
 #include "tool/collection.h"
+#include "tool/options.h"
 #include "tool/output.h"
 
 namespace tool {
@@ -45,5 +47,21 @@ int RunExport(const Context& context, const std::string& argument,
   });
   return kExitOk;
 }
+
+// The subcommand: its options, and the run that takes what they held.
+namespace {
+
+SubcommandRun DeclareExport(CLI::App& command) {
+  auto files = std::make_shared<std::pair<std::string, std::string>>();
+  command.add_option("COLLECTION", files->first, "the collection")->required();
+  command.add_option("-o,--output", files->second, "the file (default: standard output)");
+  return [files](const Context& context) {
+    return RunExport(context, files->first, Given(files->second));
+  };
+}
+
+}  // namespace
+
+const Subcommand kExportCommand{"export", "a collection as a fortune cookie file", DeclareExport};
 
 }  // namespace tool

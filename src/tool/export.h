@@ -6,10 +6,13 @@
 #include <string>
 
 #include "tool/context.h"
+#include "tool/subcommand.h"
 
 namespace tool {
 
 int RunExport(const Context& context, const std::string& collection,
               const std::optional<std::string>& target);
+
+extern const Subcommand kExportCommand;
 
 }  // namespace tool

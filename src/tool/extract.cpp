@@ -1,8 +1,10 @@
 #include "tool/extract.h"
 
+#include <CLI/CLI.hpp>
 #include "platform/replacement_file.h"
 #include "tool/collection.h"
 #include "tool/convert.h"
+#include "tool/options.h"
 
 namespace tool {
 
@@ -36,5 +38,21 @@ int RunExtract(const Context& context, const std::string& source,
   });
   return kExitOk;
 }
+
+// The subcommand: its options, and the run that takes what they held.
+namespace {
+
+SubcommandRun DeclareExtract(CLI::App& command) {
+  auto files = std::make_shared<std::pair<std::string, std::string>>();
+  command.add_option("SOURCE", files->first, "the binary collection")->required();
+  command.add_option("TARGET", files->second, "the text file (default: SOURCE ending in DAT)");
+  return [files](const Context& context) {
+    return RunExtract(context, files->first, Given(files->second));
+  };
+}
+
+}  // namespace
+
+const Subcommand kExtractCommand{"extract", "a binary collection into a text one", DeclareExtract};
 
 }  // namespace tool

@@ -6,10 +6,13 @@
 #include <string>
 
 #include "tool/context.h"
+#include "tool/subcommand.h"
 
 namespace tool {
 
 int RunExtract(const Context& context, const std::string& source,
                const std::optional<std::string>& target);
+
+extern const Subcommand kExtractCommand;
 
 }  // namespace tool

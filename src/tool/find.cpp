@@ -1,9 +1,11 @@
 #include "tool/find.h"
 
+#include <CLI/CLI.hpp>
 #include <vector>
 
 #include "tool/collection.h"
 #include "tool/filter.h"
+#include "tool/options.h"
 
 namespace tool {
 
@@ -30,5 +32,29 @@ int RunFind(const Context& context, const FindOptions& options) {
   }
   return kExitOk;
 }
+
+// The subcommand: its options, and the run that takes what they held.
+namespace {
+
+SubcommandRun DeclareFind(CLI::App& command) {
+  struct Parsed {
+    FindOptions options;
+    std::string collection;
+  };
+  auto p = std::make_shared<Parsed>();
+  command.add_option("REGEX", p->options.expression, "an extended regular expression")->required();
+  command.add_option("COLLECTION", p->collection, "search only this collection");
+  command.add_flag("-i,--ignore-case", p->options.ignore_case, "match without regard to case");
+  AddShowOptions(command, p->options.show);
+  return [p](const Context& context) {
+    p->options.collection = Given(p->collection);
+    p->options.show.raw = context.raw;
+    return RunFind(context, p->options);
+  };
+}
+
+}  // namespace
+
+const Subcommand kFindCommand{"find", "every quotation that matches", DeclareFind};
 
 }  // namespace tool

@@ -7,6 +7,7 @@
 
 #include "tool/context.h"
 #include "tool/output.h"
+#include "tool/subcommand.h"
 
 namespace tool {
 
@@ -19,5 +20,7 @@ struct FindOptions {
 
 // Exit 1 when nothing matches.
 int RunFind(const Context& context, const FindOptions& options);
+
+extern const Subcommand kFindCommand;
 
 }  // namespace tool

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <CLI/CLI.hpp>
 
 #include <cerrno>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "tool/collection.h"
 #include "tool/cookie_reader.h"
 #include "tool/directory.h"
+#include "tool/options.h"
 
 namespace tool {
 namespace {
@@ -225,5 +227,35 @@ int RunImport(const Context& context, const ImportOptions& options) {
   }
   return left_out ? kExitFailure : kExitOk;
 }
+
+// The subcommand: its options, and the run that takes what they held.
+namespace {
+
+SubcommandRun DeclareImport(CLI::App& command) {
+  struct Parsed {
+    ImportOptions options;
+    std::string target, title;
+  };
+  auto p = std::make_shared<Parsed>();
+  command.add_option("FILE", p->options.files, "fortune cookie files (or text files with --lines)")
+      ->required();
+  command.add_option("-o,--output", p->target, "one merged collection");
+  // A title is a line of the collection: one that would end early, hide what
+  // follows or not fit is a usage error.
+  command.add_option("--title", p->title, "the collection's title")
+      ->check(CLI::Validator([](std::string& title) { return WhyNotATitle(title); }, ""));
+  command.add_flag("--lines", p->options.lines, "one quotation per line");
+  command.add_flag("--rot13", p->options.rot13, "decode rot13-encoded cookies");
+  return [p](const Context& context) {
+    p->options.target = Given(p->target);
+    p->options.title = Given(p->title);
+    return RunImport(context, p->options);
+  };
+}
+
+}  // namespace
+
+const Subcommand kImportCommand{"import", "cookie files or text files as collections",
+                                DeclareImport};
 
 }  // namespace tool

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tool/context.h"
+#include "tool/subcommand.h"
 
 namespace tool {
 
@@ -30,5 +31,7 @@ std::string WhyNotATitle(const std::string& title);
 // The collection's name for an imported file: its own name without a
 // directory and an ending, with ".DAT".
 std::string ImportedName(const std::string& path);
+
+extern const Subcommand kImportCommand;
 
 }  // namespace tool

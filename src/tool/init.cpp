@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <CLI/CLI.hpp>
 
 #include <cerrno>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "quotes/quote_source.h"
 #include "tool/collection.h"
 #include "tool/directory.h"
+#include "tool/options.h"
 
 namespace tool {
 namespace {
@@ -334,5 +336,24 @@ int RunInit(const Context& context, const std::string& program_directory,
   WriteOut(context.out, "export VELMORA_HOME='" + quoted + "'\n");
   return kExitOk;
 }
+
+// The subcommand: its options, and the run that takes what they held.
+namespace {
+
+SubcommandRun DeclareInit(CLI::App& command) {
+  auto directory = std::make_shared<std::string>();
+  command.add_option("DIR", *directory,
+                     "the directory (default: $XDG_DATA_HOME/velmora or ~/.local/share/velmora)");
+  return [directory](const Context& context) {
+    const std::string target =
+        directory->empty() ? DefaultUserDirectory(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"))
+                           : *directory;
+    return RunInit(context, ExecutableDirectory(), target);
+  };
+}
+
+}  // namespace
+
+const Subcommand kInitCommand{"init", "a collection directory of your own", DeclareInit};
 
 }  // namespace tool

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tool/context.h"
+#include "tool/subcommand.h"
 
 namespace tool {
 
@@ -22,5 +23,7 @@ std::string DefaultUserDirectory(const char* xdg_data_home, const char* home);
 // Prints the line that sets VELMORA_HOME to the directory, from the root.
 int RunInit(const Context& context, const std::string& program_directory,
             const std::string& target);
+
+extern const Subcommand kInitCommand;
 
 }  // namespace tool

@@ -1,5 +1,6 @@
 #include "tool/list.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "text/terminal_safe.h"
 #include "text/utf8.h"
 #include "tool/collection.h"
+#include "tool/options.h"
 #include "tool/output.h"
 
 namespace tool {
@@ -158,5 +160,22 @@ int RunList(const Context& context, const ListOptions& options) {
   WriteOut(context.out, out);
   return exit_code;
 }
+
+// The subcommand: its options, and the run that takes what they held.
+namespace {
+
+SubcommandRun DeclareList(CLI::App& command) {
+  auto options = std::make_shared<ListOptions>();
+  command.add_flag("--json", options->json, "as JSON, for scripts");
+  command
+      .add_flag("--names", options->names,
+                "only the names, each ended by a NUL byte, for scripts and the completion")
+      ->excludes("--json");
+  return [options](const Context& context) { return RunList(context, *options); };
+}
+
+}  // namespace
+
+const Subcommand kListCommand{"list", "the collections of the directory", DeclareList};
 
 }  // namespace tool

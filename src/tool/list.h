@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tool/context.h"
+#include "tool/subcommand.h"
 
 namespace tool {
 
@@ -12,5 +13,7 @@ struct ListOptions {
 };
 
 int RunList(const Context& context, const ListOptions& options);
+
+extern const Subcommand kListCommand;
 
 }  // namespace tool

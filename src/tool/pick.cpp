@@ -1,10 +1,12 @@
 #include "tool/pick.h"
 
+#include <CLI/CLI.hpp>
 #include <vector>
 
 #include "quotes/binary_quote_file.h"
 #include "quotes/text_quote_file.h"
 #include "tool/collection.h"
+#include "tool/options.h"
 
 namespace tool {
 namespace {
@@ -166,5 +168,59 @@ int RunPick(const Context& context, const PickOptions& options) {
   WriteOut(context.out, out);
   return kExitOk;
 }
+
+// The subcommand: its options, and the run that takes what they held.
+namespace {
+
+SubcommandRun DeclarePick(CLI::App& command) {
+  struct Parsed {
+    PickOptions options;
+    std::string collection, short_length, long_length, match;
+    bool ignore_case = false;
+  };
+  auto p = std::make_shared<Parsed>();
+  command.add_option("COLLECTION", p->collection,
+                     "a collection of the directory or a file (default: the active one)");
+  // Flags with a default value: "--short" means 160, "--short=N" N, and a
+  // word after "--short" stays the collection's name.
+  command.add_flag("--short{160}", p->short_length, "only quotations of at most N bytes (160)")
+      ->option_text("[=N]")
+      ->check(NumberFrom(0, kMostBytes));
+  command.add_flag("--long{160}", p->long_length, "only quotations of more than N bytes (160)")
+      ->option_text("[=N]")
+      ->check(NumberFrom(0, kMostBytes));
+  command.add_option("--match", p->match, "only quotations that match the extended regex");
+  command.add_flag("-i,--ignore-case", p->ignore_case, "--match without regard to case");
+  command.add_flag("--all", p->options.all, "pick among the quotations of every collection");
+  command
+      .add_option_function<std::string>(
+          "--count",
+          [p](const std::string& text) { p->options.count = *WholeNumber(text, 1, kMostPicks); },
+          "N picks, separated by lines holding %")
+      ->type_name("N")
+      ->check(NumberFrom(1, kMostPicks));
+  command.add_flag("--daily", p->options.daily, "the same quotation all day, another the next");
+  AddShowOptions(command, p->options.show);
+  command.get_option("--all")->excludes(command.get_option("COLLECTION"));
+  return [p, &command](const Context& context) {
+    PickOptions& options = p->options;
+    options.collection = Given(p->collection);
+    if (command.count("--short") > 0) {
+      options.filter.at_most = WholeNumber(p->short_length, 0, kMostBytes);
+    }
+    if (command.count("--long") > 0) {
+      options.filter.more_than = WholeNumber(p->long_length, 0, kMostBytes);
+    }
+    if (!p->match.empty()) {
+      options.filter.pattern = std::make_shared<Pattern>(p->match, p->ignore_case);
+    }
+    options.show.raw = context.raw;
+    return RunPick(context, options);
+  };
+}
+
+}  // namespace
+
+const Subcommand kPickCommand{"pick", "one quotation at random to standard output", DeclarePick};
 
 }  // namespace tool

@@ -11,6 +11,7 @@
 #include "tool/context.h"
 #include "tool/filter.h"
 #include "tool/output.h"
+#include "tool/subcommand.h"
 
 namespace tool {
 
@@ -37,5 +38,7 @@ class DailySource final : public platform::UniformSource {
   std::time_t (*now_)();
   std::uint64_t draws_ = 0;
 };
+
+extern const Subcommand kPickCommand;
 
 }  // namespace tool

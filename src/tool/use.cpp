@@ -1,10 +1,12 @@
 #include "tool/use.h"
 
+#include <CLI/CLI.hpp>
 #include "platform/names.h"
 #include "platform/text_file.h"
 #include "quotes/quote_source.h"
 #include "tool/collection.h"
 #include "tool/directory.h"
+#include "tool/options.h"
 
 namespace tool {
 
@@ -25,5 +27,18 @@ int RunUse(const Context& context, const std::string& name) {
   }
   throw ToolError(name, "no such collection in " + context.directory);
 }
+
+// The subcommand: its options, and the run that takes what they held.
+namespace {
+
+SubcommandRun DeclareUse(CLI::App& command) {
+  auto name = std::make_shared<std::string>();
+  command.add_option("NAME", *name, "a collection of the directory")->required();
+  return [name](const Context& context) { return RunUse(context, *name); };
+}
+
+}  // namespace
+
+const Subcommand kUseCommand{"use", "make a collection the active one", DeclareUse};
 
 }  // namespace tool

@@ -5,9 +5,12 @@
 #include <string>
 
 #include "tool/context.h"
+#include "tool/subcommand.h"
 
 namespace tool {
 
 int RunUse(const Context& context, const std::string& name);
+
+extern const Subcommand kUseCommand;
 
 }  // namespace tool

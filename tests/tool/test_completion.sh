@@ -30,6 +30,41 @@ expect() {  # expect "WORDS..." "EXPECTED REPLIES (sorted, space-separated)"
 }
 
 cd "$tool_dir/collections" || exit 1
+
+# The completion's words are the program's: its subcommands as the usage
+# lists them, and for each the options its own usage shows (one spelling of
+# each offered, nothing offered that the usage lacks).
+replies() {  # replies WORDS...: the completion's answers, one a line
+  COMP_WORDS=("$@")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMPREPLY=()
+  _velmora_tool
+  printf '%s\n' "${COMPREPLY[@]}" | sort -u
+}
+usage_subcommands=$(velmora-tool --help | sed -n '/^Subcommands:/,$p' | awk '/^  /{print $1}' | sort)
+offered=$(replies velmora-tool "" | grep -v '^-')
+if [[ $usage_subcommands != "$offered" ]]; then
+  echo "FAIL: subcommands offered [$offered] differ from the usage's [$usage_subcommands]"
+  failures=$((failures + 1))
+fi
+for subcommand in $usage_subcommands; do
+  usage=$(velmora-tool "$subcommand" --help | awk '/^Options:/{o=1;next} o && /^  -/{print $1}' |
+    grep -v -e '^-h,--help$')
+  offered=$(replies velmora-tool "$subcommand" - | grep -v -x -e --help -e --dir -e --raw)
+  for spellings in $usage; do
+    if ! grep -qx -F -f <(tr ',' '\n' <<<"$spellings") <<<"$offered"; then
+      echo "FAIL: '$subcommand -' offers none of $spellings"
+      failures=$((failures + 1))
+    fi
+  done
+  for word in $offered; do
+    if ! tr ',' '\n' <<<"$usage" | grep -qx -F -- "$word"; then
+      echo "FAIL: '$subcommand -' offers $word, which its usage does not show"
+      failures=$((failures + 1))
+    fi
+  done
+done
+
 expect "velmora-tool p" "pick"
 expect "velmora-tool e" "export extract"
 expect "velmora-tool pick --s" "--short"

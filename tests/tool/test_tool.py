@@ -92,6 +92,13 @@ class Program:
         return done.returncode, done.stdout, done.stderr
 
 
+def subcommands(program):
+    """The subcommands as the program's own usage lists them."""
+    rc, out, _ = program.run("--help")
+    section = out.decode().split("\nSubcommands:\n", 1)[1]
+    return [line.split()[0] for line in section.splitlines() if line.startswith("  ")]
+
+
 class ToolTest(unittest.TestCase):
     def setUp(self):
         self.p = Program()
@@ -153,8 +160,9 @@ class CommandLine(ToolTest):
                 self.assertEqual((rc, out), (code, expected), err)
 
     def test_every_subcommand_has_help_on_standard_output(self):
-        for command in ("pick", "find", "list", "use", "convert", "extract", "check", "import",
-                        "export", "init"):
+        commands = subcommands(self.p)
+        self.assertIn("pick", commands)
+        for command in commands:
             with self.subTest(command=command):
                 rc, out, err = self.p.run(command, "--help")
                 self.assertEqual((rc, err), (0, b""))
