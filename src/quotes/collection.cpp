@@ -5,6 +5,7 @@
 #include "platform/names.h"
 #include "quotes/binary_index.h"
 #include "quotes/binary_quote_file.h"
+#include "quotes/collection_check.h"
 #include "quotes/line_scrambler.h"
 #include "quotes/text_quote_file.h"
 
@@ -59,12 +60,16 @@ class TextCollection final : public Collection {
     }
   }
 
+  std::vector<std::string> Problems() override { return TextCollectionProblems(*this); }
+
   QuotePick PickQuote(bool show_title, platform::UniformSource& source) override {
     return ReadDatQuote("", Path(), show_title, source);
   }
 };
 
 // A header, a count, an index of positions and lengths, scrambled lines.
+// The index is read once and kept while the file stays the one it was read
+// from (the format bounds it to 32767 entries).
 class BinaryCollection final : public Collection {
  public:
   explicit BinaryCollection(std::string path) : Collection(std::move(path)) {}
@@ -75,20 +80,20 @@ class BinaryCollection final : public Collection {
   std::int64_t CountEntries() override { return CheckedIndex().count; }
 
   std::string Entry(std::int64_t wanted) override {
-    platform::BinaryFile file(Path(), kWalkSite);
-    file.Seek(IndexEntryPosition(wanted), kWalkSite);
-    const std::int32_t position = file.ReadInt32(kWalkSite);
-    const std::int16_t length = file.ReadInt16(kWalkSite);
-    if (length < 0) {
-      throw platform::Failure(platform::msg::kIllegalFunctionCall, kWalkSite);
+    const BinaryIndex& index = CountedIndex();
+    if (wanted < 1 || wanted > index.count) {
+      throw CollectionProblem("entry " + std::to_string(wanted) + ": no such entry (count " +
+                              std::to_string(index.count) + ")");
     }
-    file.Seek(position, kWalkSite);
-    std::string line = file.ReadString(static_cast<std::size_t>(length), kWalkSite);
-    return DecodeLine(line, kStartValue);
+    const auto i = static_cast<std::size_t>(wanted - 1);
+    if (const std::string problem = EntryProblem(index, i, index.entries[i]); !problem.empty()) {
+      throw CollectionProblem(problem);
+    }
+    return ReadBinaryLine(Path(), index.entries[i]);
   }
 
   void ForEachEntry(const EntryVisitor& visit) override {
-    const BinaryIndex index = CheckedIndex();
+    const BinaryIndex& index = CheckedIndex();
     platform::BinaryFile file(Path(), kWalkSite);
     std::string line;
     for (std::size_t i = 0; i < index.entries.size(); ++i) {
@@ -102,7 +107,7 @@ class BinaryCollection final : public Collection {
   }
 
   void ForEachLength(const LengthVisitor& visit) override {
-    const BinaryIndex index = CheckedIndex();
+    const BinaryIndex& index = CountedIndex();
     for (std::size_t i = 0; i < index.entries.size(); ++i) {
       if (!visit(static_cast<std::int64_t>(i) + 1, index.entries[i].length)) {
         return;
@@ -110,20 +115,44 @@ class BinaryCollection final : public Collection {
     }
   }
 
+  std::vector<std::string> Problems() override { return BinaryCollectionProblems(Path()); }
+
   QuotePick PickQuote(bool show_title, platform::UniformSource& source) override {
     return ReadBinQuote("", Path(), show_title, source);
   }
 
  private:
+  // The index as stored, read again when the file changed since.
+  const BinaryIndex& StoredIndex() {
+    std::optional<platform::FileIdentity> now = Identity();
+    if (!index_ || !now || now != read_from_) {
+      index_ = ReadBinaryIndex(Path());
+      read_from_ = now;
+    }
+    return *index_;
+  }
+
+  // The index, refused when its count does not fit.
+  const BinaryIndex& CountedIndex() {
+    const BinaryIndex& index = StoredIndex();
+    if (const std::string problem = CountProblem(index); !problem.empty()) {
+      throw CollectionProblem(problem);
+    }
+    return index;
+  }
+
   // The index, refused with its first problem.
-  BinaryIndex CheckedIndex() const {
-    BinaryIndex index = ReadBinaryIndex(Path());
+  const BinaryIndex& CheckedIndex() {
+    const BinaryIndex& index = StoredIndex();
     const std::vector<std::string> problems = IndexProblems(index);
     if (!problems.empty()) {
       throw CollectionProblem(problems.front());
     }
     return index;
   }
+
+  std::optional<BinaryIndex> index_;
+  std::optional<platform::FileIdentity> read_from_;
 };
 
 }  // namespace

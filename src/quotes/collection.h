@@ -20,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/random_pick.h"
 #include "platform/text_file.h"
@@ -75,9 +76,14 @@ class Collection {
   // Every entry in turn; a text collection holds one line at a time.
   virtual void ForEachEntry(const EntryVisitor& visit) = 0;
 
-  // Every entry's length in bytes, reading no more than the kind needs (a
-  // binary collection reads its index alone).
+  // Every entry's length in bytes, reading no more than the kind needs: a
+  // binary collection reads its index alone, and refuses only a count that
+  // does not fit (an entry is checked in full when Entry() reads it).
   virtual void ForEachLength(const LengthVisitor& visit) = 0;
+
+  // Everything wrong with the file, each naming its line or entry; empty
+  // when its reader takes it as it is.
+  virtual std::vector<std::string> Problems() = 0;
 
   // One quotation at random, the title never, as /F and the windows pick it;
   // with show_title the title comes back beside it. Fails with the reader's

@@ -38,14 +38,6 @@ bool LeavesDirectory(std::string_view name) {
 
 }  // namespace
 
-QuoteFileKind KindOfQuoteFile(std::string_view name) {
-  const std::optional<CollectionKind> kind = KindOfCollection(name);
-  if (!kind) {
-    return QuoteFileKind::None;
-  }
-  return *kind == CollectionKind::Text ? QuoteFileKind::Text : QuoteFileKind::Binary;
-}
-
 std::optional<std::string> ActiveQuoteFileName(const std::string& directory) {
   if (!platform::FirstListedFile(directory + kPointerFileName, kListPointerFile)) {
     return std::nullopt;

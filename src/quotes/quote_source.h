@@ -25,12 +25,6 @@ struct QuoteLookup {
   std::optional<std::string> title;
 };
 
-enum class QuoteFileKind { Text, Binary, None };
-
-// The kind of a quote file by the last three characters of its name, small
-// letters taken as capitals; a shorter name is compared whole.
-QuoteFileKind KindOfQuoteFile(std::string_view name);
-
 // The name of the active quote file of `directory`: the pointer file's first
 // line, or DEFAULT.DAT when no file of that name exists or the name leaves
 // the directory (an absolute name, or one with a ".." step). Empty when there

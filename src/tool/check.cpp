@@ -1,122 +1,12 @@
 #include "tool/check.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <CLI/CLI.hpp>
 
-#include <algorithm>
-
-#include "quotes/binary_quote_file.h"
-#include "quotes/converter.h"
 #include "tool/collection.h"
 #include "tool/options.h"
 #include "tool/output.h"
 
 namespace tool {
-namespace {
-
-// The raw bytes of a text collection, a block at a time: line ends, NUL and
-// end-of-file bytes as they stand in the file, which the reader hides.
-void RawTextProblems(const Collection& collection, std::vector<std::string>& problems) {
-  const int fd = ::open(collection.path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    problems.push_back("cannot be read");
-    return;
-  }
-  char block[64 * 1024];
-  std::int64_t line = 1;
-  std::int64_t line_feeds = 0;
-  std::int64_t carriage_returns = 0;
-  bool nul_reported = false;
-  bool stopped = false;
-  ssize_t got = 0;
-  while (!stopped && (got = ::read(fd, block, sizeof block)) > 0) {
-    for (ssize_t i = 0; i < got; ++i) {
-      const char c = block[i];
-      if (c == '\r') {
-        ++carriage_returns;
-        ++line;
-      } else if (c == '\n') {
-        ++line_feeds;
-      } else if (c == '\0' && !nul_reported) {
-        problems.push_back("line " + std::to_string(line) +
-                           ": NUL byte (the reader drops it; reported once)");
-        nul_reported = true;
-      } else if (c == '\x1a') {
-        problems.push_back("line " + std::to_string(line) +
-                           ": end-of-file mark (byte 26): the reader stops here");
-        stopped = true;
-        break;
-      }
-    }
-  }
-  ::close(fd);
-  if (carriage_returns == 0 && line_feeds > 0) {
-    problems.push_back(
-        "line 1: line feeds only, no carriage returns (a Unix file): the reader "
-        "sees one line");
-  }
-}
-
-void TextProblems(const Collection& collection, std::vector<std::string>& problems) {
-  RawTextProblems(collection, problems);
-  std::int64_t lines = 0;
-  std::int64_t bytes = 0;
-  ForEachLength(collection, [&](std::int64_t entry, std::int64_t length) {
-    lines = entry;
-    bytes += length;
-    if (length > quotes::kMaxLineLength) {
-      problems.push_back("line " + std::to_string(entry) + ": " + std::to_string(length) +
-                         " bytes, more than the converter stores (" +
-                         std::to_string(quotes::kMaxLineLength) + ")");
-    }
-    return true;
-  });
-  if (lines == 0) {
-    problems.push_back("empty: no title");
-  } else if (lines == 1) {
-    problems.push_back("a title and no quotation");
-  }
-  if (lines > quotes::kMaxLines) {
-    problems.push_back(std::to_string(lines) + " lines, more than the converter stores (" +
-                       std::to_string(quotes::kMaxLines) + ")");
-  } else if (!quotes::FitsBinaryFormat(lines, quotes::kMaxLineLength, bytes)) {
-    problems.push_back(std::to_string(bytes) + " bytes in all, more than a binary file holds");
-  }
-}
-
-void BinaryProblems(const Collection& collection, std::vector<std::string>& problems) {
-  const BinaryIndex index =
-      NamingFailures(collection.name, [&] { return ReadBinaryIndex(collection.path); });
-  problems = IndexProblems(index);
-  if (!problems.empty()) {
-    return;
-  }
-  if (index.count == 1) {
-    problems.push_back("a title and no quotation");
-  }
-  // Entries in the order of their data: each should start where the one
-  // before it ended, the first right after the index.
-  std::vector<std::pair<std::int64_t, std::size_t>> order;
-  for (std::size_t i = 0; i < index.entries.size(); ++i) {
-    order.emplace_back(index.entries[i].position, i);
-  }
-  std::sort(order.begin(), order.end());
-  std::int64_t expected = quotes::IndexEntryPosition(index.count + 1);
-  for (const auto& [position, i] : order) {
-    const std::string where = "entry " + std::to_string(i + 1) + ": ";
-    if (position > expected) {
-      problems.push_back(where + "a gap of " + std::to_string(position - expected) +
-                         " bytes before it");
-    } else if (position < expected) {
-      problems.push_back(where + "overlaps the entry before it by " +
-                         std::to_string(expected - position) + " bytes");
-    }
-    expected = std::max(expected, position + index.entries[i].length);
-  }
-}
-
-}  // namespace
 
 int RunCheck(const Context& context, const std::vector<std::string>& files) {
   int exit_code = kExitOk;
@@ -126,11 +16,7 @@ int RunCheck(const Context& context, const std::vector<std::string>& files) {
     try {
       const Collection collection = ResolveCollection(context, argument);
       name = collection.name;
-      if (collection.kind == Kind::Text) {
-        TextProblems(collection, problems);
-      } else {
-        BinaryProblems(collection, problems);
-      }
+      problems = NamingFailures(collection.name, [&] { return Open(collection)->Problems(); });
     } catch (const ToolError& error) {
       // Not a problem of the file's contents: the file cannot be checked.
       Complain(context, error.what());

@@ -4,24 +4,27 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/failure.h"
 #include "platform/replacement_file.h"
+#include "quotes/collection.h"
 #include "tool/context.h"
 
 namespace tool {
 
-enum class Kind { Text, Binary };
-
+// A collection as an argument or the directory names it. What its kind of
+// file holds and how it is read is quotes::Collection's, which Open() gives.
 struct Collection {
   std::string path;  // the file to open
   std::string name;  // as the user knows it: the argument or the listed name
-  Kind kind = Kind::Text;
+  quotes::CollectionKind kind = quotes::CollectionKind::Text;
 };
 
-const char* KindName(Kind kind);
+// The collection opened for reading, through the one interface of quotes/.
+std::unique_ptr<quotes::Collection> Open(const Collection& collection);
 
 // A COLLECTION argument: a path as the shell gives it when such a file
 // exists, else a bare name of a collection of the directory, matched without
@@ -71,57 +74,27 @@ std::vector<Collection> DirectoryCollections(const Context& context);
 // name, else DEFAULT.DAT.
 Collection ActiveCollection(const Context& context);
 
-// One entry of a binary index.
-struct IndexEntry {
-  std::int32_t position = 0;
-  std::int16_t length = 0;
-};
-
-struct BinaryIndex {
-  std::int64_t file_size = 0;
-  std::int64_t count = 0;           // as stored
-  std::vector<IndexEntry> entries;  // the entries that lie inside the file
-};
-
-// The header's count and the index as stored, checked for nothing.
-BinaryIndex ReadBinaryIndex(const std::string& path);
-
-// What is wrong with the count (it does not fit the file, or leaves no
-// title), and with `entry`, entry i (0-based) of the index, measured against
-// the index's count and file size; empty when nothing is.
-std::string CountProblem(const BinaryIndex& index);
-std::string EntryProblem(const BinaryIndex& index, std::size_t i, const IndexEntry& entry);
-
-// ReadBinaryIndex, refusing an index with a problem (the first one named).
-BinaryIndex ReadCheckedIndex(const Collection& collection);
-
-// The decoded bytes an index entry points at.
-std::string ReadBinaryLine(const Collection& collection, const IndexEntry& entry);
-
-// What a reader would trip over, each naming its entry: a count that does not
-// fit the file, positions before the data or past the end, negative lengths.
-std::vector<std::string> IndexProblems(const BinaryIndex& index);
-
-// Calls visit(entry, bytes) for every entry in order, the title first, until
-// it returns false. Text collections hold one line at a time; a binary one is
-// refused first when its index has a problem.
-using EntryVisitor = std::function<bool(std::int64_t entry, const std::string& bytes)>;
+// The interface's walks, each failure named after the collection: calls
+// visit(entry, bytes) for every entry in order, the title first, until it
+// returns false (text collections hold one line at a time; a binary one is
+// refused first when its index has a problem).
+using quotes::EntryVisitor;
+using quotes::LengthVisitor;
 void ForEachEntry(const Collection& collection, const EntryVisitor& visit);
 
 // The same for the lengths alone, reading no text of a binary collection.
-using LengthVisitor = std::function<bool(std::int64_t entry, std::int64_t length)>;
 void ForEachLength(const Collection& collection, const LengthVisitor& visit);
 
-// The bytes of one entry (2 or more) of a collection.
-std::string ReadEntry(const Collection& collection, std::int64_t entry);
-
-// Runs `work`, turning a file failure into a ToolError that names `name`.
+// Runs `work`, turning a file failure or a collection's problem into a
+// ToolError that names `name`.
 template <typename Work>
 auto NamingFailures(const std::string& name, Work work) -> decltype(work()) {
   try {
     return work();
   } catch (const platform::Failure& failure) {
     throw ToolError(name, failure.what());
+  } catch (const quotes::CollectionProblem& problem) {
+    throw ToolError(name, problem.what());
   }
 }
 

@@ -11,7 +11,7 @@ namespace tool {
 int RunExtract(const Context& context, const std::string& source,
                const std::optional<std::string>& target) {
   const Collection binary = ResolveCollection(context, source);
-  if (binary.kind != Kind::Binary) {
+  if (binary.kind != quotes::CollectionKind::Binary) {
     throw ToolError(binary.name, "not a binary collection");
   }
   const std::string text =

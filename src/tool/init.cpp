@@ -19,6 +19,7 @@
 #include "platform/program_path.h"
 #include "platform/replacement_file.h"
 #include "platform/text_file.h"
+#include "quotes/collection.h"
 #include "quotes/quote_source.h"
 #include "tool/collection.h"
 #include "tool/directory.h"
@@ -99,7 +100,8 @@ void CopyFile(const std::string& from, const std::string& to) {
 // without regard to case), and a pointer file naming DEFAULT.DAT when it has
 // none; never overwrites a file that is there.
 void FillDirectory(const std::string& program_directory, const std::string& target) {
-  for (const std::string& name : platform::ListFiles(program_directory, "*.BIN;*.DAT", kToolSite)) {
+  for (const std::string& name :
+       platform::ListFiles(program_directory, quotes::kCollectionPatterns, kToolSite)) {
     if (!Exists(target, name)) {
       CopyFile(program_directory + name, JoinPath(target, name));
     }

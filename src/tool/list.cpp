@@ -18,7 +18,7 @@ namespace {
 
 struct Row {
   std::string name;
-  Kind kind = Kind::Text;
+  quotes::CollectionKind kind = quotes::CollectionKind::Text;
   std::int64_t quotations = 0;
   std::string title;
   bool active = false;
@@ -109,20 +109,13 @@ int RunList(const Context& context, const ListOptions& options) {
     Row row{collection.name, collection.kind, 0, "", false};
     row.active = active && platform::EqualIgnoringCase(*active, collection.name);
     try {
-      ForEachEntry(collection, [&](std::int64_t entry, const std::string& bytes) {
-        if (entry == 1) {
-          row.title = bytes;
-          if (collection.kind == Kind::Binary) {
-            return false;
-          }
-        } else {
-          ++row.quotations;
-        }
-        return true;
+      NamingFailures(collection.name, [&] {
+        // The count first: it refuses a file its reader would trip over.
+        const auto file = Open(collection);
+        const std::int64_t entries = file->CountEntries();
+        row.quotations = std::max<std::int64_t>(0, entries - 1);
+        row.title = entries > 0 ? file->Title() : "";
       });
-      if (collection.kind == Kind::Binary) {
-        row.quotations = std::max<std::int64_t>(0, ReadBinaryIndex(collection.path).count - 1);
-      }
     } catch (const ToolError& error) {
       Complain(context, error.what());
       exit_code = kExitFailure;
@@ -136,7 +129,7 @@ int RunList(const Context& context, const ListOptions& options) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const Row& row = rows[i];
       out += (i ? ",\n " : "\n ");
-      out += "{\"name\": " + JsonName(row.name) + ", \"kind\": \"" + KindName(row.kind) +
+      out += "{\"name\": " + JsonName(row.name) + ", \"kind\": \"" + quotes::KindName(row.kind) +
              "\", \"quotations\": " + std::to_string(row.quotations) +
              ", \"title\": " + JsonString(row.title) +
              ", \"active\": " + (row.active ? "true" : "false") + "}";
@@ -151,7 +144,7 @@ int RunList(const Context& context, const ListOptions& options) {
       std::string name = ShowOnOneLine(row.name, context.raw);
       name.append(width - std::min(width, CellsOf(name)), ' ');
       char counts[64];
-      std::snprintf(counts, sizeof counts, " %-6s %7lld  ", KindName(row.kind),
+      std::snprintf(counts, sizeof counts, " %-6s %7lld  ", quotes::KindName(row.kind),
                     static_cast<long long>(row.quotations));
       out +=
           (row.active ? "* " : "  ") + name + counts + ShowOnOneLine(row.title, context.raw) + "\n";

@@ -3,110 +3,78 @@
 #include <CLI/CLI.hpp>
 #include <vector>
 
-#include "quotes/binary_quote_file.h"
-#include "quotes/text_quote_file.h"
 #include "tool/collection.h"
 #include "tool/options.h"
 
 namespace tool {
 namespace {
 
-// What a length filter leaves of a binary collection: the index alone
-// decides, read once and kept (the format bounds it to 32767 entries), so
-// that only the chosen line's text is read. The qualifying entries are found
-// again in it rather than copied, which would double the memory of a pick.
-struct LengthChoices {
-  BinaryIndex index;
+// A collection of the pick, named and opened once for all its picks, so that
+// what its kind keeps between reads (a binary index) is read once.
+struct Opened {
+  const Collection& collection;
+  std::unique_ptr<quotes::Collection> file;
 };
 
 // Quotations of one collection that qualify, counted without keeping their
-// text.
-std::uint64_t CountQualifying(const Collection& collection, const Filter& filter,
-                              LengthChoices& choices) {
-  if (collection.kind == Kind::Binary && !filter.NeedsText()) {
-    // As the reader does, only the entry picked is checked in full; the
-    // count must fit, or the lengths would be bytes of the data.
-    choices.index =
-        NamingFailures(collection.name, [&] { return ReadBinaryIndex(collection.path); });
-    const BinaryIndex& index = choices.index;
-    if (const std::string problem = CountProblem(index); !problem.empty()) {
-      throw ToolError(collection.name, problem);
-    }
-    std::uint64_t count = 0;
-    for (std::size_t i = 1; i < index.entries.size(); ++i) {
-      count += filter.LengthQualifies(index.entries[i].length);
-    }
-    return count;
-  }
+// text; a length filter reads lengths alone (a binary collection's index).
+std::uint64_t CountQualifying(Opened& opened, const Filter& filter) {
   std::uint64_t count = 0;
-  if (filter.NeedsText()) {
-    ForEachEntry(collection, [&](std::int64_t entry, const std::string& bytes) {
-      count += entry > 1 && filter.Qualifies(bytes);
-      return true;
-    });
-  } else {
-    ForEachLength(collection, [&](std::int64_t entry, std::int64_t length) {
-      count += entry > 1 && filter.LengthQualifies(length);
-      return true;
-    });
-  }
+  NamingFailures(opened.collection.name, [&] {
+    if (filter.NeedsText()) {
+      opened.file->ForEachEntry([&](std::int64_t entry, const std::string& bytes) {
+        count += entry > 1 && filter.Qualifies(bytes);
+        return true;
+      });
+    } else {
+      opened.file->ForEachLength([&](std::int64_t entry, std::int64_t length) {
+        count += entry > 1 && filter.LengthQualifies(length);
+        return true;
+      });
+    }
+  });
   return count;
 }
 
-// The `wanted`-th (0-based) qualifying quotation of a collection.
-std::string NthQualifying(const Collection& collection, const Filter& filter,
-                          const LengthChoices& choices, std::uint64_t wanted) {
-  if (collection.kind == Kind::Binary && !filter.NeedsText()) {
-    const BinaryIndex& index = choices.index;
-    std::size_t number = 1;
-    while (!filter.LengthQualifies(index.entries[number].length) || wanted-- > 0) {
-      ++number;
+// The `wanted`-th (0-based) qualifying quotation of a collection: with a
+// length filter the lengths choose the entry, and only its text is read.
+std::string NthQualifying(Opened& opened, const Filter& filter, std::uint64_t wanted) {
+  return NamingFailures(opened.collection.name, [&] {
+    std::string found;
+    if (filter.NeedsText()) {
+      opened.file->ForEachEntry([&](std::int64_t entry, const std::string& bytes) {
+        if (entry > 1 && filter.Qualifies(bytes) && wanted-- == 0) {
+          found = bytes;
+          return false;
+        }
+        return true;
+      });
+      return found;
     }
-    const IndexEntry& entry = index.entries[number];
-    if (const std::string problem = EntryProblem(index, number, entry); !problem.empty()) {
-      throw ToolError(collection.name, problem);
-    }
-    return ReadBinaryLine(collection, entry);
-  }
-  std::string found;
-  if (filter.NeedsText()) {
-    ForEachEntry(collection, [&](std::int64_t entry, const std::string& bytes) {
-      if (entry > 1 && filter.Qualifies(bytes) && wanted-- == 0) {
-        found = bytes;
+    std::int64_t chosen = 0;
+    opened.file->ForEachLength([&](std::int64_t entry, std::int64_t length) {
+      if (entry > 1 && filter.LengthQualifies(length) && wanted-- == 0) {
+        chosen = entry;
         return false;
       }
       return true;
     });
-    return found;
-  }
-  // A text collection: lengths choose the line, and only its text is kept.
-  std::int64_t chosen = 0;
-  ForEachLength(collection, [&](std::int64_t entry, std::int64_t length) {
-    if (entry > 1 && filter.LengthQualifies(length) && wanted-- == 0) {
-      chosen = entry;
-      return false;
-    }
-    return true;
+    return opened.file->Entry(chosen);
   });
-  return ReadEntry(collection, chosen);
 }
 
 // One pick by the program's own readers: what /F does with the collection.
-std::string PickPlain(const Collection& collection, platform::UniformSource& source) {
-  return NamingFailures(collection.name, [&] {
-    return collection.kind == Kind::Text
-               ? quotes::ReadDatQuote("", collection.path, false, source).quote
-               : quotes::ReadBinQuote("", collection.path, false, source).quote;
-  });
+std::string PickPlain(Opened& opened, platform::UniformSource& source) {
+  return NamingFailures(opened.collection.name,
+                        [&] { return opened.file->PickQuote(false, source).quote; });
 }
 
-std::string PickAmong(const std::vector<Collection>& collections, const Filter& filter,
+std::string PickAmong(std::vector<Opened>& collections, const Filter& filter,
                       platform::UniformSource& source, const std::string& name) {
   std::vector<std::uint64_t> counts;
-  std::vector<LengthChoices> choices(collections.size());
   std::uint64_t total = 0;
-  for (std::size_t i = 0; i < collections.size(); ++i) {
-    counts.push_back(CountQualifying(collections[i], filter, choices[i]));
+  for (Opened& opened : collections) {
+    counts.push_back(CountQualifying(opened, filter));
     total += counts.back();
   }
   if (total == 0) {
@@ -115,7 +83,7 @@ std::string PickAmong(const std::vector<Collection>& collections, const Filter& 
   std::uint64_t wanted = platform::ScaleToCount(source.Draw(), total);
   for (std::size_t i = 0; i < collections.size(); ++i) {
     if (wanted < counts[i]) {
-      return NthQualifying(collections[i], filter, choices[i], wanted);
+      return NthQualifying(collections[i], filter, wanted);
     }
     wanted -= counts[i];
   }
@@ -155,11 +123,15 @@ int RunPick(const Context& context, const PickOptions& options) {
                                              : ActiveCollection(context));
     name = collections.front().name;
   }
+  std::vector<Opened> opened;
+  for (const Collection& collection : collections) {
+    opened.push_back(Opened{collection, Open(collection)});
+  }
   std::string out;
   for (std::int64_t i = 0; i < options.count; ++i) {
     const std::string quotation = !options.all && !options.filter.Active()
-                                      ? PickPlain(collections.front(), source)
-                                      : PickAmong(collections, options.filter, source, name);
+                                      ? PickPlain(opened.front(), source)
+                                      : PickAmong(opened, options.filter, source, name);
     if (i > 0) {
       out += "%\n";
     }

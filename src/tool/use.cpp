@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include "platform/names.h"
 #include "platform/text_file.h"
+#include "quotes/collection.h"
 #include "quotes/quote_source.h"
 #include "tool/collection.h"
 #include "tool/directory.h"
@@ -11,7 +12,7 @@
 namespace tool {
 
 int RunUse(const Context& context, const std::string& name) {
-  if (quotes::KindOfQuoteFile(name) == quotes::QuoteFileKind::None) {
+  if (!quotes::KindOfCollection(name)) {
     throw ToolError(name, "not a collection (the name ends in neither DAT nor BIN)");
   }
   // Only a listed collection: the window offers nothing else, and the

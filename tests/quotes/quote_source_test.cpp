@@ -22,33 +22,10 @@ namespace {
 using testing_support::PrintTo;
 
 using platform::Failure;
-using quotes::QuoteFileKind;
 using quotes::ResolveQuoteSource;
 using testing_support::ScratchDirectory;
 using testing_support::ScriptedSource;
 using testing_support::WriteBytes;
-
-struct KindCase {
-  const char* name;
-  QuoteFileKind kind;
-};
-
-class Kinds : public ::testing::TestWithParam<KindCase> {};
-
-TEST_P(Kinds, FollowTheLastThreeCharacters) {
-  EXPECT_EQ(quotes::KindOfQuoteFile(GetParam().name), GetParam().kind) << GetParam().name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, Kinds,
-                         ::testing::Values(KindCase{"DEFAULT.DAT", QuoteFileKind::Text},
-                                           KindCase{"quotes.dat", QuoteFileKind::Text},
-                                           KindCase{"QUOTESDAT", QuoteFileKind::Text},
-                                           KindCase{"DAT", QuoteFileKind::Text},
-                                           KindCase{"Q.Bin", QuoteFileKind::Binary},
-                                           KindCase{"Q.TXT", QuoteFileKind::None},
-                                           KindCase{"AT", QuoteFileKind::None},
-                                           KindCase{"", QuoteFileKind::None},
-                                           KindCase{"Q.DAT ", QuoteFileKind::None}));
 
 // A program directory with a default collection and a second one.
 class Lookup : public ::testing::Test {
