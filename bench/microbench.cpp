@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr platform::Site kBenchSite{platform::Module::Startup, 0xBE00};
+constexpr platform::Site kBenchSite{platform::kStartupModule, 0xBE00};
 
 // A temporary directory that holds a text collection of `lines` quotations of
 // about 170 bytes each (the mean length of the fortune cookies), some with a

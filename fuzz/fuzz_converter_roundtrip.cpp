@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr platform::Site kSite{platform::Module::Startup, 0x0F10};
+constexpr platform::Site kSite{platform::kStartupModule, 0x0F10};
 
 class FixedSource final : public platform::UniformSource {
  public:

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr platform::Site kSite{platform::Module::Startup, 0x0F00};
+constexpr platform::Site kSite{platform::kStartupModule, 0x0F00};
 constexpr std::size_t kReaderBuffer = 128 * 1024;
 
 // The lines the rules give for `bytes`: data ends at byte 26, NULs are not

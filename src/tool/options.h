@@ -9,7 +9,7 @@
 
 #include "tool/output.h"
 
-namespace CLI {
+namespace CLI {  // NOLINT(readability-identifier-naming): CLI11's own name
 class App;
 class Validator;
 }  // namespace CLI
