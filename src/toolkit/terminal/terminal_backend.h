@@ -49,6 +49,19 @@ class TerminalBackend : public Backend {
  private:
   struct Curses;
 
+  // The steps of taking the terminal over, in their order.
+  static void ChooseUnicodeLocale();
+  void OpenWakePipe();
+  // Starts curses on the terminal; throws NotATerminalError for a type it
+  // does not know or one that cannot place the cursor.
+  void StartCurses();
+  // What the start did before curses ran, undone: when it cannot go on.
+  void UndoTheStart();
+  void SetTerminalModes();
+  void LearnKeys();
+  void ChooseColours();
+  void ShowFirstFrame();
+
   void ReadPendingInput();
   bool WaitForInput(int timeout_ms);
   // Gives the terminal back, stops as SIGTSTP asked, and takes the terminal
