@@ -34,10 +34,21 @@ constexpr int kEscapeDelayMs = 25;
 // codes the curses library hands out.
 constexpr int kFirstPrivateKeyCode = 0x4000;
 
-// Mouse reporting the program switches on itself: button events with drag
-// motion (1002) in the SGR form (1006), which has no 223-column limit.
-constexpr std::string_view kMouseOn = "\x1b[?1002h\x1b[?1006h";
-constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+// The modes the program switches on itself, whatever the entry says, and
+// their undo, newest first:
+// - Alt as an ESC prefix (1036, "meta sends escape"), where a terminal would
+//   otherwise send Alt+F as F with the eighth bit set (xterm's and mlterm's
+//   defaults), which arrives as the character U+00E6. The terminal's own
+//   setting is saved first (1036 s) and put back at the end (1036 r); a
+//   terminal that cannot put it back has it switched off, its default.
+// - Mouse reporting: button events with drag motion (1002) in the SGR form
+//   (1006), which has no 223-column limit.
+constexpr std::string_view kOurModesOn =
+    "\x1b[?1036s\x1b[?1036h"
+    "\x1b[?1002h\x1b[?1006h";
+constexpr std::string_view kOurModesOff =
+    "\x1b[?1006l\x1b[?1002l\x1b[?1000l"
+    "\x1b[?1036l\x1b[?1036r";
 
 // The curses numbers of the DOS palette's eight base colours.
 constexpr short kDosToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
@@ -323,14 +334,14 @@ void TerminalBackend::ChooseColours() {
 void TerminalBackend::ShowFirstFrame() {
   wnoutrefresh(stdscr);
   doupdate();  // switches to the alternate screen and clears it
-  WriteToTerminal(kMouseOn);
-  terminal::RecordUndo(kMouseOff);
+  WriteToTerminal(kOurModesOn);
+  terminal::RecordUndo(kOurModesOff);
 }
 
 TerminalBackend::~TerminalBackend() {
   // Curses undoes its own modes (and puts the cursor below the picture on a
-  // terminal without an alternate screen); the mouse is ours to switch off.
-  WriteToTerminal(kMouseOff);
+  // terminal without an alternate screen); the mouse and Alt are ours.
+  WriteToTerminal(kOurModesOff);
   curs_set(1);
   endwin();
   // Without an alternate screen the last picture would stay where the
@@ -506,7 +517,7 @@ void TerminalBackend::StopForTheShell() {
   sigaddset(&ttou_only, SIGTTOU);
   sigset_t before;
   sigprocmask(SIG_BLOCK, &ttou_only, &before);
-  WriteToTerminal(kMouseOff);
+  WriteToTerminal(kOurModesOff);
   endwin();
   sigprocmask(SIG_SETMASK, &before, nullptr);
 
@@ -517,7 +528,7 @@ void TerminalBackend::StopForTheShell() {
   terminal::SaveTerminalSettings(STDIN_FILENO);
   doupdate();  // curses puts its modes back and paints the whole picture
   // The mouse last, once the terminal is raw again.
-  WriteToTerminal(kMouseOn);
+  WriteToTerminal(kOurModesOn);
 }
 
 void TerminalBackend::HandleResize() {
