@@ -9,7 +9,9 @@ test is skipped and the last line of the output says why.
 """
 
 import os
+import shutil
 import signal
+import subprocess
 import sys
 import unicodedata
 import unittest
@@ -36,10 +38,13 @@ class XtermEndToEnd(WindowsOnScreen, unittest.TestCase):
         self.xterm = self.terminal = XtermSession(rows=25, cols=80)
         self.addCleanup(self.xterm.close)
 
-    def start(self):
+    def start(self, wrapper=()):
+        """Starts the program in the xterm, in `wrapper` (a command line that
+        runs the rest of it) when given."""
         try:
             # Started from another directory: the files are found beside the program.
-            self.xterm.start(["sh", "-c", 'cd / && exec "$0"', self.program.file("velmora")])
+            self.xterm.start([*wrapper, "sh", "-c", 'cd / && exec "$0"',
+                              self.program.file("velmora")])
         except XUnavailable as why:
             _unavailable.append(str(why))
             self.skipTest(str(why))
@@ -234,6 +239,26 @@ class XtermEndToEnd(WindowsOnScreen, unittest.TestCase):
             self.assertIn(b"File not found", f.read())
         self.assert_terminal_sane()
         self.assert_alt_sends_afterwards(b"\xc3\xa6")
+
+    def test_alt_keys_work_in_gnu_screen_in_a_stock_xterm(self):
+        # GNU screen keeps the request for an ESC prefix to itself, and passes
+        # Alt+h on as the stock xterm sends it: U+00E8, which is Alt+h where
+        # no text box has the focus.
+        screen = shutil.which("screen")
+        self.assertIsNotNone(screen, "GNU screen is missing (apt-get install screen)")
+        self.use_stock_xterm()
+        # A screen whose terminal closes lives on, detached: its session, by
+        # a name of its own, goes too.
+        session = os.path.basename(self.xterm.workdir)
+        self.addCleanup(subprocess.run, [screen, "-S", session, "-X", "quit"],
+                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.start([screen, "-S", session, "-U", "-c", "/dev/null", "-q"])
+        self.xterm.key("alt+h", "a")
+        self.wait_for_text("Version 1.20")
+        self.xterm.key("Return")
+        self.wait_for(lambda: "Version 1.20" not in self.xterm.screen_text(), "About to close")
+        self.xterm.key("alt+f", "x")
+        self.assertEqual(self.xterm.wait_for_exit(), 0)
 
     def test_scripts_are_shown_and_the_frame_never_moves(self):
         self.start_with_scripts_and_check_them()
