@@ -64,6 +64,9 @@ class Control {
   // ---- For the toolkit: drawing and input ----
   virtual bool Focusable() const { return false; }
   bool CanTakeFocus() const { return Focusable() && visible_ && enabled_; }
+  // True for a control that takes typed characters as its text (a text
+  // box): while it has the focus a character is never read as a key.
+  virtual bool TakesText() const { return false; }
   virtual char32_t AccessKey() const { return 0; }
   virtual void AccessKeyPressed() {}
   virtual void Paint(Canvas& canvas, const PaintContext& context) const = 0;

@@ -68,6 +68,30 @@ InputModes& ModesOf(Application& app) {
   return app.state().input;
 }
 
+// A terminal that sends Alt as the eighth bit, and cannot be asked to send
+// an ESC before the key instead (GNU screen in a stock xterm), gives Alt+f
+// as f + 0x80, the character U+00E6, and Alt+Space as U+00A0. Such a
+// character is typed text in a text box and stays so there; anywhere else it
+// is the Alt key it stands for, as no other control takes it.
+std::optional<char32_t> AltKeyOfEighthBit(const KeyEvent& key) {
+  if (key.key != Key::Char || key.alt || key.ctrl || key.ch < 0xa0 || key.ch > 0xff)
+    return std::nullopt;
+  const char32_t seven_bits = key.ch - 0x80;
+  const bool letter =
+      (seven_bits >= U'a' && seven_bits <= U'z') || (seven_bits >= U'A' && seven_bits <= U'Z');
+  if (!letter && seven_bits != U' ')
+    return std::nullopt;
+  return seven_bits;
+}
+
+bool TextIsTyped(Application& app) {
+  if (ModesOf(app).menu.IsOpen())
+    return false;
+  const Form* form = app.ActiveWindow();
+  const Control* focused = form ? form->FocusedControl() : nullptr;
+  return focused && focused->CanTakeFocus() && focused->TakesText();
+}
+
 }  // namespace
 
 // ---- The walk ----
@@ -76,7 +100,13 @@ std::array<InputMode*, 8> InputModes::InOrder() {
   return {&end, &capture, &menu, &move_size, &window, &form_keys, &focused, &tab};
 }
 
-void InputModes::RouteKey(Application& app, const KeyEvent& key) {
+void InputModes::RouteKey(Application& app, const KeyEvent& typed) {
+  KeyEvent key = typed;
+  if (const std::optional<char32_t> alt_key = AltKeyOfEighthBit(typed);
+      alt_key && !TextIsTyped(app)) {
+    key.ch = *alt_key;
+    key.alt = true;
+  }
   for (InputMode* mode : InOrder()) {
     if (mode->HandleKey(app, key))
       return;

@@ -376,5 +376,67 @@ TEST(WindowMode, AModalWindowDropsWhatIsMeantForAnother) {
   EXPECT_FALSE(w.app().IsLoaded("frmDialog"));
 }
 
+// A terminal that sends Alt as the eighth bit gives Alt+f as U+00E6; where
+// no text box takes it as text, it is Alt+f.
+TEST(InputModes, AltSentAsTheEighthBitIsAltWhereNoTextBoxTakesIt) {
+  struct Case {
+    const char* name;
+    bool in_the_text_box;
+    std::vector<KeyEvent> keys;
+    std::vector<std::string> log;
+    std::string text;
+    const char* shown = "Main";  // on the screen afterwards
+  };
+  const Case cases[] = {
+      {"Alt+f, then q", false, {C(U'\u00e6'), C(U'q')}, {"mnuQuit"}, ""},
+      {"Alt+Shift+F, then q", false, {C(U'\u00c6'), C(U'q')}, {"mnuQuit"}, ""},
+      {"Alt+h, then Enter", false, {C(U'\u00e8'), K(Key::Enter)}, {"mnuAbout"}, ""},
+      {"Alt+o, a button's access key", false, {C(U'\u00ef')}, {"cmdOne"}, ""},
+      {"Alt+Space opens the window menu", false, {C(U'\u00a0')}, {}, "", "Next Window"},
+      {"typed into the text box",
+       true,
+       {C(U'\u00e6'), C(U'\u00e8'), C(U'\u00a0')},
+       {},
+       "\u00e6\u00e8\u00a0"},
+      {"an open menu takes it as Alt",
+       true,
+       {K(Key::F10), C(U'\u00e8'), K(Key::Enter)},
+       {"mnuAbout"},
+       ""},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    std::vector<std::string> log;
+    FormTable table = Window("frmMain", "Main", {3, 4, 17, 60}, BorderStyle::SizableSingle);
+    table.controls = {Button("cmdOne", "&One", {1, 1, 3, 12}, 0),
+                      ControlRow{.kind = ControlKind::TextBox,
+                                 .name = "txtName",
+                                 .rect = {5, 1, 3, 30},
+                                 .tab_index = 1}};
+    table.menus = {{.name = "mnuFile",
+                    .caption = "&File",
+                    .items = {{.name = "mnuOpen", .caption = "&Open"},
+                              {.name = "mnuQuit", .caption = "&Quit"}}},
+                   {.name = "mnuHelp",
+                    .caption = "&Help",
+                    .items = {{.name = "mnuAbout", .caption = "&About"}}}};
+    h.Add(table, [&log](Form& f) {
+      f.Get<CommandButton>("cmdOne").OnClick = [&log] { log.push_back("cmdOne"); };
+      for (const char* name : {"mnuOpen", "mnuQuit", "mnuAbout"})
+        f.Menu(name).OnClick = [&log, name] { log.push_back(name); };
+    });
+    Form& form = h.app->Load("frmMain");
+    form.Show();
+    if (c.in_the_text_box)
+      form.ControlNamed("txtName").SetFocus();
+    for (const KeyEvent& key : c.keys)
+      h.screen->Push(key);
+    h.app->RunUntilIdle();
+    EXPECT_EQ(log, c.log) << c.name;
+    EXPECT_EQ(form.Get<TextBox>("txtName").Text(), c.text) << c.name;
+    EXPECT_TRUE(h.screen->Find(c.shown).has_value()) << c.name << "\n" << h.screen->Dump();
+  }
+}
+
 }  // namespace
 }  // namespace toolkit

@@ -39,6 +39,7 @@ class TextBox : public Control {
   void ScrollLines(int lines) { ScrollBy(lines); }
 
   bool Focusable() const override { return true; }
+  bool TakesText() const override { return true; }
   void Paint(Canvas& canvas, const PaintContext& context) const override;
   bool HandleKey(const KeyEvent& key) override;
   void HandleMouse(const ControlMouse& mouse) override;

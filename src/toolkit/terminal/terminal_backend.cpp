@@ -34,10 +34,21 @@ constexpr int kEscapeDelayMs = 25;
 // codes the curses library hands out.
 constexpr int kFirstPrivateKeyCode = 0x4000;
 
-// Mouse reporting the program switches on itself: button events with drag
-// motion (1002) in the SGR form (1006), which has no 223-column limit.
-constexpr std::string_view kMouseOn = "\x1b[?1002h\x1b[?1006h";
-constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+// The modes the program switches on itself, whatever the entry says, and
+// their undo, newest first:
+// - Alt as an ESC prefix (1036, "meta sends escape"), where a terminal would
+//   otherwise send Alt+F as F with the eighth bit set (xterm's and mlterm's
+//   defaults), which arrives as the character U+00E6. The terminal's own
+//   setting is saved first (1036 s) and put back at the end (1036 r); a
+//   terminal that cannot put it back has it switched off, its default.
+// - Mouse reporting: button events with drag motion (1002) in the SGR form
+//   (1006), which has no 223-column limit.
+constexpr std::string_view kOurModesOn =
+    "\x1b[?1036s\x1b[?1036h"
+    "\x1b[?1002h\x1b[?1006h";
+constexpr std::string_view kOurModesOff =
+    "\x1b[?1006l\x1b[?1002l\x1b[?1000l"
+    "\x1b[?1036l\x1b[?1036r";
 
 // The curses numbers of the DOS palette's eight base colours.
 constexpr short kDosToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
@@ -179,13 +190,30 @@ TerminalBackend::TerminalBackend() {
   if (g_in_use) {
     throw std::logic_error("only one terminal backend at a time");
   }
+  ChooseUnicodeLocale();
+  OpenWakePipe();
+  // Our handlers go in before curses starts, so that curses installs none
+  // of its own for these signals.
+  terminal::SaveTerminalSettings(STDIN_FILENO);
+  terminal::InstallTerminalGuards(wake_pipe_[1]);
+  StartCurses();
+  g_in_use = true;
+  SetTerminalModes();
+  LearnKeys();
+  ChooseColours();
+  ShowFirstFrame();
+}
+
+void TerminalBackend::ChooseUnicodeLocale() {
   // The toolkit draws Unicode; a terminal that is not UTF-8 is rare enough
   // today that C.UTF-8 is the better guess than ASCII.
   std::setlocale(LC_CTYPE, "");
   if (!LocaleIsUtf8()) {
     std::setlocale(LC_CTYPE, "C.UTF-8");
   }
+}
 
+void TerminalBackend::OpenWakePipe() {
   if (pipe(wake_pipe_) != 0) {
     throw std::runtime_error(std::string("cannot create the wake-up pipe: ") +
                              std::strerror(errno));
@@ -194,20 +222,21 @@ TerminalBackend::TerminalBackend() {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     fcntl(fd, F_SETFD, FD_CLOEXEC);
   }
+}
 
-  // Our handlers go in before curses starts, so that curses installs none
-  // of its own for these signals.
-  terminal::SaveTerminalSettings(STDIN_FILENO);
-  terminal::InstallTerminalGuards(wake_pipe_[1]);
+void TerminalBackend::UndoTheStart() {
+  terminal::ReleaseStops();
+  terminal::RestoreTerminalNow();
+  terminal::StopWaking();
+  close(wake_pipe_[0]);
+  close(wake_pipe_[1]);
+}
 
+void TerminalBackend::StartCurses() {
   const char* term_variable = std::getenv("TERM");
   const std::string term = term_variable != nullptr ? term_variable : "";
   auto give_up = [this, &term](const std::string& why) {
-    terminal::ReleaseStops();
-    terminal::RestoreTerminalNow();
-    terminal::StopWaking();
-    close(wake_pipe_[0]);
-    close(wake_pipe_[1]);
+    UndoTheStart();
     // The type is shown escaped: a value holding control sequences must not
     // act on the terminal that shows the message.
     throw NotATerminalError("the terminal type \"" + Escaped(term) + "\" " + why);
@@ -223,11 +252,7 @@ TerminalBackend::TerminalBackend() {
     // Without a file descriptor or memory to spare the terminal's description
     // cannot be read; that is the cause, not an unknown type.
     if (error == EMFILE || error == ENFILE || error == ENOMEM || !HaveSpareDescriptors(4)) {
-      terminal::ReleaseStops();
-      terminal::RestoreTerminalNow();
-      terminal::StopWaking();
-      close(wake_pipe_[0]);
-      close(wake_pipe_[1]);
+      UndoTheStart();
       throw std::runtime_error(std::string("cannot read the terminal's description: ") +
                                std::strerror(error == ENOMEM || error == ENFILE ? error : EMFILE));
     }
@@ -237,12 +262,14 @@ TerminalBackend::TerminalBackend() {
   // Windows need the cursor placed at any cell; a type that can only go on
   // writing (dumb, a printing terminal) would show a garbled line.
   if (Capability("cup").empty()) {
-    // Nothing has been sent yet, and the saved settings are put back below.
+    // Nothing has been sent yet; the saved settings go back as the start is undone.
     delscreen(curses_->screen);
     curses_.reset();
     give_up("cannot place the cursor");
   }
-  g_in_use = true;
+}
+
+void TerminalBackend::SetTerminalModes() {
   alternate_screen_ = !Capability("smcup").empty();
   terminal::RecordUndo(Capability("rmcup"));
   raw();
@@ -258,7 +285,9 @@ TerminalBackend::TerminalBackend() {
   can_hide_cursor_ = !Capability("civis").empty();
   terminal::RecordUndo(Capability("cnorm"));
   terminal::RecordUndo(Capability("sgr0"));
+}
 
+void TerminalBackend::LearnKeys() {
   // The mouse is ours, not the entry's: its kmous would make curses swallow
   // the start of our SGR reports.
   if (const std::string kmous = Capability("kmous"); !kmous.empty()) {
@@ -286,7 +315,9 @@ TerminalBackend::TerminalBackend() {
       ++next_code;
     }
   }
+}
 
+void TerminalBackend::ChooseColours() {
   // NO_COLOR set to anything but the empty string asks for no colours; the
   // windows then mark their states as on a monochrome terminal.
   const char* no_colour = std::getenv("NO_COLOR");
@@ -298,17 +329,19 @@ TerminalBackend::TerminalBackend() {
   // Greyed items are dim where the terminal can dim, else bold: set apart
   // from the live ones either way.
   dim_attribute_ = (term_attrs() & A_DIM) != 0 ? A_DIM : A_BOLD;
+}
 
+void TerminalBackend::ShowFirstFrame() {
   wnoutrefresh(stdscr);
   doupdate();  // switches to the alternate screen and clears it
-  WriteToTerminal(kMouseOn);
-  terminal::RecordUndo(kMouseOff);
+  WriteToTerminal(kOurModesOn);
+  terminal::RecordUndo(kOurModesOff);
 }
 
 TerminalBackend::~TerminalBackend() {
   // Curses undoes its own modes (and puts the cursor below the picture on a
-  // terminal without an alternate screen); the mouse is ours to switch off.
-  WriteToTerminal(kMouseOff);
+  // terminal without an alternate screen); the mouse and Alt are ours.
+  WriteToTerminal(kOurModesOff);
   curs_set(1);
   endwin();
   // Without an alternate screen the last picture would stay where the
@@ -484,7 +517,7 @@ void TerminalBackend::StopForTheShell() {
   sigaddset(&ttou_only, SIGTTOU);
   sigset_t before;
   sigprocmask(SIG_BLOCK, &ttou_only, &before);
-  WriteToTerminal(kMouseOff);
+  WriteToTerminal(kOurModesOff);
   endwin();
   sigprocmask(SIG_SETMASK, &before, nullptr);
 
@@ -495,7 +528,7 @@ void TerminalBackend::StopForTheShell() {
   terminal::SaveTerminalSettings(STDIN_FILENO);
   doupdate();  // curses puts its modes back and paints the whole picture
   // The mouse last, once the terminal is raw again.
-  WriteToTerminal(kMouseOn);
+  WriteToTerminal(kOurModesOn);
 }
 
 void TerminalBackend::HandleResize() {

@@ -2,7 +2,8 @@
 // copied into the curses screen, which sends only the cells that changed;
 // keys come decoded by the curses library where its terminal entry knows
 // them and by our InputDecoder otherwise; the mouse is reported in xterm's
-// SGR form, switched on here whatever the entry says. The terminal is given
+// SGR form, and Alt asked to come as an ESC prefix rather than as the eighth
+// bit, both switched on here whatever the entry says. The terminal is given
 // back as it was on every way out (see terminal_restore.h). A terminal that
 // goes away (hung up, or at the end of its input) ends the program as its
 // hang-up signal does, whether or not that signal comes.
@@ -48,6 +49,19 @@ class TerminalBackend : public Backend {
 
  private:
   struct Curses;
+
+  // The steps of taking the terminal over, in their order.
+  static void ChooseUnicodeLocale();
+  void OpenWakePipe();
+  // Starts curses on the terminal; throws NotATerminalError for a type it
+  // does not know or one that cannot place the cursor.
+  void StartCurses();
+  // What the start did before curses ran, undone: when it cannot go on.
+  void UndoTheStart();
+  void SetTerminalModes();
+  void LearnKeys();
+  void ChooseColours();
+  void ShowFirstFrame();
 
   void ReadPendingInput();
   bool WaitForInput(int timeout_ms);

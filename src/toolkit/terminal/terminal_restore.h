@@ -1,9 +1,9 @@
 // Remembers what the program switched on in the terminal (raw mode, the
-// alternate screen, keypad mode, a hidden cursor, mouse reporting) so that
-// every way out switches it off again: the normal end, exit(), an uncaught
-// exception, and every signal whose default ends the program. The record lives
-// in static storage and is undone with write() and tcsetattr() only, which a
-// signal handler may call.
+// alternate screen, keypad mode, a hidden cursor, mouse reporting, Alt as an
+// ESC prefix) so that every way out switches it off again: the normal end,
+// exit(), an uncaught exception, and every signal whose default ends the
+// program. The record lives in static storage and is undone with write() and
+// tcsetattr() only, which a signal handler may call.
 #pragma once
 
 #include <string_view>

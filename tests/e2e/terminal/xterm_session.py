@@ -19,6 +19,7 @@ reads.
     session.wait_for(lambda: "OK" in session.screen_text())
     code = session.wait_for_exit()       # the program's exit code
     stty = session.stty_after()          # `stty -a` in the same xterm afterwards
+    pid = session.pid_of(path)           # a program running in it
     sent = session.input_after()         # bytes typed (or clicked) into it afterwards
     session.screenshot("window.png")     # the xterm window as a picture
     session.close()
@@ -46,6 +47,11 @@ DUMP_KEY = "ctrl+shift+F12"
 FONT = "DejaVu Sans Mono"
 FONT_SIZE = 11
 TOOLS = ("Xvfb", "xterm", "xdotool", "import")
+# Keys as a PC keyboard sends them; Alt as the escape prefix.
+ALT_AS_ESCAPE = ["XTerm*metaSendsEscape: true", "XTerm*eightBitInput: false"]
+# Debian's xterm as it comes: Alt sets the eighth bit, so that Alt+f
+# arrives as the character U+00E6 (said aloud, though it is the default).
+STOCK_ALT = ["XTerm*eightBitInput: true"]
 
 
 class XUnavailable(Exception):
@@ -65,8 +71,11 @@ class XtermSession(TerminalSession):
     default_timeout = DEFAULT_TIMEOUT
     poll_interval = 0.1
 
-    def __init__(self, rows=25, cols=80, env=None, term="xterm-256color"):
+    def __init__(self, rows=25, cols=80, env=None, term="xterm-256color", alt_resources=None):
+        """alt_resources: xterm's resources for the Alt key in place of
+        ALT_AS_ESCAPE, e.g. STOCK_ALT."""
         super().__init__(prefix="velmora-xterm-")
+        self.alt_resources = ALT_AS_ESCAPE if alt_resources is None else alt_resources
         self.rows = rows
         self.cols = cols
         self.env = dict(env or {})
@@ -120,9 +129,9 @@ class XtermSession(TerminalSession):
             "XTerm*printFileImmediate: " + self._dump_prefix,
             "XTerm*printModeImmediate: 0",
             "XTerm*VT100.translations: #override Ctrl Shift <Key>F12: print-immediate()",
-            # Keys as a PC keyboard sends them; Alt as the escape prefix.
-            "XTerm*metaSendsEscape: true",
-            "XTerm*eightBitInput: false",
+        ]
+        resources += self.alt_resources
+        resources += [
             "XTerm*cursorBlink: false",
             "XTerm*scrollBar: false",
             # Frames drawn by xterm itself join up from cell to cell.
@@ -276,6 +285,28 @@ class XtermSession(TerminalSession):
     def screenshot(self, path):
         subprocess.run(["import", "-window", self.window, path],
                        env={**os.environ, "DISPLAY": self.display}, check=True)
+
+    def pid_of(self, executable):
+        """The process id of `executable` running under this xterm, or None."""
+        wanted = os.path.realpath(executable)
+        parents = {}
+        for entry in os.listdir("/proc"):
+            if entry.isdigit():
+                try:
+                    with open("/proc/%s/stat" % entry) as f:
+                        parents[int(entry)] = int(f.read().rsplit(")", 1)[1].split()[1])
+                except (OSError, IndexError, ValueError):
+                    pass  # gone meanwhile
+        for pid in parents:
+            ancestor = parents.get(pid)
+            while ancestor not in (None, 0, 1, self._xterm.pid):
+                ancestor = parents.get(ancestor)
+            try:
+                if ancestor == self._xterm.pid and os.readlink("/proc/%d/exe" % pid) == wanted:
+                    return pid
+            except OSError:
+                pass
+        return None
 
     # ---- after the program ----
     def input_after(self, lines=1, timeout=DEFAULT_TIMEOUT):

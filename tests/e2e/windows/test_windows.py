@@ -366,6 +366,32 @@ class WindowsEndToEnd(WindowsOnScreen, unittest.TestCase):
         self.tmux.send_keys("M-f", "x")
         self.assert_ended_sanely(0)
 
+    def test_alt_sent_as_the_eighth_bit_is_alt_outside_the_text_boxes(self):
+        # What a terminal that sends Alt as the eighth bit, and cannot be
+        # asked otherwise, gives for Alt+h and Alt+f: U+00E8, U+00E6.
+        self.start()
+        self.tmux.send_text("\u00e8")
+        self.tmux.send_keys("a")
+        self.wait_for_text("Version 1.20")
+        self.tmux.send_keys("Enter")
+        self.wait_for(lambda: "Version 1.20" not in self.tmux.screen_text(), "About to close")
+        self.tmux.send_text("\u00e6")
+        self.tmux.send_keys("c")
+        self.wait_for_text("Convert to Binary", DIALOG_TOP)
+        # In a text box the same character is typed text.
+        self.tmux.send_keys("Tab")
+        self.tmux.send_text("\u00e6")
+        row, col = CONVERT_NAME
+        self.wait_for(lambda: self.rows()[row][col:col + 2] == "\u00e6 ", "the name box to show it")
+        self.assertNotIn("New Quote File", self.tmux.screen_text())  # no File menu open
+        self.tmux.send_keys("C-F4")  # as Cancel
+        self.wait_for(lambda: "Convert to Binary" not in self.tmux.screen_text(),
+                      "the Convert window to close")
+        self.wait_for_main_window()
+        self.tmux.send_text("\u00e6")
+        self.tmux.send_keys("x")
+        self.assert_ended_sanely(0)
+
     def test_about_by_keyboard_and_by_mouse(self):
         self.program.write("ONE.DAT", b"Just One\r\nThe only one.\r\n")
         self.program.write("QUOTE.FIL", b"ONE.DAT\r\n")

@@ -9,6 +9,9 @@ test is skipped and the last line of the output says why.
 """
 
 import os
+import shutil
+import signal
+import subprocess
 import sys
 import unicodedata
 import unittest
@@ -17,7 +20,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "terminal"))
 sys.path.insert(0, os.path.join(HERE, "..", "windows"))
 from program_directory import assert_cooked  # noqa: E402
-from xterm_session import XtermSession, XUnavailable  # noqa: E402
+from xterm_session import STOCK_ALT, XtermSession, XUnavailable  # noqa: E402
 from test_windows import (  # noqa: E402  the layouts' cells and reading them off the screen
     ABOUT_OK, BUTTON_ROW, CONVERT_BUTTON, CONVERT_LIST_TOP, CONVERT_NAME, DIALOG_TOP, ENOUGH_COL,
     MAIN_STATUS, NEWFILE_LIST_TOP, NEWFILE_NAME, NEWFILE_OK, QUOTE_LEFT, QUOTE_TOP, STATUS_ROW,
@@ -35,14 +38,34 @@ class XtermEndToEnd(WindowsOnScreen, unittest.TestCase):
         self.xterm = self.terminal = XtermSession(rows=25, cols=80)
         self.addCleanup(self.xterm.close)
 
-    def start(self):
+    def start(self, wrapper=()):
+        """Starts the program in the xterm, in `wrapper` (a command line that
+        runs the rest of it) when given."""
         try:
             # Started from another directory: the files are found beside the program.
-            self.xterm.start(["sh", "-c", 'cd / && exec "$0"', self.program.file("velmora")])
+            self.xterm.start([*wrapper, "sh", "-c", 'cd / && exec "$0"',
+                              self.program.file("velmora")])
         except XUnavailable as why:
             _unavailable.append(str(why))
             self.skipTest(str(why))
         self.wait_for_main_window()
+
+    def use_xterm_with(self, alt_resources):
+        """An xterm with these resources for Alt, in place of the usual one."""
+        self.xterm = self.terminal = XtermSession(rows=25, cols=80, alt_resources=alt_resources)
+        self.addCleanup(self.xterm.close)
+
+    def use_stock_xterm(self):
+        """Debian's xterm as it comes: Alt+f is sent as f with the eighth bit
+        set, the character U+00E6."""
+        self.use_xterm_with(STOCK_ALT)
+
+    def assert_alt_sends_afterwards(self, expected):
+        """What Alt+f sends once the program has ended, after the line that
+        assert_terminal_sane typed: the terminal's own setting is back."""
+        self.xterm.key("alt+f")
+        self.xterm.key("Return")
+        self.assertEqual(self.xterm.input_after(lines=2), b"done\n" + expected + b"\n")
 
     # ---- pointing and ending ----
     def as_shown(self, text):
@@ -163,6 +186,79 @@ class XtermEndToEnd(WindowsOnScreen, unittest.TestCase):
         self.xterm.key("alt+f", "x")
         self.assertEqual(self.xterm.wait_for_exit(), 0)
         self.assert_terminal_sane()
+
+    def test_alt_keys_work_in_a_stock_xterm(self):
+        self.use_stock_xterm()
+        self.start()
+        self.xterm.key("alt+h", "a")
+        self.wait_for_text("Version 1.20")
+        self.xterm.key("Return")
+        self.wait_for(lambda: "Version 1.20" not in self.xterm.screen_text(), "About to close")
+        self.xterm.key("alt+space")
+        self.wait_for_text("Next Window")
+        self.xterm.key("Escape")
+        self.wait_for(lambda: "Next Window" not in self.xterm.screen_text(),
+                      "the window menu to close")
+        self.xterm.key("alt+f", "x")
+        self.assertEqual(self.xterm.wait_for_exit(), 0)
+        self.assert_terminal_sane()
+        self.assert_alt_sends_afterwards(b"\xc3\xa6")  # the eighth bit again, as before
+
+    def test_alt_as_escape_set_by_the_user_stays_so_afterwards(self):
+        # Only metaSendsEscape, which the program's own switch also sets.
+        self.use_xterm_with(["XTerm*metaSendsEscape: true", "XTerm*eightBitInput: true"])
+        self.start()
+        self.xterm.key("alt+f", "x")
+        self.assertEqual(self.xterm.wait_for_exit(), 0)
+        self.assert_terminal_sane()
+        self.assert_alt_sends_afterwards(b"\x1bf")
+
+    def test_a_signal_gives_the_stock_alt_back(self):
+        self.use_stock_xterm()
+        self.start()
+        pid = self.xterm.pid_of(self.program.file("velmora"))
+        self.assertIsNotNone(pid)
+        os.kill(pid, signal.SIGTERM)
+        self.assertEqual(self.xterm.wait_for_exit(), 128 + signal.SIGTERM)
+        self.assert_terminal_sane()
+        self.assert_alt_sends_afterwards(b"\xc3\xa6")
+
+    def test_a_fatal_failure_gives_the_stock_alt_back(self):
+        self.use_stock_xterm()
+        errors = self.program.file("errors.txt")
+        self.xterm.start(["sh", "-c", 'cd / && exec "$0" 2>"$1"', self.program.file("velmora"),
+                          errors])
+        self.wait_for_main_window()
+        self.click_menu("File", "Convert")
+        self.wait_for_text("Convert to Binary", DIALOG_TOP)
+        self.xterm.key("Tab")
+        self.xterm.type("MISSING.DAT")
+        self.xterm.key("Tab", "Tab", "Return")
+        self.assertEqual(self.xterm.wait_for_exit(), 255)
+        with open(errors, "rb") as f:
+            self.assertIn(b"File not found", f.read())
+        self.assert_terminal_sane()
+        self.assert_alt_sends_afterwards(b"\xc3\xa6")
+
+    def test_alt_keys_work_in_gnu_screen_in_a_stock_xterm(self):
+        # GNU screen keeps the request for an ESC prefix to itself, and passes
+        # Alt+h on as the stock xterm sends it: U+00E8, which is Alt+h where
+        # no text box has the focus.
+        screen = shutil.which("screen")
+        self.assertIsNotNone(screen, "GNU screen is missing (apt-get install screen)")
+        self.use_stock_xterm()
+        # A screen whose terminal closes lives on, detached: its session, by
+        # a name of its own, goes too.
+        session = os.path.basename(self.xterm.workdir)
+        self.addCleanup(subprocess.run, [screen, "-S", session, "-X", "quit"],
+                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.start([screen, "-S", session, "-U", "-c", "/dev/null", "-q"])
+        self.xterm.key("alt+h", "a")
+        self.wait_for_text("Version 1.20")
+        self.xterm.key("Return")
+        self.wait_for(lambda: "Version 1.20" not in self.xterm.screen_text(), "About to close")
+        self.xterm.key("alt+f", "x")
+        self.assertEqual(self.xterm.wait_for_exit(), 0)
 
     def test_scripts_are_shown_and_the_frame_never_moves(self):
         self.start_with_scripts_and_check_them()
