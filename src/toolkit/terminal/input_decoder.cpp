@@ -63,6 +63,70 @@ std::optional<Key> CursorOrFunctionKey(char32_t final_byte) {
   }
 }
 
+// The key of ESC [ number ~, and of rxvt's ESC [ number ^ (and $, @).
+std::optional<Key> NumberedKey(int number) {
+  switch (number) {
+    case 1:
+    case 7:
+      return Key::Home;
+    case 2:
+      return Key::Insert;
+    case 3:
+      return Key::Delete;
+    case 4:
+    case 8:
+      return Key::End;
+    case 5:
+      return Key::PageUp;
+    case 6:
+      return Key::PageDown;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return FunctionKey(number - 10);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      return FunctionKey(number - 11);
+    case 23:
+    case 24:
+      return FunctionKey(number - 12);
+    default:
+      return std::nullopt;  // bracketed paste marks and the like
+  }
+}
+
+// rxvt's ending of a numbered key names its modifiers: ~ none, ^ Ctrl,
+// $ Shift, @ Ctrl+Shift.
+bool IsRxvtEnding(char32_t ch) {
+  return ch == U'~' || ch == U'^' || ch == U'$' || ch == U'@';
+}
+
+// rxvt's Shift and Ctrl with the arrows: ESC [ a (Shift+Up) and ESC O a
+// (Ctrl+Up), b Down, c Right, d Left.
+std::optional<Key> RxvtArrow(char32_t final_byte) {
+  switch (final_byte) {
+    case U'a':
+      return Key::Up;
+    case U'b':
+      return Key::Down;
+    case U'c':
+      return Key::Right;
+    case U'd':
+      return Key::Left;
+    default:
+      return std::nullopt;
+  }
+}
+
+bool AllDigits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 // Splits "1;5" into numbers; an empty field counts as absent (0).
 std::vector<int> Parameters(std::string_view text) {
   std::vector<int> numbers;
@@ -240,7 +304,7 @@ std::optional<KeyEvent> KeyFromName(std::string_view name) {
   return std::nullopt;
 }
 
-std::vector<KeySequence> XtermModifiedKeySequences() {
+std::vector<KeySequence> ModifiedKeySequences() {
   struct Final {
     char letter;
     Key key;
@@ -250,29 +314,59 @@ std::vector<KeySequence> XtermModifiedKeySequences() {
       Final{'H', Key::Home}, Final{'F', Key::End},  Final{'P', Key::F1},    Final{'Q', Key::F2},
       Final{'R', Key::F3},   Final{'S', Key::F4},
   };
-  struct Tilde {
+  struct Numbered {
     int number;
     Key key;
   };
-  constexpr std::array kTildeKeys{
-      Tilde{2, Key::Insert}, Tilde{3, Key::Delete}, Tilde{5, Key::PageUp}, Tilde{6, Key::PageDown},
-      Tilde{15, Key::F5},    Tilde{17, Key::F6},    Tilde{18, Key::F7},    Tilde{19, Key::F8},
-      Tilde{20, Key::F9},    Tilde{21, Key::F10},   Tilde{23, Key::F11},   Tilde{24, Key::F12},
+  constexpr std::array kNumberedKeys{
+      Numbered{2, Key::Insert},   Numbered{3, Key::Delete}, Numbered{5, Key::PageUp},
+      Numbered{6, Key::PageDown}, Numbered{15, Key::F5},    Numbered{17, Key::F6},
+      Numbered{18, Key::F7},      Numbered{19, Key::F8},    Numbered{20, Key::F9},
+      Numbered{21, Key::F10},     Numbered{23, Key::F11},   Numbered{24, Key::F12},
   };
+  // rxvt numbers F1 to F4 and Home and End too.
+  constexpr std::array kRxvtOnly{
+      Numbered{7, Key::Home}, Numbered{8, Key::End}, Numbered{11, Key::F1},
+      Numbered{12, Key::F2},  Numbered{13, Key::F3}, Numbered{14, Key::F4},
+  };
+  struct Ending {
+    char letter;
+    bool shift;
+    bool ctrl;
+  };
+  constexpr std::array kRxvtEndings{Ending{'^', false, true}, Ending{'$', true, false},
+                                    Ending{'@', true, true}};
   std::vector<KeySequence> sequences;
   for (int modifier = 2; modifier <= 8; ++modifier) {
+    const std::string digit = std::to_string(modifier);
     for (const Final& final_key : kLetterKeys) {
       KeyEvent key = MakeKey(final_key.key);
       ApplyXtermModifier(modifier, key);
-      sequences.push_back(
-          {"\x1b[1;" + std::to_string(modifier) + std::string(1, final_key.letter), key});
+      sequences.push_back({"\x1b[1;" + digit + final_key.letter, key});  // xterm
+      sequences.push_back({"\x1bO" + digit + final_key.letter, key});    // konsole
     }
-    for (const Tilde& tilde : kTildeKeys) {
-      KeyEvent key = MakeKey(tilde.key);
+    for (const Numbered& numbered : kNumberedKeys) {
+      KeyEvent key = MakeKey(numbered.key);
       ApplyXtermModifier(modifier, key);
-      sequences.push_back(
-          {"\x1b[" + std::to_string(tilde.number) + ";" + std::to_string(modifier) + "~", key});
+      sequences.push_back({"\x1b[" + std::to_string(numbered.number) + ";" + digit + "~", key});
     }
+  }
+  auto add_rxvt = [&sequences, &kRxvtEndings](const Numbered& numbered) {
+    for (const Ending& ending : kRxvtEndings) {
+      sequences.push_back({"\x1b[" + std::to_string(numbered.number) + ending.letter,
+                           MakeKey(numbered.key, ending.shift, ending.ctrl)});
+    }
+  };
+  for (const Numbered& numbered : kNumberedKeys) {
+    add_rxvt(numbered);
+  }
+  for (const Numbered& numbered : kRxvtOnly) {
+    add_rxvt(numbered);
+  }
+  for (const Final& arrow : {Final{'a', Key::Up}, Final{'b', Key::Down}, Final{'c', Key::Right},
+                             Final{'d', Key::Left}}) {
+    sequences.push_back({std::string("\x1b[") + arrow.letter, MakeKey(arrow.key, true)});
+    sequences.push_back({std::string("\x1bO") + arrow.letter, MakeKey(arrow.key, false, true)});
   }
   return sequences;
 }
@@ -333,6 +427,7 @@ void InputDecoder::FeedChar(char32_t ch, std::int64_t now_ms) {
         csi_overlong_ = false;
       } else if (ch == U'O') {
         state_ = State::Ss3;
+        ss3_modifier_.clear();
       } else if (ch == kEsc) {
         // Two Escapes in a row: the first is a key of its own.
         Emit(KeyEvent{.key = Key::Escape, .time_ms = now_ms});
@@ -341,25 +436,17 @@ void InputDecoder::FeedChar(char32_t ch, std::int64_t now_ms) {
         Ground(ch, true, now_ms);
       }
       return;
-    case State::Ss3: {
-      state_ = State::Ground;
-      KeyEvent key;
-      key.time_ms = now_ms;
-      if (const std::optional<Key> named = CursorOrFunctionKey(ch)) {
-        key.key = *named;
-      } else if (ch == U'M') {
-        key.key = Key::Enter;
-      } else {
-        // Not a key sequence after all: ESC O was Alt+O.
-        Ground(U'O', true, now_ms);
-        FeedChar(ch, now_ms);
+    case State::Ss3:
+      if (ch >= U'0' && ch <= U'9' && ss3_modifier_.size() < 2) {
+        ss3_modifier_.push_back(static_cast<char>(ch));  // konsole's ESC O 5 S, Ctrl+F4
         return;
       }
-      Emit(key);
+      FinishSs3(ch, now_ms);
       return;
-    }
     case State::Csi:
-      if (IsCsiFinal(ch)) {
+      // rxvt's Shift+key ends in $, elsewhere an intermediate byte: after a
+      // number alone it ends the sequence.
+      if (IsCsiFinal(ch) || (ch == U'$' && AllDigits(csi_))) {
         state_ = State::Ground;
         if (!csi_overlong_) {
           FinishCsi(ch, now_ms);
@@ -417,74 +504,60 @@ void InputDecoder::FinishCsi(char32_t final_byte, std::int64_t now_ms) {
   key.time_ms = now_ms;
   if (const std::optional<Key> named = CursorOrFunctionKey(final_byte)) {
     key.key = *named;
-    ApplyXtermModifier(modifier, key);
-    Emit(key);
-    return;
-  }
-  switch (final_byte) {
-    case U'Z':
-      key.key = Key::BackTab;
-      break;
-    case U'~': {
-      const int number = numbers.empty() ? 0 : numbers[0];
-      if (number == 27 && numbers.size() >= 3 && numbers[2] > 0) {
-        // xterm's "modifyOtherKeys" form: ESC [ 27 ; modifier ; code ~
-        Ground(static_cast<char32_t>(numbers[2]), false, now_ms);
-        if (!events_.empty()) {
-          if (auto* typed = std::get_if<KeyEvent>(&events_.back())) {
-            ApplyXtermModifier(modifier, *typed);
-          }
-        }
-        return;
+  } else if (const std::optional<Key> arrow = RxvtArrow(final_byte); arrow && csi_.empty()) {
+    key.key = *arrow;
+    key.shift = true;
+  } else if (final_byte == U'Z') {
+    key.key = Key::BackTab;
+  } else if (final_byte == U'~' && numbers.size() >= 3 && numbers[0] == 27 && numbers[2] > 0) {
+    // xterm's "modifyOtherKeys" form: ESC [ 27 ; modifier ; code ~
+    Ground(static_cast<char32_t>(numbers[2]), false, now_ms);
+    if (!events_.empty()) {
+      if (auto* typed = std::get_if<KeyEvent>(&events_.back())) {
+        ApplyXtermModifier(modifier, *typed);
       }
-      switch (number) {
-        case 1:
-        case 7:
-          key.key = Key::Home;
-          break;
-        case 2:
-          key.key = Key::Insert;
-          break;
-        case 3:
-          key.key = Key::Delete;
-          break;
-        case 4:
-        case 8:
-          key.key = Key::End;
-          break;
-        case 5:
-          key.key = Key::PageUp;
-          break;
-        case 6:
-          key.key = Key::PageDown;
-          break;
-        case 11:
-        case 12:
-        case 13:
-        case 14:
-        case 15:
-          key.key = *FunctionKey(number - 10);
-          break;
-        case 17:
-        case 18:
-        case 19:
-        case 20:
-        case 21:
-          key.key = *FunctionKey(number - 11);
-          break;
-        case 23:
-        case 24:
-          key.key = *FunctionKey(number - 12);
-          break;
-        default:
-          return;  // bracketed paste marks and the like
-      }
-      break;
     }
-    default:
-      return;  // focus reports, cursor reports: nothing for us
+    return;
+  } else if (IsRxvtEnding(final_byte)) {
+    const std::optional<Key> numbered = NumberedKey(numbers.empty() ? 0 : numbers[0]);
+    if (!numbered || (final_byte != U'~' && numbers.size() > 1)) {
+      return;  // bracketed paste marks and the like
+    }
+    key.key = *numbered;
+    key.ctrl = final_byte == U'^' || final_byte == U'@';
+    key.shift = final_byte == U'$' || final_byte == U'@';
+  } else {
+    return;  // focus reports, cursor reports: nothing for us
   }
   ApplyXtermModifier(modifier, key);
+  Emit(key);
+}
+
+void InputDecoder::FinishSs3(char32_t final_byte, std::int64_t now_ms) {
+  state_ = State::Ground;
+  KeyEvent key;
+  key.time_ms = now_ms;
+  if (const std::optional<Key> named = CursorOrFunctionKey(final_byte)) {
+    key.key = *named;
+  } else if (const std::optional<Key> arrow = RxvtArrow(final_byte);
+             arrow && ss3_modifier_.empty()) {
+    key.key = *arrow;
+    key.ctrl = true;
+  } else if (final_byte == U'M' && ss3_modifier_.empty()) {
+    key.key = Key::Enter;
+  } else {
+    // Not a key sequence after all: ESC O was Alt+O, and what came after it
+    // is typed.
+    Ground(U'O', true, now_ms);
+    for (const char digit : ss3_modifier_) {
+      Ground(static_cast<char32_t>(digit), false, now_ms);
+    }
+    FeedChar(final_byte, now_ms);
+    return;
+  }
+  if (!ss3_modifier_.empty()) {
+    ApplyXtermModifier(Parameters(ss3_modifier_)[0], key);
+  }
   Emit(key);
 }
 
@@ -526,6 +599,9 @@ void InputDecoder::Flush(std::int64_t now_ms) {
       break;
     case State::Ss3:
       Ground(U'O', true, now_ms);
+      for (const char digit : ss3_modifier_) {
+        Ground(static_cast<char32_t>(digit), false, now_ms);
+      }
       break;
     case State::Csi:
       if (csi_.empty()) {

@@ -1,8 +1,9 @@
 // Turns what the terminal sends into key and mouse events. The curses
 // library decodes the function keys its terminal entry knows and hands them
 // over by name; everything else arrives as characters: Alt+letter as ESC and
-// the letter, xterm's modified keys that an entry lacks, and the SGR mouse
-// reports, which are decoded here whatever the entry says. No terminal is
+// the letter, the modified keys that an entry lacks (in xterm's, konsole's
+// and rxvt's forms), and the SGR mouse reports, which are decoded here
+// whatever the entry says. No terminal is
 // touched in this unit, so it is tested with plain tables of input.
 #pragma once
 
@@ -23,16 +24,19 @@ namespace toolkit::terminal {
 // entries. Empty for names that are no key of ours (KEY_MOUSE, KEY_RESIZE).
 std::optional<KeyEvent> KeyFromName(std::string_view name);
 
-// One escape sequence that xterm sends for a modified key, with its key.
+// One escape sequence that a terminal sends for a modified key, with its key.
 struct KeySequence {
   std::string bytes;
   KeyEvent key;
 };
 
-// The xterm sequences of Shift, Alt and Ctrl (and their combinations) with
-// F1..F12, the arrows, Home, End, Insert, Delete, PgUp and PgDn. A terminal
-// entry that lacks some of them gets them defined, so they come back whole.
-std::vector<KeySequence> XtermModifiedKeySequences();
+// The sequences of Shift, Alt and Ctrl (and their combinations) with
+// F1..F12, the arrows, Home, End, Insert, Delete, PgUp and PgDn, in the forms
+// terminals send them: xterm's ESC [ 1 ; 5 S and ESC [ 15 ; 5 ~ (Ctrl+F4,
+// Ctrl+F5), konsole's ESC O 5 S, rxvt's ESC [ 14 ^ (^ Ctrl, $ Shift,
+// @ Ctrl+Shift) and ESC O b (Ctrl+Down). A terminal entry that lacks some of
+// them gets them defined, so that they come back whole.
+std::vector<KeySequence> ModifiedKeySequences();
 
 class InputDecoder {
  public:
@@ -57,12 +61,14 @@ class InputDecoder {
 
   void Ground(char32_t ch, bool alt, std::int64_t now_ms);
   void FinishCsi(char32_t final_byte, std::int64_t now_ms);
+  void FinishSs3(char32_t final_byte, std::int64_t now_ms);
   void FinishX10Mouse(std::int64_t now_ms);
   void Emit(Event event);
 
   State state_ = State::Ground;
   std::string csi_;  // parameter and intermediate bytes after ESC [
   bool csi_overlong_ = false;
+  std::string ss3_modifier_;  // the digits after ESC O
   std::vector<int> x10_bytes_;
   std::deque<Event> events_;
 };

@@ -294,8 +294,8 @@ void TerminalBackend::LearnKeys() {
     define_key(kmous.c_str(), 0);
   }
   // Where the entry's own sequence of a high function key says what it is
-  // (tmux-256color's kf28 is ESC [ 1 ; 5 S, Ctrl+F4), that wins over the
-  // xterm numbering of KEY_F(n).
+  // (tmux-256color's kf28 is ESC [ 1 ; 5 S, konsole-256color's ESC O 5 S,
+  // both Ctrl+F4), that wins over the xterm numbering of KEY_F(n).
   for (int number = 13; number <= 63; ++number) {
     const std::string sequence = Capability(("kf" + std::to_string(number)).c_str());
     std::u32string input;
@@ -308,7 +308,7 @@ void TerminalBackend::LearnKeys() {
     }
   }
   int next_code = kFirstPrivateKeyCode;
-  for (const terminal::KeySequence& sequence : terminal::XtermModifiedKeySequences()) {
+  for (const terminal::KeySequence& sequence : terminal::ModifiedKeySequences()) {
     if (key_defined(sequence.bytes.c_str()) == 0) {
       define_key(sequence.bytes.c_str(), next_code);
       private_keys_[next_code] = sequence.key;

@@ -48,6 +48,21 @@ KEY_CASES = [
     ("z", "key z"),
 ]
 
+# The window keys in the forms of terminals whose entry is not the one in
+# use, sent as raw bytes: rxvt-unicode's, konsole's, and Alt as the eighth
+# bit, a character of its own here.
+OTHER_FORMS = [
+    ("\x1b[14^", "key Ctrl+F4"),
+    ("\x1b[21^", "key Ctrl+F10"),
+    ("\x1bOb", "key Ctrl+Down"),
+    ("\x1bOa", "key Ctrl+Up"),
+    ("\x1b[6^", "key Ctrl+PageDown"),
+    ("\x1b[a", "key Shift+Up"),
+    ("\x1bO5S", "key Ctrl+F4"),
+    ("\x1b[17;5~", "key Ctrl+F6"),
+    ("\u00e6", "key \u00e6"),
+]
+
 # Raw SGR reports as a terminal sends them: column and row count from 1.
 MOUSE_CASES = [
     ("\x1b[<0;11;6M", "mouse press left 5,10"),
@@ -126,6 +141,16 @@ class TerminalBackendInTmux(unittest.TestCase):
             self.assertEqual(tmux.wait_for_exit(), 0)
             self.assertEqual(probe.lines()[-1], "end")
             self.assert_terminal_sane(tmux)
+
+    def test_other_terminals_forms_of_the_window_keys_arrive_as_events(self):
+        with TmuxSession(term=TERM) as tmux:
+            probe = ProbeRun(tmux)
+            for count, (sequence, _) in enumerate(OTHER_FORMS, start=1):
+                tmux.send_text(sequence)
+                probe.wait_events(count)
+            self.assertEqual(probe.events(), [expected for _, expected in OTHER_FORMS])
+            tmux.send_keys("q")
+            self.assertEqual(tmux.wait_for_exit(), 0)
 
     def test_mouse_reports_arrive_as_events(self):
         with TmuxSession(term=TERM) as tmux:

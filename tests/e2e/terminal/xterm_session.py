@@ -125,6 +125,16 @@ class XtermSession(TerminalSession):
         env.update({"DISPLAY": self.display, "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
         env.pop("XAUTHORITY", None)
         env.update(self.env)
+        self._xterm = subprocess.Popen(self.command(script), env=env, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL, cwd=self.workdir)
+        self.window = self._wait_for_window()
+        self._focus_window()
+        width, height = self._geometry()
+        self.cell_width = (width - 2 * self.border) / self.cols
+        self.cell_height = (height - 2 * self.border) / self.rows
+
+    def command(self, script):
+        """The terminal's command line that runs the shell script."""
         resources = [
             "XTerm*printFileImmediate: " + self._dump_prefix,
             "XTerm*printModeImmediate: 0",
@@ -142,14 +152,7 @@ class XtermSession(TerminalSession):
                    "-bg", "black", "-fg", "grey"]
         for resource in resources:
             command += ["-xrm", resource]
-        command += ["-e", "/bin/sh", "-c", script]
-        self._xterm = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.DEVNULL, cwd=self.workdir)
-        self.window = self._wait_for_window()
-        self._focus_window()
-        width, height = self._geometry()
-        self.cell_width = (width - 2 * self.border) / self.cols
-        self.cell_height = (height - 2 * self.border) / self.rows
+        return command + ["-e", "/bin/sh", "-c", script]
 
     def close(self):
         for process in (self._xterm, self._xvfb):
@@ -322,3 +325,24 @@ class XtermSession(TerminalSession):
             if time.monotonic() > deadline:
                 raise XtermError("the terminal sent nothing after the program ended")
             time.sleep(0.1)
+
+
+class RxvtSession(XtermSession):
+    """The same in rxvt-unicode with its own TERM; keys and the mouse only,
+    as it has no dump of its screen (screen() is xterm's alone)."""
+
+    def __init__(self, rows=25, cols=80, env=None, term="rxvt-unicode-256color"):
+        super().__init__(rows=rows, cols=cols, env=env, term=term)
+
+    def _start_x(self):
+        if shutil.which("urxvt") is None:
+            raise XUnavailable("missing urxvt (apt-get install rxvt-unicode)")
+        super()._start_x()
+
+    def command(self, script):
+        return ["urxvt", "-geometry", "%dx%d+0+0" % (self.cols, self.rows),
+                "-fn", "xft:%s:size=%d" % (FONT, FONT_SIZE), "-tn", self.term, "+sb",
+                "-e", "/bin/sh", "-c", script]
+
+    def screen(self):
+        raise XtermError("rxvt-unicode gives no dump of its screen")

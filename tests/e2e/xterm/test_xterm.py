@@ -20,9 +20,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "terminal"))
 sys.path.insert(0, os.path.join(HERE, "..", "windows"))
 from program_directory import assert_cooked  # noqa: E402
-from xterm_session import STOCK_ALT, XtermSession, XUnavailable  # noqa: E402
+from xterm_session import STOCK_ALT, RxvtSession, XtermSession, XUnavailable  # noqa: E402
 from test_windows import (  # noqa: E402  the layouts' cells and reading them off the screen
-    ABOUT_OK, BUTTON_ROW, CONVERT_BUTTON, CONVERT_LIST_TOP, CONVERT_NAME, DIALOG_TOP, ENOUGH_COL,
+    program_directory, ABOUT_OK, BUTTON_ROW, CONVERT_BUTTON, CONVERT_LIST_TOP, CONVERT_NAME, DIALOG_TOP, ENOUGH_COL,
     MAIN_STATUS, NEWFILE_LIST_TOP, NEWFILE_NAME, NEWFILE_OK, QUOTE_LEFT, QUOTE_TOP, STATUS_ROW,
     TEXT_COLS, TEXT_ROWS, WindowsOnScreen)
 
@@ -263,6 +263,52 @@ class XtermEndToEnd(WindowsOnScreen, unittest.TestCase):
     def test_scripts_are_shown_and_the_frame_never_moves(self):
         self.start_with_scripts_and_check_them()
         self.end_with_thats_enough()
+
+
+class RxvtEndToEnd(unittest.TestCase):
+    """The window keys in rxvt-unicode, whose forms of them differ from
+    xterm's (Ctrl+F4 is ESC [ 14 ^). It shows no dump of its screen, so
+    what the keys did is read from the files and the way the program ends."""
+
+    def setUp(self):
+        if _unavailable:
+            self.skipTest(_unavailable[0])
+        self.program = program_directory()
+        self.addCleanup(self.program.remove)
+        self.program.write("QUOTE.FIL", b"DEFAULT.DAT\r\n")
+        self.rxvt = RxvtSession(rows=25, cols=80)
+        self.addCleanup(self.rxvt.close)
+
+    def start(self):
+        velmora = self.program.file("velmora")
+        try:
+            self.rxvt.start(["sh", "-c", 'cd / && exec "$0"', velmora])
+        except XUnavailable as why:
+            _unavailable.append(str(why))
+            self.skipTest(str(why))
+        # Keys typed once the terminal is raw wait for the program in order.
+        def raw():
+            pid = self.rxvt.pid_of(velmora)
+            if pid is None:
+                return False
+            with open("/proc/%d/fd/0" % pid) as tty:
+                shown = subprocess.run(["stty", "-a"], stdin=tty, stdout=subprocess.PIPE,
+                                       text=True).stdout.split()
+            return "-icanon" in shown
+        self.rxvt.wait_for(raw, what="the program to take the terminal")
+
+    def test_ctrl_f4_closes_choose_quote_file(self):
+        self.start()
+        # Ctrl+F4 closes the window as its Cancel does; File, New Quote File
+        # then works from the main window, and Ctrl+F4 there ends the program.
+        # Were Ctrl+F4 lost, the program would never end; were the dialog
+        # not open, the first Ctrl+F4 would end it with QUOTE.FIL unchanged.
+        self.rxvt.key("alt+f", "n", "ctrl+F4")
+        self.rxvt.key("alt+f", "n", "End", "Return")
+        self.rxvt.key("ctrl+F4")
+        self.assertEqual(self.rxvt.wait_for_exit(), 0)
+        self.assertEqual(self.program.read("QUOTE.FIL"), b"PROVERBS.DAT\r\n")
+        assert_cooked(self, self.rxvt.stty_after())
 
 
 def main():

@@ -65,6 +65,12 @@ INSTANTIATE_TEST_SUITE_P(
         ByteCase{U"\x1b[Z", "key BackTab"}, ByteCase{U"\x1b[A", "key Up"},
         ByteCase{U"\x1bOP", "key F1"}, ByteCase{U"\x1bOS", "key F4"}, ByteCase{U"\x1bOA", "key Up"},
         ByteCase{U"\x1b[27;5;9~", "key Ctrl+Tab"},
+        // ESC O with a modifier that ends in no key, and rxvt's endings where
+        // they name no key of ours: typed, or gone.
+        ByteCase{U"\x1bO5x", "key Alt+O | key 5 | key x"}, ByteCase{U"\x1bO5", "key Alt+O | key 5"},
+        ByteCase{U"\x1bO5M", "key Alt+O | key 5 | key M"}, ByteCase{U"\x1b[99^", ""},
+        ByteCase{U"\x1b[14;5^", ""}, ByteCase{U"\x1b[$", ""}, ByteCase{U"\x1b[1a", ""},
+        ByteCase{U"\x1b[?1036;1$y", ""}, ByteCase{U"\x1b[14$x", "key Shift+F4 | key x"},
         // Replies and sequences that are no keys vanish without a trace.
         ByteCase{U"\x1b[200~", ""}, ByteCase{U"\x1b[I", ""}, ByteCase{U"\x1b[?1;2c", ""},
         ByteCase{U"\x1b[99~", ""}, ByteCase{U"\x1b[1;5", ""}, ByteCase{U"\x1b[1\x07z", "key z"},
@@ -87,6 +93,100 @@ INSTANTIATE_TEST_SUITE_P(
         // The old X10 form: three bytes, each offset by 32.
         ByteCase{U"\x1b[M !!", "mouse press left 0,0"},
         ByteCase{U"\x1b[M#*%", "mouse release none 4,9"}));
+
+// The window keys and the scrolling keys as each terminal sends them, with
+// its default TERM and the keypad in the application mode that curses asks
+// for (read from each under X): the decoder alone must make the key of them
+// where the terminal's entry does not know the sequence.
+struct TerminalCase {
+  const char* terminal;
+  std::u32string input;
+  std::string expected;
+};
+
+class EveryTerminal : public ::testing::TestWithParam<TerminalCase> {};
+
+TEST_P(EveryTerminal, SendsTheWindowKeys) {
+  EXPECT_EQ(Describe(DecodeAll(GetParam().input)), GetParam().expected) << GetParam().terminal;
+}
+
+// xterm's forms: xterm, st, mlterm (which keeps Ctrl+F1 to Ctrl+F4 for
+// itself), and what tmux and GNU screen pass on.
+const char* const kXtermForms[] = {"xterm", "st", "mlterm", "tmux", "screen"};
+
+std::vector<TerminalCase> TerminalCases() {
+  std::vector<TerminalCase> cases;
+  for (const char* terminal : kXtermForms) {
+    for (const TerminalCase& c : {
+             TerminalCase{"", U"\x1b[1;5S", "key Ctrl+F4"},
+             TerminalCase{"", U"\x1b[15;5~", "key Ctrl+F5"},
+             TerminalCase{"", U"\x1b[17;5~", "key Ctrl+F6"},
+             TerminalCase{"", U"\x1b[18;5~", "key Ctrl+F7"},
+             TerminalCase{"", U"\x1b[19;5~", "key Ctrl+F8"},
+             TerminalCase{"", U"\x1b[20;5~", "key Ctrl+F9"},
+             TerminalCase{"", U"\x1b[21;5~", "key Ctrl+F10"},
+             TerminalCase{"", U"\x1b ", "key Alt+Space"},
+             TerminalCase{"", U"\x1b[1;5A", "key Ctrl+Up"},
+             TerminalCase{"", U"\x1b[1;5B", "key Ctrl+Down"},
+             TerminalCase{"", U"\x1b[5~", "key PageUp"},
+             TerminalCase{"", U"\x1b[6~", "key PageDown"},
+             TerminalCase{"", U"\x1b[5;5~", "key Ctrl+PageUp"},
+             TerminalCase{"", U"\x1bOA", "key Up"},
+             TerminalCase{"", U"\x1b[21~", "key F10"},
+         }) {
+      cases.push_back({terminal, c.input, c.expected});
+    }
+  }
+  const TerminalCase others[] = {
+      // rxvt-unicode: ^ Ctrl, $ Shift, @ Ctrl+Shift after the key's number;
+      // the arrows with Ctrl in ESC O and a small letter, with Shift in ESC [.
+      {"rxvt-unicode", U"\x1b[14^", "key Ctrl+F4"},
+      {"rxvt-unicode", U"\x1b[15^", "key Ctrl+F5"},
+      {"rxvt-unicode", U"\x1b[17^", "key Ctrl+F6"},
+      {"rxvt-unicode", U"\x1b[18^", "key Ctrl+F7"},
+      {"rxvt-unicode", U"\x1b[19^", "key Ctrl+F8"},
+      {"rxvt-unicode", U"\x1b[20^", "key Ctrl+F9"},
+      {"rxvt-unicode", U"\x1b[21^", "key Ctrl+F10"},
+      {"rxvt-unicode", U"\x1b ", "key Alt+Space"},
+      {"rxvt-unicode", U"\x1bOa", "key Ctrl+Up"},
+      {"rxvt-unicode", U"\x1bOb", "key Ctrl+Down"},
+      {"rxvt-unicode", U"\x1bOc", "key Ctrl+Right"},
+      {"rxvt-unicode", U"\x1bOd", "key Ctrl+Left"},
+      {"rxvt-unicode", U"\x1b[5~", "key PageUp"},
+      {"rxvt-unicode", U"\x1b[6~", "key PageDown"},
+      {"rxvt-unicode", U"\x1b[5^", "key Ctrl+PageUp"},
+      {"rxvt-unicode", U"\x1b[6^", "key Ctrl+PageDown"},
+      {"rxvt-unicode", U"\x1b[11~", "key F1"},
+      {"rxvt-unicode", U"\x1b[11^", "key Ctrl+F1"},
+      {"rxvt-unicode", U"\x1b[7^", "key Ctrl+Home"},
+      {"rxvt-unicode", U"\x1b[8^", "key Ctrl+End"},
+      {"rxvt-unicode", U"\x1b[a", "key Shift+Up"},
+      {"rxvt-unicode", U"\x1b[d", "key Shift+Left"},
+      {"rxvt-unicode", U"\x1b[3$", "key Shift+Delete"},
+      {"rxvt-unicode", U"\x1b[24$", "key Shift+F12"},
+      {"rxvt-unicode", U"\x1b[14@", "key Ctrl+Shift+F4"},
+      {"rxvt-unicode", U"\x1b[2@", "key Ctrl+Shift+Insert"},
+      // konsole: F1 to F4 with a modifier in ESC O, the rest as xterm.
+      {"konsole", U"\x1bO5S", "key Ctrl+F4"},
+      {"konsole", U"\x1bO5P", "key Ctrl+F1"},
+      {"konsole", U"\x1bO2S", "key Shift+F4"},
+      {"konsole", U"\x1b[15;5~", "key Ctrl+F5"},
+      {"konsole", U"\x1b[21;5~", "key Ctrl+F10"},
+      {"konsole", U"\x1b ", "key Alt+Space"},
+      {"konsole", U"\x1b[1;5A", "key Ctrl+Up"},
+      {"konsole", U"\x1b[1;5B", "key Ctrl+Down"},
+      {"konsole", U"\x1b[5~", "key PageUp"},
+      {"konsole", U"\x1b[6~", "key PageDown"},
+      // Alt as the eighth bit (a stock xterm or mlterm that was not asked,
+      // through GNU screen or tmux): a character, which the windows read.
+      {"screen", U"\u00a0", "key \u00a0"},
+      {"tmux", U"\u00e6", "key \u00e6"},
+  };
+  cases.insert(cases.end(), std::begin(others), std::end(others));
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EveryTerminal, ::testing::ValuesIn(TerminalCases()));
 
 struct NameCase {
   std::string name;
@@ -157,8 +257,8 @@ TEST(InputDecoder, AnOverlongSequenceIsDroppedNotTyped) {
 
 // Every sequence we define for an entry that lacks it must decode to the
 // same key when it arrives as plain characters instead.
-TEST(XtermSequences, DecodeToTheirOwnKeys) {
-  const std::vector<KeySequence> sequences = XtermModifiedKeySequences();
+TEST(ModifiedKeySequences, DecodeToTheirOwnKeys) {
+  const std::vector<KeySequence> sequences = ModifiedKeySequences();
   ASSERT_FALSE(sequences.empty());
   for (const KeySequence& sequence : sequences) {
     const std::u32string input(sequence.bytes.begin(), sequence.bytes.end());
