@@ -323,6 +323,151 @@ __attribute__((target("avx2,popcnt"))) LineEndScan ScanAvx2(const char* data, st
 }
 #endif
 
+// The line ends of a block in which a carriage return follows a line feed
+// that is data, where one line end decides the next: byte by byte over the
+// carriage returns and line feeds, as the reader goes. Sets the line feeds
+// that are data as well.
+std::uint64_t ExactLineEnds(const BlockMasks& masks, std::uint64_t line_end_before,
+                            std::uint64_t data_line_feed_before, std::uint64_t& data_line_feeds) {
+  std::uint64_t ends = 0;
+  std::uint64_t data = 0;
+  for (std::uint64_t left = masks.cr | masks.lf; left != 0; left &= left - 1) {
+    const unsigned i = LowestBit(left);
+    const std::uint64_t bit = left & (0 - left);
+    // Only bits below i are set yet, so the shifted masks say what byte i-1 is.
+    const bool after_line_end = (((ends << 1) | line_end_before) >> i) & 1;
+    const bool after_data = (((data << 1) | data_line_feed_before) >> i) & 1;
+    if ((masks.cr & bit) != 0) {
+      if (!after_data) {
+        ends |= bit;
+      }
+    } else if (!after_line_end) {
+      data |= bit;
+    }
+  }
+  data_line_feeds = data;
+  return ends;
+}
+
+// The tally of one run, one 64-byte block at a time, with the mask builder of
+// the processor at hand. Always inlined so that each caller's target applies.
+// The counts live in locals for the run, so that they stay in registers.
+//
+// Every byte a line holds is counted as it comes, so a line's length is
+// needed only to tell whether it is long. A line that starts and ends in one
+// block is shorter than a block, so with a limit of a block or more only the
+// line that the block's first line end closes can be long, and a block costs
+// the same whatever number of lines it ends. Below that (only tests ask for
+// it) every line is measured.
+template <BlockMasks (*Masks)(const char*), bool kEveryLine>
+__attribute__((always_inline)) inline void TallyRun(LineTally::State& state, const char* data,
+                                                    std::size_t size) {
+  std::uint64_t lines = state.lines;
+  std::uint64_t bytes = state.bytes;
+  std::uint64_t open = state.open;
+  std::uint64_t carriage_returns = state.carriage_returns;
+  std::uint64_t line_feeds = state.line_feeds;
+  std::uint64_t line_end_before = state.line_end_before;
+  std::uint64_t data_line_feed_before = state.data_line_feed_before;
+  const std::uint64_t long_line = state.long_line;
+  char tail[kBlock];
+  for (std::size_t offset = 0; offset < size; offset += kBlock) {
+    const char* block = data + offset;
+    const std::size_t length = size - offset < kBlock ? size - offset : kBlock;
+    std::uint64_t valid = ~std::uint64_t{0};
+    if (length < kBlock) {
+      std::memset(tail, 0, kBlock);
+      std::memcpy(tail, block, length);
+      block = tail;
+      valid = (std::uint64_t{1} << length) - 1;
+    }
+    const BlockMasks masks = Masks(block);
+    carriage_returns += static_cast<std::uint64_t>(__builtin_popcountll(masks.cr));
+    line_feeds += static_cast<std::uint64_t>(__builtin_popcountll(masks.lf));
+    // Most blocks: every carriage return ends a line, and a line feed is data
+    // unless a line end stands right before it. That holds unless a carriage
+    // return follows a line feed that is data.
+    std::uint64_t ends = masks.cr;
+    std::uint64_t data_line_feeds = masks.lf & ~((ends << 1) | line_end_before);
+    if ((masks.cr & ((data_line_feeds << 1) | data_line_feed_before)) != 0) [[unlikely]] {
+      ends = ExactLineEnds(masks, line_end_before, data_line_feed_before, data_line_feeds);
+    }
+    // The bytes that lines hold: all but line ends and the line feeds that
+    // belong to them.
+    const std::uint64_t held = valid & ~ends & ~(masks.lf & ~data_line_feeds);
+    bytes += static_cast<std::uint64_t>(__builtin_popcountll(held));
+    lines += static_cast<std::uint64_t>(__builtin_popcountll(ends));
+    if constexpr (kEveryLine) {
+      std::uint64_t line = lines - static_cast<std::uint64_t>(__builtin_popcountll(ends));
+      std::uint64_t rest = held;
+      for (std::uint64_t left = ends; left != 0; left &= left - 1) {
+        const std::uint64_t below = (left & (0 - left)) - 1;
+        const std::uint64_t measured =
+            open + static_cast<std::uint64_t>(__builtin_popcountll(rest & below));
+        ++line;
+        if (measured > long_line) {
+          state.long_lines.push_back({line, measured});
+        }
+        open = 0;
+        rest &= ~below;
+      }
+      open += static_cast<std::uint64_t>(__builtin_popcountll(rest));
+    } else {
+      // Without a line end the open line goes on through the block.
+      const std::uint64_t before_first = (ends & (0 - ends)) - 1;
+      const std::uint64_t closed =
+          open + static_cast<std::uint64_t>(__builtin_popcountll(held & before_first));
+      // Chosen without a branch: whether a block ends a line is as likely
+      // as not, and a mispredicted branch costs more than the block.
+      const std::uint64_t some = 0 - static_cast<std::uint64_t>(ends != 0);
+      const std::uint64_t ended = closed & some;
+      if (ended > long_line) [[unlikely]] {
+        state.long_lines.push_back(
+            {lines - static_cast<std::uint64_t>(__builtin_popcountll(ends)) + 1, ended});
+      }
+      const std::uint64_t up_to_last = (std::uint64_t{2} << HighestBit(ends | 1)) - 1;
+      const std::uint64_t after_last =
+          static_cast<std::uint64_t>(__builtin_popcountll(held & ~up_to_last));
+      open = (after_last & some) | (closed & ~some);
+    }
+    // What the last byte of the block tells the next.
+    line_end_before = (ends >> (length - 1)) & 1;
+    data_line_feed_before = (data_line_feeds >> (length - 1)) & 1;
+  }
+  state.lines = lines;
+  state.bytes = bytes;
+  state.open = open;
+  state.carriage_returns = carriage_returns;
+  state.line_feeds = line_feeds;
+  state.line_end_before = line_end_before;
+  state.data_line_feed_before = data_line_feed_before;
+}
+
+template <BlockMasks (*Masks)(const char*)>
+__attribute__((always_inline)) inline void TallyRun(LineTally::State& state, const char* data,
+                                                    std::size_t size) {
+  if (state.long_line >= kBlock) {
+    TallyRun<Masks, false>(state, data, size);
+  } else {
+    TallyRun<Masks, true>(state, data, size);
+  }
+}
+
+void TallyPortable(LineTally::State& state, const char* data, std::size_t size) {
+  TallyRun<PortableMasks>(state, data, size);
+}
+
+#if defined(__x86_64__)
+void TallySse2(LineTally::State& state, const char* data, std::size_t size) {
+  TallyRun<Sse2Masks>(state, data, size);
+}
+
+__attribute__((target("avx2,popcnt"))) void TallyAvx2(LineTally::State& state, const char* data,
+                                                      std::size_t size) {
+  TallyRun<Avx2Masks>(state, data, size);
+}
+#endif
+
 #if defined(__x86_64__)
 // Asked of the processor here, when a scan first needs it, rather than
 // through the compiler's __builtin_cpu_supports: that links a start-up
@@ -412,6 +557,39 @@ std::size_t FindNulOrEndOfFileMark(ScanWidth width, const char* data, std::size_
 
 std::size_t FindNulOrEndOfFileMark(const char* data, std::size_t size) {
   return FindNulOrEndOfFileMark(BestWidth(), data, size);
+}
+
+LineTally::LineTally(std::uint64_t long_line) : LineTally(long_line, BestWidth()) {}
+
+LineTally::LineTally(std::uint64_t long_line, ScanWidth width) : width_(width) {
+  state_.long_line = long_line;
+}
+
+void LineTally::Add(const char* data, std::size_t size) {
+  switch (width_) {
+#if defined(__x86_64__)
+    case ScanWidth::Avx2:
+      TallyAvx2(state_, data, size);
+      return;
+    case ScanWidth::Sse2:
+      TallySse2(state_, data, size);
+      return;
+#endif
+    default:
+      TallyPortable(state_, data, size);
+  }
+}
+
+void LineTally::Finish() {
+  // A line holds at least one byte until its line end, so an open line is
+  // one with bytes.
+  if (state_.open > 0) {
+    ++state_.lines;
+    if (state_.open > state_.long_line) {
+      state_.long_lines.push_back({state_.lines, state_.open});
+    }
+    state_.open = 0;
+  }
 }
 
 }  // namespace platform

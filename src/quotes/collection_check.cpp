@@ -1,11 +1,15 @@
 #include "quotes/collection_check.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 
+#include "platform/os_error.h"
+#include "platform/page_buffer.h"
+#include "platform/plain_file.h"
+#include "platform/text_scan.h"
 #include "quotes/binary_index.h"
 #include "quotes/binary_quote_file.h"
 #include "quotes/collection.h"
@@ -14,66 +18,99 @@
 namespace quotes {
 namespace {
 
-// The raw bytes of a text collection, a block at a time: line ends, NUL and
-// end-of-file bytes as they stand in the file, which the reader hides.
-void RawTextProblems(const std::string& path, std::vector<std::string>& problems) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    problems.push_back("cannot be read");
-    return;
+// The failures of a file that cannot be read report the file, not a place.
+constexpr platform::Site kCheckSite{platform::kStartupModule, 0x0A01};
+
+// What one pass over a text collection's bytes finds: the raw line ends, NUL
+// and end-of-file bytes as they stand in the file, which the reader hides,
+// and the lines as the reader sees them.
+struct TextFacts {
+  std::vector<std::string> raw;  // the NUL and end-of-file mark, in file order
+  platform::LineTally lines{static_cast<std::uint64_t>(kMaxLineLength)};
+};
+
+// A raw place: the line a byte is on, counting every carriage return before
+// it as a line end.
+std::string RawLine(const platform::LineTally& lines) {
+  return "line " + std::to_string(lines.CarriageReturns() + 1);
+}
+
+// Closes the descriptor on every way out.
+struct OpenFile {
+  int fd;
+  ~OpenFile() {
+    if (fd >= 0) {
+      ::close(fd);
+    }
   }
-  char block[64 * 1024];
-  std::int64_t line = 1;
-  std::int64_t line_feeds = 0;
-  std::int64_t carriage_returns = 0;
+};
+
+void ScanText(const std::string& path, TextFacts& facts) {
+  const OpenFile file{platform::OpenPlainFileForReading(path)};
+  if (file.fd < 0) {
+    platform::ThrowForErrno(errno, path, kCheckSite);
+  }
+  constexpr std::size_t kBlockSize = 128 * 1024;
+  const platform::PageBuffer buffer = platform::MakePageBuffer(kBlockSize);
   bool nul_reported = false;
   bool stopped = false;
-  ssize_t got = 0;
-  while (!stopped && (got = ::read(fd, block, sizeof block)) > 0) {
-    for (ssize_t i = 0; i < got; ++i) {
-      const char c = block[i];
-      if (c == '\r') {
-        ++carriage_returns;
-        ++line;
-      } else if (c == '\n') {
-        ++line_feeds;
-      } else if (c == '\0' && !nul_reported) {
-        problems.push_back("line " + std::to_string(line) +
-                           ": NUL byte (the reader drops it; reported once)");
-        nul_reported = true;
-      } else if (c == '\x1a') {
-        problems.push_back("line " + std::to_string(line) +
-                           ": end-of-file mark (byte 26): the reader stops here");
+  while (!stopped) {
+    ssize_t got;
+    do {
+      got = ::read(file.fd, buffer.get(), kBlockSize);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+      platform::ThrowForErrno(errno, path, kCheckSite);
+    }
+    if (got == 0) {
+      break;
+    }
+    const char* data = buffer.get();
+    auto left = static_cast<std::size_t>(got);
+    // Runs between NULs go to the tally whole; the reader drops the NULs.
+    while (left > 0) {
+      const std::size_t run = platform::FindNulOrEndOfFileMark(data, left);
+      facts.lines.Add(data, run);
+      if (run == left) {
+        break;
+      }
+      if (data[run] != '\0') {
+        facts.raw.push_back(RawLine(facts.lines) +
+                            ": end-of-file mark (byte 26): the reader stops here");
         stopped = true;
         break;
       }
+      if (!nul_reported) {
+        facts.raw.push_back(RawLine(facts.lines) +
+                            ": NUL byte (the reader drops it; reported once)");
+        nul_reported = true;
+      }
+      data += run + 1;
+      left -= run + 1;
     }
   }
-  ::close(fd);
-  if (carriage_returns == 0 && line_feeds > 0) {
-    problems.push_back(
-        "line 1: line feeds only, no carriage returns (a Unix file): the reader "
-        "sees one line");
-  }
+  facts.lines.Finish();
 }
 
 }  // namespace
 
 std::vector<std::string> TextCollectionProblems(Collection& collection) {
-  std::vector<std::string> problems;
-  RawTextProblems(collection.Path(), problems);
-  std::int64_t lines = 0;
-  std::int64_t bytes = 0;
-  collection.ForEachLength([&](std::int64_t entry, std::int64_t length) {
-    lines = entry;
-    bytes += length;
-    if (length > kMaxLineLength) {
-      problems.push_back("line " + std::to_string(entry) + ": " + std::to_string(length) +
-                         " bytes, more than the converter stores (" +
-                         std::to_string(kMaxLineLength) + ")");
-    }
-    return true;
-  });
+  TextFacts facts;
+  ScanText(collection.Path(), facts);
+  std::vector<std::string> problems = std::move(facts.raw);
+  const platform::LineTally& tally = facts.lines;
+  if (tally.CarriageReturns() == 0 && tally.LineFeeds() > 0) {
+    problems.push_back(
+        "line 1: line feeds only, no carriage returns (a Unix file): the reader "
+        "sees one line");
+  }
+  for (const platform::LineTally::LongLine& line : tally.LongLines()) {
+    problems.push_back("line " + std::to_string(line.line) + ": " + std::to_string(line.length) +
+                       " bytes, more than the converter stores (" + std::to_string(kMaxLineLength) +
+                       ")");
+  }
+  const auto lines = static_cast<std::int64_t>(tally.Lines());
+  const auto bytes = static_cast<std::int64_t>(tally.Bytes());
   if (lines == 0) {
     problems.push_back("empty: no title");
   } else if (lines == 1) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -173,6 +174,177 @@ TEST_P(TextScan, FindsTheFirstNulOrEndOfFileMark) {
     }
     ASSERT_EQ(FindNulOrEndOfFileMark(GetParam(), bytes.data(), bytes.size()), expected)
         << "round " << round;
+  }
+}
+
+// What the reader makes of a file: its lines' lengths, and the carriage
+// returns and line feeds before the end of its data.
+struct ReaderView {
+  std::vector<std::uint64_t> lengths;
+  std::uint64_t carriage_returns = 0;
+  std::uint64_t line_feeds = 0;
+};
+
+ReaderView ReadAsTheReaderDoes(const std::string& path, const std::string& bytes,
+                               std::size_t buffer_size) {
+  ReaderView view;
+  TextReader reader(path, kSite, buffer_size);
+  while (!reader.AtEnd(kSite)) {
+    view.lengths.push_back(reader.ReadLine(kSite).size());
+  }
+  for (const char byte : bytes) {
+    if (byte == '\x1A') {
+      break;
+    }
+    view.carriage_returns += byte == '\r';
+    view.line_feeds += byte == '\n';
+  }
+  return view;
+}
+
+// Feeds `bytes` to a tally as its contract asks, the runs between NULs up to
+// the first end-of-file mark, each run cut again at the given places.
+void Feed(platform::LineTally& tally, const std::string& bytes,
+          const std::vector<std::size_t>& cuts) {
+  const std::size_t end = std::min(bytes.find('\x1A'), bytes.size());
+  std::size_t cut = 0;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i <= end; ++i) {
+    const bool at_cut = cut < cuts.size() && cuts[cut] == i;
+    if (i == end || bytes[i] == '\0' || at_cut) {
+      tally.Add(bytes.data() + from, i - from);
+      from = i == end || bytes[i] != '\0' ? i : i + 1;
+    }
+    while (cut < cuts.size() && cuts[cut] <= i) {
+      ++cut;
+    }
+  }
+  tally.Finish();
+}
+
+void ExpectTallyAgrees(ScanWidth width, const ReaderView& view, const std::string& bytes,
+                       const std::vector<std::size_t>& cuts, std::uint64_t long_line,
+                       const std::string& where) {
+  platform::LineTally tally(long_line, width);
+  Feed(tally, bytes, cuts);
+  std::uint64_t total = 0;
+  std::vector<platform::LineTally::LongLine> long_lines;
+  for (std::size_t i = 0; i < view.lengths.size(); ++i) {
+    total += view.lengths[i];
+    if (view.lengths[i] > long_line) {
+      long_lines.push_back({i + 1, view.lengths[i]});
+    }
+  }
+  ASSERT_EQ(tally.Lines(), view.lengths.size()) << where;
+  EXPECT_EQ(tally.Bytes(), total) << where;
+  EXPECT_EQ(tally.LongLines(), long_lines) << where;
+  EXPECT_EQ(tally.CarriageReturns(), view.carriage_returns) << where;
+  EXPECT_EQ(tally.LineFeeds(), view.line_feeds) << where;
+}
+
+// Short files dense with the bytes that have rules of their own, fed whole
+// and cut at every place: the tally counts the lines the reader reads.
+TEST_P(TextScan, TallyCountsTheReadersLinesInShortFiles) {
+  std::mt19937 random(515);
+  ScratchDirectory dir;
+  const char alphabet[] = {'a', '\r', '\n', '\0', '\x1A'};
+  for (int round = 0; round < 1500; ++round) {
+    std::string bytes;
+    const std::size_t size = random() % 140;
+    const unsigned kinds = round % 3 == 0 ? 5 : 4;  // most files without byte 26
+    while (bytes.size() < size) {
+      bytes += alphabet[random() % kinds];
+    }
+    testing_support::WriteBytes(dir / "f.txt", bytes);
+    const ReaderView view = ReadAsTheReaderDoes(dir / "f.txt", bytes, 3);
+    const std::string where = "round " + std::to_string(round);
+    ExpectTallyAgrees(GetParam(), view, bytes, {}, 2, where + ", whole");
+    for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
+      ExpectTallyAgrees(GetParam(), view, bytes, {cut}, 2,
+                        where + ", cut at " + std::to_string(cut));
+    }
+    if (HasFailure()) {
+      return;
+    }
+  }
+}
+
+// Long runs of ordinary lines with now and then a rule of its own, cut at
+// random places and at block edges: lengths, long lines and counts agree.
+TEST_P(TextScan, TallyCountsTheReadersLinesInLongFiles) {
+  std::mt19937 random(5150);
+  ScratchDirectory dir;
+  for (int round = 0; round < 120; ++round) {
+    std::string bytes;
+    const std::size_t size = random() % (round % 8 == 0 ? 70000 : 5000);
+    const unsigned oddness = 5 + random() % 200;
+    while (bytes.size() < size) {
+      const std::size_t length = random() % (round % 4 == 0 ? 700 : 150);
+      for (std::size_t i = 0; i < length; ++i) {
+        const unsigned pick = random() % 400;
+        bytes += pick == 0 ? '\0' : pick < 8 ? '\n' : 'q';
+      }
+      const std::string ends[] = {
+          "\n\r", "\r\n\r\n", "\r", "\n\r\n\r", std::string("\r\0\n", 3), std::string("\n\0\r", 3)};
+      const unsigned end = random() % oddness;
+      bytes += end < std::size(ends) ? ends[end] : "\r\n";
+    }
+    if (round % 5 == 4 && !bytes.empty()) {
+      bytes[random() % bytes.size()] = '\x1A';
+    }
+    if (round % 3 == 0 && !bytes.empty() && bytes.back() == '\n') {
+      bytes += "an unended last line";
+    }
+    testing_support::WriteBytes(dir / "f.txt", bytes);
+    const ReaderView view = ReadAsTheReaderDoes(dir / "f.txt", bytes, 4096);
+    std::vector<std::size_t> cuts;
+    for (std::size_t at = 0; at < bytes.size(); at += 1 + random() % 300) {
+      cuts.push_back(at);
+    }
+    const std::string where = "round " + std::to_string(round);
+    // Limits from a block up are measured one way, shorter ones another.
+    const std::uint64_t limits[] = {300, 64, 600, 63};
+    const std::uint64_t long_line = limits[round % 4];
+    ExpectTallyAgrees(GetParam(), view, bytes, {}, long_line, where + ", whole");
+    ExpectTallyAgrees(GetParam(), view, bytes, cuts, long_line, where + ", random cuts");
+    for (const std::size_t edge :
+         {std::size_t{63}, std::size_t{64}, std::size_t{65}, std::size_t{127}}) {
+      std::vector<std::size_t> blocks;
+      for (std::size_t at = edge; at < bytes.size(); at += edge) {
+        blocks.push_back(at);
+      }
+      ExpectTallyAgrees(GetParam(), view, bytes, blocks, long_line,
+                        where + ", cut every " + std::to_string(edge));
+    }
+    if (HasFailure()) {
+      return;
+    }
+  }
+}
+
+TEST_P(TextScan, TallyOfTheTable) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::uint64_t lines;
+    std::uint64_t bytes_in_lines;
+  };
+  const std::vector<Case> cases = {
+      {"Empty", "", 0, 0},
+      {"CrLfLines", "ab\r\ncde\r\n", 2, 5},
+      {"UnendedLastLine", "ab\r\ncde", 2, 5},
+      {"OnlyALineEnd", "\r\n", 1, 0},
+      {"LfOnlyIsOneLine", "a\nb\nc\n", 1, 6},
+      {"LfCrIsData", "a\n\rb\r\n", 1, 4},
+      {"LfAfterALineEndBelongsToIt", "\r\n\r\n", 2, 0},
+      {"SecondLfIsData", "\r\n\n\r", 2, 2},
+  };
+  for (const Case& c : cases) {
+    platform::LineTally tally(100, GetParam());
+    tally.Add(c.bytes.data(), c.bytes.size());
+    tally.Finish();
+    EXPECT_EQ(tally.Lines(), c.lines) << c.name;
+    EXPECT_EQ(tally.Bytes(), c.bytes_in_lines) << c.name;
   }
 }
 
