@@ -1,5 +1,9 @@
 #include "startup/command_line.h"
 
+#ifndef VELMORA_VERSION
+#define VELMORA_VERSION "unknown"
+#endif
+
 namespace startup {
 
 std::string PrepareCommandLine(std::span<const char* const> arguments) {
@@ -26,6 +30,32 @@ std::string PrepareCommandLine(std::span<const char* const> arguments) {
 
 RunMode ChooseRunMode(std::string_view prepared_text) {
   return prepared_text.starts_with("/F") ? RunMode::FileOutput : RunMode::Windowed;
+}
+
+RunMode ChooseRunMode(std::span<const char* const> arguments) {
+  if (!arguments.empty() && arguments[0] != nullptr) {
+    const std::string_view first = arguments[0];
+    if (first == "--help" || first == "-h") {
+      return RunMode::Usage;
+    }
+    if (first == "--version") {
+      return RunMode::Version;
+    }
+  }
+  return ChooseRunMode(PrepareCommandLine(arguments));
+}
+
+std::string UsageText() {
+  return "Usage: velmora          a quotation from the active collection, in windows\n"
+         "       velmora /F       one quotation written to quote.out, no window\n"
+         "       velmora --help   this text (also -h); --version: the version\n"
+         "\n"
+         "The files lie in VELMORA_HOME when it is set, else beside the program.\n"
+         "velmora-tool puts quotations on standard output; see velmora(1).\n";
+}
+
+std::string VersionText() {
+  return std::string("velmora ") + VELMORA_VERSION + "\n";
 }
 
 }  // namespace startup

@@ -7,12 +7,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/failure.h"
 #include "text/terminal_safe.h"
 #include "tool/directory.h"
 #include "tool/output.h"
 #include "tool/subcommand.h"
+#include "tool/suggestion.h"
 
 #ifndef VELMORA_VERSION
 #define VELMORA_VERSION "unknown"
@@ -62,26 +64,136 @@ void Describe(CLI::App& app, GlobalOptions& global, const Subcommand* only,
   }
 }
 
-// The subcommand that the command line seems to name: its first word that is
-// neither an option nor the directory after --dir.
-const Subcommand* Named(int argc, char** argv) {
+// The first word of the command line that is neither an option nor the
+// directory after --dir: the subcommand as the user typed it.
+std::optional<std::string_view> FirstWord(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view word = argv[i];
     if (word == "--dir") {
       ++i;
       continue;
     }
-    if (word.starts_with('-')) {
-      continue;
+    if (!word.starts_with('-')) {
+      return word;
     }
-    for (const Subcommand* subcommand : Subcommands()) {
-      if (subcommand->name == word) {
-        return subcommand;
-      }
-    }
+  }
+  return std::nullopt;
+}
+
+// The subcommand that the command line seems to name.
+const Subcommand* Named(int argc, char** argv) {
+  const std::optional<std::string_view> word = FirstWord(argc, argv);
+  if (!word) {
     return nullptr;
   }
+  for (const Subcommand* subcommand : Subcommands()) {
+    if (subcommand->name == *word) {
+      return subcommand;
+    }
+  }
   return nullptr;
+}
+
+// Every spelling of the options `command` takes, the program's own included.
+std::vector<std::string> OptionSpellings(const CLI::App& program, const CLI::App& command) {
+  std::vector<std::string> spellings;
+  for (const CLI::App* app : {&command, &program}) {
+    for (const CLI::Option* option : app->get_options()) {
+      if (!option->nonpositional()) {
+        continue;
+      }
+      for (const std::string& name : option->get_lnames()) {
+        spellings.push_back("--" + name);
+      }
+      for (const std::string& name : option->get_snames()) {
+        spellings.push_back("-" + name);
+      }
+    }
+    if (app == &program) {
+      break;
+    }
+  }
+  return spellings;
+}
+
+std::string Quoted(std::string_view word) {
+  return "\"" + std::string(word) + "\"";
+}
+
+std::string MaybeMeant(std::string_view typed, const std::vector<std::string>& candidates) {
+  const std::vector<std::string> close = Suggestions(typed, candidates);
+  return close.empty() ? "" : "; did you mean " + OneOf(close) + "?";
+}
+
+// What went wrong, in one line as people say it: the word not understood and
+// the one probably meant, the option that lacks its value, the value out of
+// its range.
+std::string UsageProblem(const CLI::ParseError& error, const CLI::App& program,
+                         const CLI::App& command, int argc, char** argv) {
+  const std::string what = error.what();
+  if (&command == &program) {
+    const std::optional<std::string_view> word = FirstWord(argc, argv);
+    if (!word) {
+      if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
+        return "no subcommand given";
+      }
+    } else if (Named(argc, argv) == nullptr) {
+      std::vector<std::string> names;
+      for (const Subcommand* subcommand : Subcommands()) {
+        names.emplace_back(subcommand->name);
+      }
+      return "unknown subcommand " + Quoted(*word) + MaybeMeant(*word, names);
+    }
+  }
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+    std::vector<std::string> extras = command.remaining();
+    if (&command != &program) {
+      for (const std::string& word : program.remaining()) {
+        extras.push_back(word);
+      }
+    }
+    for (const std::string& word : extras) {
+      if (word.starts_with('-') && word.size() > 1) {
+        const std::string name = word.substr(0, word.find('='));
+        return "unknown option " + Quoted(name) +
+               MaybeMeant(name, OptionSpellings(program, command));
+      }
+    }
+    if (!extras.empty()) {
+      return "unexpected argument " + Quoted(extras.front());
+    }
+  }
+  // CLI11 says "NAME: MESSAGE"; the checks of values phrase their messages
+  // to follow the option's name ("--count must be at least 1").
+  const std::size_t colon = what.find(": ");
+  if (dynamic_cast<const CLI::ValidationError*>(&error) != nullptr && colon != std::string::npos) {
+    return what.substr(0, colon) + " " + what.substr(colon + 2);
+  }
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr && colon != std::string::npos &&
+      what.find("missing", colon) != std::string::npos) {
+    return what.substr(0, colon) + " needs a value";
+  }
+  return what;
+}
+
+// A usage error ends with the command's usage line and where to read more,
+// never the whole help.
+std::string ShortUsage(const CLI::App& program, const CLI::App& command) {
+  std::string out;
+  if (&command == &program) {
+    out = UsageFormatter().make_usage(&program, "velmora-tool");
+    std::vector<std::string> names;
+    for (const Subcommand* subcommand : Subcommands()) {
+      names.emplace_back(subcommand->name);
+    }
+    out += "Subcommands: " + CLI::detail::join(names, ", ") + "\n";
+    out += "Run 'velmora-tool --help' for more.\n";
+  } else {
+    const std::string name = "velmora-tool " + command.get_name();
+    out = UsageFormatter().make_usage(&command, name);
+    out += "Run '" + name + " --help' for more.\n";
+  }
+  return out;
 }
 
 // Runs the one subcommand that `app` parsed.
@@ -160,13 +272,14 @@ int RunTool(int argc, char** argv, Context context) {
     std::fprintf(context.out, "%s\n", version.what());
     return kExitOk;
   } catch (const CLI::ParseError& error) {
-    CLI::App* failed = &app;
-    for (CLI::App* sub : app.get_subcommands()) {
+    const CLI::App* failed = &app;
+    for (const CLI::App* sub : app.get_subcommands()) {
       failed = sub;
     }
-    // CLI11's message quotes the words it could not take, as typed.
-    const std::string message = text::ToTerminalLine(error.what());
-    std::fprintf(context.err, "velmora-tool: %s\n%s", message.c_str(), failed->help().c_str());
+    // The words quoted are as typed: made safe for the terminal.
+    const std::string problem = text::ToTerminalLine(UsageProblem(error, app, *failed, argc, argv));
+    std::fprintf(context.err, "velmora-tool: %s\n%s", problem.c_str(),
+                 ShortUsage(app, *failed).c_str());
     return kExitUsage;
   }
   return Run(app, global, runs, context);

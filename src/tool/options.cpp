@@ -27,20 +27,49 @@ std::optional<std::int64_t> WholeNumber(std::string_view text, std::int64_t leas
   return value;
 }
 
+namespace {
+
+// Text that people read as a whole number: digits, a minus sign before them
+// allowed. Those that are not digits alone, or lie outside the range, are
+// refused all the same; this only chooses the words of the refusal.
+bool ReadsAsANumber(std::string_view text) {
+  if (text.starts_with('-')) {
+    text.remove_prefix(1);
+  }
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+}  // namespace
+
+std::string NumberProblem(std::string_view text, std::int64_t least, std::int64_t most) {
+  if (WholeNumber(text, least, most)) {
+    return "";
+  }
+  if (ReadsAsANumber(text)) {
+    const bool negative = text.starts_with('-');
+    const std::string_view digits = text.substr(negative ? 1 : 0);
+    const bool zero = digits.find_first_not_of('0') == std::string_view::npos;
+    const std::optional<std::int64_t> value = WholeNumber(digits, 0, most);
+    if ((negative && !zero) || (value && *value < least)) {
+      return "must be at least " + std::to_string(least);
+    }
+    if (!value) {
+      return "must be at most " + std::to_string(most);
+    }
+    // In the range, but not written in digits alone ("-0").
+  }
+  constexpr std::size_t kShown = 24;
+  std::string shown = ShowText(text.substr(0, kShown), false);
+  if (text.size() > kShown) {
+    shown += "...";
+  }
+  return "must be a whole number in digits, not \"" + shown + "\"";
+}
+
 CLI::Validator NumberFrom(std::int64_t least, std::int64_t most) {
+  // The message follows the option's name: "--count must be at least 1".
   CLI::Validator check(
-      [least, most](std::string& text) -> std::string {
-        if (WholeNumber(text, least, most)) {
-          return "";
-        }
-        constexpr std::size_t kShown = 24;
-        std::string shown = ShowText(text.substr(0, kShown), false);
-        if (text.size() > kShown) {
-          shown += "...";
-        }
-        return "\"" + shown + "\" is not a whole number from " + std::to_string(least) + " to " +
-               std::to_string(most);
-      },
+      [least, most](std::string& text) -> std::string { return NumberProblem(text, least, most); },
       "");
   return check;
 }

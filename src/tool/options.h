@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "tool/output.h"
@@ -26,9 +27,14 @@ inline constexpr std::int64_t kMostColumns = INT_MAX;
 std::optional<std::int64_t> WholeNumber(std::string_view text, std::int64_t least,
                                         std::int64_t most);
 
-// The check behind every numeric option: a refusal is one short line that
-// names the value as typed (cut short and safe for the terminal) and the
-// range.
+// Why `text` is no number from `least` to `most`, worded to follow the
+// option's name as people write it: "must be at least 1" (for 0, or -3),
+// "must be at most 2147483647", or "must be a whole number in digits, not
+// "1e5"" (the value as typed, cut short and safe for the terminal). Empty
+// when it is one.
+std::string NumberProblem(std::string_view text, std::int64_t least, std::int64_t most);
+
+// The check behind every numeric option, with the refusal above.
 CLI::Validator NumberFrom(std::int64_t least, std::int64_t most);
 
 // --width N and --one-line.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -50,5 +51,50 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"CutAfterTheSwitch", {"/f\rjunk"}, "/F", RunMode::FileOutput},
         CommandLineCase{"OnlyAsciiLettersChange", {"\xE9z"}, "\xE9Z", RunMode::Windowed}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct ModeCase {
+  const char* name;
+  std::vector<const char*> arguments;
+  RunMode mode;
+};
+
+class WholeCommandLine : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(WholeCommandLine, ChoosesTheRunMode) {
+  EXPECT_EQ(startup::ChooseRunMode(GetParam().arguments), GetParam().mode);
+}
+
+// Only a first argument of exactly --help, -h or --version is asked for;
+// every other command line keeps the mode its prepared text gives.
+INSTANTIATE_TEST_SUITE_P(
+    Table, WholeCommandLine,
+    ::testing::Values(ModeCase{"Help", {"--help"}, RunMode::Usage},
+                      ModeCase{"ShortHelp", {"-h"}, RunMode::Usage},
+                      ModeCase{"Version", {"--version"}, RunMode::Version},
+                      ModeCase{"HelpBeforeMore", {"--help", "/F"}, RunMode::Usage},
+                      ModeCase{"SwitchBeforeHelp", {"/F", "--help"}, RunMode::FileOutput},
+                      ModeCase{"Switch", {"  /f"}, RunMode::FileOutput},
+                      ModeCase{"HelpAsSecondArgument", {"x", "--help"}, RunMode::Windowed},
+                      ModeCase{"HelpInCapitals", {"--HELP"}, RunMode::Windowed},
+                      ModeCase{"HelpAfterABlank", {" --help"}, RunMode::Windowed},
+                      ModeCase{"HelpWithMore", {"--helpme"}, RunMode::Windowed},
+                      ModeCase{"OneDash", {"-help"}, RunMode::Windowed},
+                      ModeCase{"CapitalH", {"-H"}, RunMode::Windowed},
+                      ModeCase{"ShortVersion", {"-v"}, RunMode::Windowed},
+                      ModeCase{"Empty", {}, RunMode::Windowed}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Usage, NamesEveryWayToStartAndIsShort) {
+  const std::string usage = startup::UsageText();
+  for (const char* part : {"velmora /F", "--help", "-h", "--version", "VELMORA_HOME"}) {
+    EXPECT_NE(usage.find(part), std::string::npos) << part;
+  }
+  EXPECT_LE(std::count(usage.begin(), usage.end(), '\n'), 8);
+  EXPECT_EQ(usage.back(), '\n');
+}
+
+TEST(Version, IsTheNameAndTheProjectsVersionOnOneLine) {
+  EXPECT_EQ(startup::VersionText(), "velmora " VELMORA_VERSION "\n");
+}
 
 }  // namespace

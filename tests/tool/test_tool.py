@@ -125,25 +125,39 @@ class CommandLine(ToolTest):
 
     def test_every_number_is_checked_whole(self):
         self.p.write("A.DAT", crlf([b"A", b"one", b"two words"]))
-        refused = [("--short=" + v, "0 to 9223372036854775807")
-                   for v in ("99999999999999999999", "9223372036854775808", "12abc", "1e5",
-                             "0x10", "50.9", "-5", "+5", "5 ", "\u0665", "9" * 400)]
-        refused += [("--long=abc", "0 to 9223372036854775807")]
-        refused += [("--count=" + v, "1 to 9223372036854775807")
-                    for v in ("0", "1e3", "0x10", "-1", "2.5", "99999999999999999999")]
-        refused += [("--width=" + v, "1 to 2147483647")
-                    for v in ("0", "0x10", "2147483648", "1.5")]
-        for argument, range_text in refused:
+        most = "9223372036854775807"
+
+        def digits(value):
+            return "must be a whole number in digits, not \"%s\"" % value
+
+        # A refusal reads as people say it: the option, then what it must be.
+        refused = [("--short=" + v, "--short " + why) for v, why in (
+            ("99999999999999999999", "must be at most " + most),
+            ("9223372036854775808", "must be at most " + most),
+            ("9" * 400, "must be at most " + most),
+            ("-5", "must be at least 0"),
+            ("12abc", digits("12abc")), ("1e5", digits("1e5")), ("0x10", digits("0x10")),
+            ("50.9", digits("50.9")), ("+5", digits("+5")), ("5 ", digits("5 ")),
+            ("-0", digits("-0")), ("\u0665", digits("\u0665")),
+            ("x" * 400, digits("x" * 24 + "...")))]
+        refused += [("--long=abc", "--long " + digits("abc"))]
+        refused += [("--count=" + v, "--count " + why) for v, why in (
+            ("0", "must be at least 1"), ("00", "must be at least 1"), ("-1", "must be at least 1"),
+            ("-99999999999999999999", "must be at least 1"),
+            ("99999999999999999999", "must be at most " + most),
+            ("1e3", digits("1e3")), ("0x10", digits("0x10")), ("2.5", digits("2.5")))]
+        refused += [("--width=" + v, "--width " + why) for v, why in (
+            ("0", "must be at least 1"), ("2147483648", "must be at most 2147483647"),
+            ("0x10", digits("0x10")), ("1.5", digits("1.5")))]
+        for argument, message in refused:
             with self.subTest(argument=argument):
-                out, err = self.assertFails(self.p.run("pick", "A.DAT", argument), 2,
-                                            "is not a whole number from " + range_text)
-                self.assertEqual(out, b"")
-                lines = err.decode(errors="replace").splitlines()
-                option = argument.split("=")[0]
-                self.assertTrue(lines[0].startswith("velmora-tool: %s: \"" % option), lines[0])
-                # One line a reader takes in at a glance, then the usage.
+                rc, out, err = self.p.run("pick", "A.DAT", argument)
+                self.assertEqual((rc, out), (2, b""), err)
+                lines = err.decode().splitlines()
+                self.assertEqual(lines[0], "velmora-tool: " + message)
+                # One line a reader takes in at a glance, then the short usage.
                 self.assertLess(len(lines[0]), 120, lines[0])
-                self.assertIn("Usage:", lines[1] + lines[2])
+                self.assertTrue(lines[1].startswith("Usage: velmora-tool pick "), err)
         for argument in ("--width=", "--count="):
             with self.subTest(argument=argument):
                 self.assertFails(self.p.run("pick", "A.DAT", argument), 2, argument[:-1])
@@ -158,6 +172,50 @@ class CommandLine(ToolTest):
             with self.subTest(args=args):
                 rc, out, err = self.p.run("pick", "A.DAT", *args)
                 self.assertEqual((rc, out), (code, expected), err)
+
+    def test_a_mistyped_word_gets_the_word_meant_and_a_short_usage(self):
+        self.p.write("A.DAT", crlf([b"A", b"one"]))
+        program = ("Usage: velmora-tool [OPTIONS] SUBCOMMAND",
+                   "Subcommands: " + ", ".join(subcommands(self.p)),
+                   "Run 'velmora-tool --help' for more.")
+        pick = ("Usage: velmora-tool pick [OPTIONS] [COLLECTION]",
+                "Run 'velmora-tool pick --help' for more.")
+        cases = [
+            (["pik"], 'unknown subcommand "pik"; did you mean pick?', program),
+            (["exprot", "A.DAT"], 'unknown subcommand "exprot"; did you mean export?', program),
+            (["ex"], 'unknown subcommand "ex"; did you mean extract or export?', program),
+            (["frobnicate"], 'unknown subcommand "frobnicate"', program),
+            (["--raw", "lsit"], 'unknown subcommand "lsit"; did you mean list?', program),
+            ([], "no subcommand given", program),
+            (["pick", "--shrot"], 'unknown option "--shrot"; did you mean --short?', pick),
+            (["pick", "--shrot=5"], 'unknown option "--shrot"; did you mean --short?', pick),
+            (["pick", "-short"], 'unknown option "-short"; did you mean --short?', pick),
+            (["pick", "--cuont", "2"], 'unknown option "--cuont"; did you mean --count?', pick),
+            (["--dri", "x", "pick"], 'unknown option "--dri"; did you mean --dir?', pick),
+            (["pick", "--nonsense"], 'unknown option "--nonsense"', pick),
+            (["pick", "A.DAT", "B.DAT"], 'unexpected argument "B.DAT"', pick),
+            (["pick", "--match"], "--match needs a value", pick),
+            (["list", "--jsn"], 'unknown option "--jsn"; did you mean --json?',
+             ("Usage: velmora-tool list [OPTIONS]", "Run 'velmora-tool list --help' for more.")),
+            (["find"], "REGEX is required",
+             ("Usage: velmora-tool find [OPTIONS] REGEX [COLLECTION]",
+              "Run 'velmora-tool find --help' for more.")),
+        ]
+        for args, message, usage in cases:
+            with self.subTest(args=args):
+                rc, out, err = self.p.run(*args)
+                self.assertEqual((rc, out), (2, b""), err)
+                # The one line, then the usage line and where to read more:
+                # never the whole help.
+                self.assertEqual(err.decode().splitlines(), ["velmora-tool: " + message, *usage])
+        # What the user typed is shown, never obeyed by the terminal.
+        for args, start in ((["pick", "--\x1b]0;pwned\x07x"], 'velmora-tool: unknown option "--'),
+                            (["\x1b[2Jpick"], 'velmora-tool: unknown subcommand "')):
+            with self.subTest(args=args):
+                rc, out, err = self.p.run(*args)
+                self.assertEqual((rc, out), (2, b""), err)
+                self.assertTrue(err.startswith(start.encode()), err)
+                self.assertEqual([c for c in err if c < 0x20 and c != 0x0A], [], err)
 
     def test_every_subcommand_has_help_on_standard_output(self):
         commands = subcommands(self.p)
@@ -1143,7 +1201,7 @@ class ImportSources(ToolTest):
         for title, message in cases:
             with self.subTest(title=title[:20]):
                 out, err = self.assertFails(self.p.run("import", cookies, "--title", title), 2,
-                                            "--title: " + message)
+                                            "--title " + message)
                 self.assertIn(b"Usage:", err)
                 self.assertFalse(os.path.exists(self.p.path("c.DAT")))
         # A title taken from the file's name is checked as well.

@@ -341,3 +341,55 @@ TEST(FileOutputMode, AQuoteOutOfTheUsersOwnKeepsItsPermissionBits) {
 }
 
 }  // namespace
+
+// --help, -h and --version answer as every program of the shell does: on
+// standard output, exit 0, and nothing else: no window, no quote.out, not
+// even a look at the collections (there are none here).
+TEST(AskedForHelp, TheUsageOrTheVersionIsPrintedAndNothingElseHappens) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--help"}, "Usage: velmora "},
+      {{"-h"}, "Usage: velmora "},
+      {{"--help", "/F"}, "Usage: velmora "},
+      {{"--version"}, "velmora " VELMORA_VERSION "\n"},
+  };
+  for (const auto& [arguments, start] : cases) {
+    ProgramDirectory dir;
+    const auto result = dir.Run(arguments);
+    EXPECT_EQ(result.exit_code, 0) << arguments[0] << ": " << result.err;
+    EXPECT_EQ(result.err, "") << arguments[0];
+    EXPECT_EQ(result.out.rfind(start, 0), 0u) << arguments[0] << ": " << result.out;
+    EXPECT_EQ(testing_support::EntriesOf(dir.path()), std::vector<std::string>{"velmora"});
+    EXPECT_TRUE(dir.LeftInCurrentDirectory().empty());
+  }
+  ProgramDirectory dir;
+  const std::string usage = dir.Run({"--help"}).out;
+  EXPECT_NE(usage.find("velmora /F"), std::string::npos) << usage;
+  EXPECT_NE(usage.find("--version"), std::string::npos) << usage;
+}
+
+TEST(AskedForHelp, OtherSpellingsStillOpenTheWindowsAndSlashFStillWrites) {
+  ProgramDirectory dir;
+  WriteBytes(dir / "DEFAULT.DAT", kDefault);
+  WriteBytes(dir / "QUOTE.FIL", "DEFAULT.DAT\r\n");
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"--HELP"}, {"-help"}, {"x", "--help"}, {"-v"}}) {
+    // The windowed mode, here without a terminal: its one line, exit 255.
+    const auto result = dir.Run(arguments);
+    EXPECT_EQ(result.exit_code, 255) << arguments.back();
+    EXPECT_EQ(result.out, "") << arguments.back();
+    EXPECT_FALSE(testing_support::Exists(dir / "quote.out"));
+  }
+  const auto result = dir.Run({"/F", "--help"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(ReadBytes(dir / "quote.out"), "the default quotation\r\n");
+}
+
+TEST(AskedForHelp, AUsageThatCannotBeWrittenIsAFailure) {
+  ProgramDirectory dir;
+  testing_support::ProcessOptions options;
+  options.argv = {"/bin/sh", "-c", "exec \"$0\" --help >/dev/full", dir.program()};
+  const auto result = testing_support::RunProcess(options);
+  EXPECT_EQ(result.exit_code, 255);
+  EXPECT_EQ(result.err, "\r\nDisk full in module STARTUP  at address 0001:0002\r\n");
+}
