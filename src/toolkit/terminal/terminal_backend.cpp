@@ -18,6 +18,7 @@
 
 #include "platform/ending_signals.h"
 #include "platform/write_all.h"
+#include "toolkit/terminal/colour_model.h"
 #include "toolkit/terminal/terminal_restore.h"
 
 // Last: curses defines function-like macros with common names.
@@ -38,10 +39,6 @@ constexpr int kFirstPrivateKeyCode = 0x4000;
 // motion (1002) in the SGR form (1006), which has no 223-column limit.
 constexpr std::string_view kMouseOn = "\x1b[?1002h\x1b[?1006h";
 constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
-
-// The curses numbers of the DOS palette's eight base colours.
-constexpr short kDosToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                   COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 bool g_in_use = false;
 
@@ -68,6 +65,23 @@ std::string Capability(const char* name) {
     rest.remove_prefix(1);
   }
   return bytes;
+}
+
+// The entry's RGB capability, in whichever of its three forms it has.
+terminal::RgbCapability RgbOfTheEntry() {
+  char name[] = "RGB";
+  terminal::RgbCapability rgb;
+  if (tigetflag(name) > 0) {
+    rgb.form = terminal::RgbCapability::Form::Flag;
+  } else if (const int bits = tigetnum(name); bits >= 0) {
+    rgb.form = terminal::RgbCapability::Form::Number;
+    rgb.number = bits;
+  } else if (const char* text = tigetstr(name);
+             text != nullptr && text != reinterpret_cast<const char*>(-1)) {
+    rgb.form = terminal::RgbCapability::Form::Text;
+    rgb.text = text;
+  }
+  return rgb;
 }
 
 bool LocaleIsUtf8() {
@@ -293,7 +307,7 @@ TerminalBackend::TerminalBackend() {
   const bool colours_refused = no_colour != nullptr && no_colour[0] != '\0';
   if (!colours_refused && has_colors() && start_color() == OK) {
     colours_ = true;
-    sixteen_colours_ = COLORS >= 16;
+    colour_model_ = terminal::ChooseColourModel(COLORS, RgbOfTheEntry());
   }
   // Greyed items are dim where the terminal can dim, else bold: set apart
   // from the live ones either way.
@@ -353,9 +367,10 @@ short TerminalBackend::PairFor(Colour fg, Colour bg) {
   if (pair != 0 || next_pair_ >= COLOR_PAIRS || next_pair_ < 0) {
     return pair;  // pair 0 (the terminal's default) once the pairs run out
   }
-  const short curses_fg = kDosToCurses[fg & 7] + (sixteen_colours_ && fg >= 8 ? 8 : 0);
-  const short curses_bg = kDosToCurses[bg & 7] + (sixteen_colours_ && bg >= 8 ? 8 : 0);
-  if (init_pair(next_pair_, curses_fg, curses_bg) == OK) {
+  // Palette numbers, or RGB values where the entry takes those.
+  const int curses_fg = terminal::TerminalColour(colour_model_, fg);
+  const int curses_bg = terminal::TerminalColour(colour_model_, bg);
+  if (init_extended_pair(next_pair_, curses_fg, curses_bg) == OK) {
     pair = next_pair_++;
   }
   return pair;
@@ -392,7 +407,7 @@ void TerminalBackend::DrawRow(const CellBuffer& frame, int row) {
     short pair = 0;
     if (colours_) {
       pair = PairFor(cell.fg, cell.bg);
-      if (!sixteen_colours_ && cell.fg >= 8) {
+      if (terminal::BoldForBright(colour_model_, cell.fg)) {
         attributes |= A_BOLD;
       }
     }

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "toolkit/backend.h"
+#include "toolkit/terminal/colour_model.h"
 #include "toolkit/terminal/input_decoder.h"
 
 namespace toolkit {
@@ -74,7 +75,7 @@ class TerminalBackend : public Backend {
   bool can_hide_cursor_ = true;
   bool alternate_screen_ = false;
   unsigned dim_attribute_ = 0;  // the curses attribute of a greyed cell
-  bool sixteen_colours_ = false;
+  terminal::ColourModel colour_model_;
   short pairs_[16][16] = {};
   short next_pair_ = 1;
   int wake_pipe_[2] = {-1, -1};

@@ -485,6 +485,48 @@ class WithoutATerminal(unittest.TestCase):
         self.assertTrue(result.stderr.endswith(b"\n"))
 
 
+def cell_colours(tmux):
+    """The screen as rows of (glyph, foreground, background), each colour
+    "#rrggbb" for an RGB value, "ansi N" for a palette number, or "default"."""
+    text = tmux.tmux("capture-pane", "-p", "-e", "-t", "main")
+    rows = []
+    for line in text.split("\n")[: tmux.rows]:
+        fg, bg, cells = "default", "default", []
+        for sgr, glyph in re.findall(r"\x1b\[([0-9;:]*)m|(.)", line):
+            if glyph:
+                cells.append((glyph, fg, bg))
+                continue
+            parts = [int(p or 0) for p in re.split("[;:]", sgr or "0")]
+            i = 0
+            while i < len(parts):
+                part = parts[i]
+                if part in (38, 48) and i + 1 < len(parts):
+                    if parts[i + 1] == 2:
+                        colour = "#%02x%02x%02x" % tuple(parts[i + 2:i + 5])
+                        i += 5
+                    else:
+                        colour = "ansi %d" % parts[i + 2]
+                        i += 3
+                    if part == 38:
+                        fg = colour
+                    else:
+                        bg = colour
+                    continue
+                if part == 0:
+                    fg, bg = "default", "default"
+                elif 30 <= part <= 37 or 90 <= part <= 97:
+                    fg = "ansi %d" % (part - 30 if part < 90 else part - 82)
+                elif 40 <= part <= 47 or 100 <= part <= 107:
+                    bg = "ansi %d" % (part - 40 if part < 100 else part - 92)
+                elif part == 39:
+                    fg = "default"
+                elif part == 49:
+                    bg = "default"
+                i += 1
+        rows.append(cells)
+    return rows
+
+
 def besides_the_prompt(tmux):
     """The rows of the screen that are neither blank nor the shell's prompt."""
     return [row for row in tmux.screen() if row.strip() not in ("", "$", "#")]
@@ -571,6 +613,47 @@ class TerminalTypes(unittest.TestCase):
                         col = text.index("Move")
                         self.assertNotIn(greyed, row[col + 1][1])
                         self.assertIn("underline", row[col][1])
+                tmux.send_keys("Escape", "M-f", "x")
+                self.assertEqual(tmux.wait_for_exit(), 0)
+
+    def test_direct_colour_terminals_get_the_dos_palette_as_rgb(self):
+        # Each entry takes a colour number as an RGB value, and writes it in
+        # its own form (38:2::r:g:b, 38:2:r:g:b, 38;2;r;g;b); palette numbers
+        # there would be near-black blues (#000001 to #00000f).
+        red, white, grey, dark_grey = "#aa0000", "#ffffff", "#aaaaaa", "#555555"
+        for term in ("xterm-direct", "kitty-direct", "alacritty-direct"):
+            with self.subTest(term=term):
+                _, tmux = self.start(term)
+
+                def cell(row, text, offset=0):
+                    cells = cell_colours(tmux)[row]
+                    col = "".join(c for c, _, _ in cells).index(text) + offset
+                    return cells[col]
+
+                menu_bar = QUOTE_TOP + 1
+                self.assertEqual(cell(menu_bar, "File"), ("F", red, grey))
+                self.assertEqual(cell(menu_bar, "Help"), ("H", red, grey))
+                self.assertEqual(cell(menu_bar, "File", 1), ("i", "ansi 0", grey))
+                # An open menu: its highlighted item's key in white on black,
+                # the others' in red; the open title inverted.
+                tmux.send_keys("M-f")
+                tmux.wait_for(lambda: "New Quote File" in tmux.screen_text(), what="File")
+                self.assertEqual(cell(menu_bar, "File"), ("F", white, "ansi 0"))
+                self.assertEqual(cell(menu_bar, "File", 1), ("i", grey, "ansi 0"))
+                menu = range(menu_bar + 1, menu_bar + 6)
+                self.assertEqual(cell(next(r for r in menu if "New Quote" in tmux.screen()[r]),
+                                      "New Quote"), ("N", white, "ansi 0"))
+                self.assertEqual(cell(next(r for r in menu if "Convert" in tmux.screen()[r]),
+                                      "Convert"), ("C", red, grey))
+                # Greyed: Restore in the window menu, in dark grey.
+                tmux.send_keys("Escape", "M-Space")
+                tmux.wait_for(lambda: "Restore" in tmux.screen_text(), what="the window menu")
+                row = next(r for r in range(25) if "Restore" in tmux.screen()[r])
+                self.assertEqual(cell(row, "Restore"), ("R", dark_grey, grey))
+                every = {colour for row in cell_colours(tmux) for _, fg, bg in row
+                         for colour in (fg, bg)}
+                self.assertFalse({c for c in every if re.fullmatch("#0000(0[1-9a-f])", c)},
+                                 every)
                 tmux.send_keys("Escape", "M-f", "x")
                 self.assertEqual(tmux.wait_for_exit(), 0)
 
