@@ -71,8 +71,8 @@ class Control {
   virtual void HandleMouse(const ControlMouse& mouse);
   // The text cursor, relative to the control, while it has the focus.
   virtual std::optional<std::pair<int, int>> CursorCell() const { return std::nullopt; }
-  // Where a cursor that cannot be hidden waits while the control has the
-  // focus, relative to the control: its text, its selected entry.
+  // Where the hidden cursor stands while the control has the focus, for
+  // screen readers, relative to the control: its text, its selected entry.
   virtual std::pair<int, int> ParkCell() const;
   // The key the control answers to while it has the focus, for the status
   // line ("Enter", "Press"); it is the first hint to go when the row is short.

@@ -2,6 +2,7 @@
 // a window's own key hook), and where a cursor that cannot be hidden waits.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -193,29 +194,45 @@ TEST(FormKeysMode, TheWindowsHookComesBeforeTheFocusedControlAndAfterTheWindowKe
   EXPECT_EQ(d.main->FocusedControl()->Name(), "cmdTwo");  // Tab went on to the Tab keys
 }
 
-TEST(ParkedCursor, ATerminalThatCannotHideItsCursorShowsItOnTheFocus) {
-  for (const bool can_hide : {true, false}) {
-    Desktop d;
-    d.h.screen->SetCanHideCursor(can_hide);
-    d.h.app->Invalidate();
-    d.h.screen->Key(Key::Tab);
+// Screen readers and braille displays follow the cursor, shown or not: it
+// stands on the focus after every update, hidden where nothing is typed.
+TEST(ParkedCursor, TheHiddenCursorStandsOnTheFocusAfterEveryUpdate) {
+  Desktop d;
+  auto placed = [&](int cells) {
+    const std::optional<CursorPlace> place = d.h.screen->PlacedCursor();
+    if (!place)
+      return std::string("nowhere");
+    return std::string(place->shown ? "shown " : "hidden ") +
+           d.h.screen->Text(place->row, place->col, cells);
+  };
+  // On "One" of cmdOne, the focus at the start: client (5, 5), button
+  // (1, 1), caption row 1, "One" centred in 10 cells from its column 1.
+  EXPECT_EQ(placed(3), "hidden One");
+  EXPECT_EQ(d.h.screen->PlacedCursor()->row, 5 + 1 + 1);
+  struct Step {
+    Key key;
+    int cells;
+    std::string place;
+  };
+  const std::vector<Step> steps = {
+      {Key::Tab, 3, "hidden Two"},
+      {Key::F10, 7, "hidden  Dialog"},  // the open menu's highlighted entry
+      {Key::Right, 6, "hidden  About"},
+      {Key::Escape, 3, "hidden Two"},
+      {Key::BackTab, 3, "hidden One"},
+  };
+  for (const Step& step : steps) {
+    d.h.screen->Key(step.key);
     d.h.app->RunUntilIdle();
-    if (can_hide) {
-      EXPECT_EQ(d.h.screen->Cursor(), std::nullopt);
-      continue;
-    }
-    // On "Two" of cmdTwo: client (5, 5), button (1, 20), caption row 1,
-    // "Two" centred in 10 cells from its column 1.
-    const auto cursor = d.h.screen->Cursor();
-    ASSERT_TRUE(cursor.has_value());
-    EXPECT_EQ(d.h.screen->Text(cursor->first, cursor->second, 3), "Two");
-    // An open menu: on its highlighted entry.
-    d.h.screen->Key(Key::F10);
-    d.h.app->RunUntilIdle();
-    const auto on_menu = d.h.screen->Cursor();
-    ASSERT_TRUE(on_menu.has_value());
-    EXPECT_EQ(d.h.screen->Text(on_menu->first, on_menu->second, 7), " Dialog");
+    EXPECT_EQ(placed(step.cells), step.place) << d.h.screen->Dump();
+    EXPECT_EQ(d.h.screen->Cursor(), std::nullopt);  // no text cursor shows
   }
+  // A move in progress: on the window's top-left corner.
+  d.h.screen->Key(Key::F7, false, true);
+  d.h.app->RunUntilIdle();
+  ASSERT_TRUE(d.h.screen->PlacedCursor().has_value());
+  EXPECT_EQ(d.h.screen->PlacedCursor()->row, 3);
+  EXPECT_EQ(d.h.screen->PlacedCursor()->col, 4);
 }
 
 }  // namespace

@@ -269,7 +269,6 @@ TerminalBackend::TerminalBackend() {
   leaveok(stdscr, FALSE);
   scrollok(stdscr, FALSE);
   curs_set(0);
-  can_hide_cursor_ = !Capability("civis").empty();
   terminal::RecordUndo(Capability("cnorm"));
   terminal::RecordUndo(Capability("sgr0"));
 
@@ -352,10 +351,6 @@ bool TerminalBackend::HasColours() const {
   return colours_;
 }
 
-bool TerminalBackend::CanHideCursor() const {
-  return can_hide_cursor_;
-}
-
 std::int64_t TerminalBackend::NowMs() const {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -431,7 +426,7 @@ void TerminalBackend::DrawRow(const CellBuffer& frame, int row) {
 
 void TerminalBackend::PlaceCursor() {
   if (cursor_) {
-    wmove(stdscr, cursor_->first, cursor_->second);
+    wmove(stdscr, cursor_->row, cursor_->col);
   }
 }
 
@@ -464,19 +459,20 @@ void TerminalBackend::Present(const CellBuffer& frame) {
   SendToTerminal();
 }
 
-void TerminalBackend::SetCursor(std::optional<std::pair<int, int>> row_col) {
-  if (row_col) {
+void TerminalBackend::SetCursor(std::optional<CursorPlace> place) {
+  if (place) {
     const Size screen = ScreenSize();
-    if (!(row_col->first >= 0 && row_col->second >= 0 && row_col->first < screen.rows &&
-          row_col->second < screen.cols)) {
-      row_col.reset();
+    if (!(place->row >= 0 && place->col >= 0 && place->row < screen.rows &&
+          place->col < screen.cols)) {
+      place.reset();
     }
   }
-  if (row_col == cursor_) {
+  if (place == cursor_) {
     return;
   }
-  cursor_ = row_col;
-  curs_set(cursor_ ? 1 : 0);
+  // A terminal that cannot hide its cursor (vt100) shows it where it stands.
+  curs_set(place && place->shown ? 1 : 0);
+  cursor_ = place;
   SendToTerminal();
 }
 
@@ -523,7 +519,7 @@ void TerminalBackend::HandleResize() {
   clearok(curscr, TRUE);
   last_frame_valid_ = false;
   const Size screen = ScreenSize();
-  if (cursor_ && (cursor_->first >= screen.rows || cursor_->second >= screen.cols)) {
+  if (cursor_ && (cursor_->row >= screen.rows || cursor_->col >= screen.cols)) {
     cursor_.reset();
     curs_set(0);
   }

@@ -41,10 +41,9 @@ class TerminalBackend : public Backend {
 
   Size ScreenSize() const override;
   void Present(const CellBuffer& frame) override;
-  void SetCursor(std::optional<std::pair<int, int>> row_col) override;
+  void SetCursor(std::optional<CursorPlace> place) override;
   std::optional<Event> WaitEvent(int timeout_ms) override;
   bool HasColours() const override;
-  bool CanHideCursor() const override;
   std::int64_t NowMs() const override;
 
  private:
@@ -70,9 +69,8 @@ class TerminalBackend : public Backend {
   std::map<int, KeyEvent> private_keys_;
   CellBuffer last_frame_;
   bool last_frame_valid_ = false;
-  std::optional<std::pair<int, int>> cursor_;
+  std::optional<CursorPlace> cursor_;
   bool colours_ = false;
-  bool can_hide_cursor_ = true;
   bool alternate_screen_ = false;
   unsigned dim_attribute_ = 0;  // the curses attribute of a greyed cell
   terminal::ColourModel colour_model_;

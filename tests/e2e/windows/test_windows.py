@@ -669,9 +669,12 @@ class TerminalTypes(unittest.TestCase):
                 assert_cooked(self, tmux.stty_after())
                 self.assertEqual(besides_the_prompt(tmux), [], "\n".join(tmux.screen()))
 
-    def test_on_vt100_the_cursor_waits_on_the_focused_control(self):
-        # vt100 cannot hide its cursor; where it can, the cursor is hidden.
-        for term in ("vt100", "xterm-256color"):
+    def test_the_cursor_stands_on_the_focus_on_every_terminal(self):
+        # Screen readers and braille displays follow the terminal's cursor:
+        # it stands on the focused button, the list's highlighted entry and
+        # the open menu's highlighted item, hidden where the terminal can hide
+        # it, shown on vt100, which cannot.
+        for term in ("vt100", "xterm-256color", "tmux-256color", "kitty-direct"):
             with self.subTest(term=term):
                 _, tmux = self.start(term)
 
@@ -680,19 +683,38 @@ class TerminalTypes(unittest.TestCase):
                                             "#{cursor_x} #{cursor_y} #{cursor_flag}").split()
                     return int(y), int(x), shown == "1"
 
-                if term != "vt100":
-                    tmux.wait_for(lambda: not cursor()[2], what="the cursor to be hidden")
-                    tmux.send_keys("C-c")
-                    self.assertEqual(tmux.wait_for_exit(), 0)
-                    continue
-                another = tmux.screen()[BUTTON_ROW].index("Another One...")
-                tmux.wait_for(lambda: cursor()[:2] == (BUTTON_ROW, another),
-                              what="the cursor on Another One...")
+                def wait_on(row, col, what):
+                    tmux.wait_for(lambda: cursor() == (row, col, term == "vt100"),
+                                  what="the cursor on %s, not %r" % (what, cursor()))
+
+                def column(row, text):
+                    return tmux.screen()[row].index(text)
+
+                wait_on(BUTTON_ROW, column(BUTTON_ROW, "Another One..."), "Another One...")
                 tmux.send_keys("Tab")
-                enough = tmux.screen()[BUTTON_ROW].index("That's Enough")
-                tmux.wait_for(lambda: cursor()[:2] == (BUTTON_ROW, enough),
-                              what="the cursor on That's Enough")
-                tmux.send_keys("Enter")
+                wait_on(BUTTON_ROW, column(BUTTON_ROW, "That's Enough"), "That's Enough")
+                tmux.send_keys("BTab")
+                wait_on(BUTTON_ROW, column(BUTTON_ROW, "Another One..."), "Another One...")
+                # The open menu: the highlight bar of its item, one cell before
+                # the caption.
+                tmux.send_keys("F10")
+                tmux.wait_for(lambda: "New Quote File" in tmux.screen_text(), what="File")
+                row = next(r for r in range(25) if "New Quote File" in tmux.screen()[r])
+                wait_on(row, column(row, "New Quote File") - 1, "New Quote File")
+                tmux.send_keys("Down")
+                wait_on(row + 1, column(row + 1, "Convert") - 1, "Convert")
+                # The list's highlighted entry, as the arrows move it.
+                tmux.send_keys("Up", "Enter")
+                tmux.wait_for(lambda: "Choose Quote File" in tmux.screen_text(),
+                              what="Choose Quote File")
+                list_left = DIALOG_LEFT + 1 + 19 + 1  # window frame, list column, list frame
+                for key, entry in (("Home", 0), ("Down", 1), ("Down", 2), ("Up", 1)):
+                    tmux.send_keys(key)
+                    wait_on(NEWFILE_LIST_TOP + 1 + entry, list_left, "entry %d" % entry)
+                tmux.send_keys("Tab")  # OK
+                row, col = NEWFILE_OK
+                wait_on(row, column(row, "OK"), "OK")
+                tmux.send_keys("C-c")
                 self.assertEqual(tmux.wait_for_exit(), 0)
 
     def test_types_that_cannot_place_the_cursor_are_refused_in_one_line(self):

@@ -47,8 +47,8 @@ class LoggingBackend : public toolkit::Backend {
     terminal_->Present(frame);
     Log("present bytes=" + std::to_string(terminal_->BytesWritten().value_or(0) - before));
   }
-  void SetCursor(std::optional<std::pair<int, int>> row_col) override {
-    terminal_->SetCursor(row_col);
+  void SetCursor(std::optional<toolkit::CursorPlace> place) override {
+    terminal_->SetCursor(place);
   }
   std::optional<toolkit::Event> WaitEvent(int timeout_ms) override {
     std::optional<toolkit::Event> event = terminal_->WaitEvent(timeout_ms);
