@@ -65,6 +65,9 @@ CellBuffer ComposeScreen(Application& app);
 // status_line.cpp: the keys that work now, in the order the line shows them.
 std::vector<KeyHint> StatusHints(Application& app);
 void PaintStatusLine(Canvas& screen, Application& app, bool colours);
+// The key a left press on the status line's cell presses: that of a hint
+// naming a menu; none elsewhere.
+std::optional<KeyEvent> StatusLineClick(Application& app, int row, int col);
 // Where the cursor stands: the focused text box's text cursor, shown; else
 // hidden on the focused control, the highlighted menu entry, or the window
 // being moved, for screen readers.

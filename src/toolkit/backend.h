@@ -140,6 +140,11 @@ class Backend {
   virtual std::optional<Event> WaitEvent(int timeout_ms) = 0;
   // False on a terminal without colours: focus and highlight use reverse video.
   virtual bool HasColours() const = 0;
+  // Ctrl+Z: gives the terminal back and stops the program, as the
+  // terminal's suspend key does in a shell, until it is continued (fg);
+  // returns then, with the terminal taken again and the screen painted
+  // whole. Nothing where stops were refused when the program started.
+  virtual void Suspend() {}
   // Monotonic milliseconds, the clock of the events.
   virtual std::int64_t NowMs() const = 0;
   // True when no event will ever come again (the scripted input of a test

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "toolkit/backend.h"
 #include "toolkit/form_table.h"
@@ -74,9 +75,10 @@ class Control {
   // Where the hidden cursor stands while the control has the focus, for
   // screen readers, relative to the control: its text, its selected entry.
   virtual std::pair<int, int> ParkCell() const;
-  // The key the control answers to while it has the focus, for the status
-  // line ("Enter", "Press"); it is the first hint to go when the row is short.
-  virtual std::optional<KeyHint> StatusHint() const { return std::nullopt; }
+  // The keys the control answers to while it has the focus, for the status
+  // line ("Enter OK", "Up Down Select"); the first hints to go when the row
+  // is short.
+  virtual std::vector<KeyHint> StatusHints() const { return {}; }
   virtual void FocusChanged(bool /*focused*/) {}
 
  protected:

@@ -69,6 +69,8 @@ class VirtualBackend : public Backend {
   void SetCursor(std::optional<CursorPlace> place) override { cursor_ = place; }
   std::optional<Event> WaitEvent(int timeout_ms) override;
   bool HasColours() const override { return has_colours_; }
+  void Suspend() override { ++suspends_; }
+  int Suspends() const { return suspends_; }
   std::int64_t NowMs() const override { return now_ms_; }
   bool InputClosed() const override { return script_.empty(); }
 
@@ -84,6 +86,7 @@ class VirtualBackend : public Backend {
   std::int64_t now_ms_ = 1000;
   std::int64_t gap_ms_ = 1000;
   int presents_ = 0;
+  int suspends_ = 0;
 };
 
 }  // namespace toolkit

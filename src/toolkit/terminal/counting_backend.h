@@ -29,6 +29,7 @@ class CountingBackend : public Backend {
   void SetCursor(std::optional<CursorPlace> place) override;
   std::optional<Event> WaitEvent(int timeout_ms) override { return inner_->WaitEvent(timeout_ms); }
   bool HasColours() const override { return inner_->HasColours(); }
+  void Suspend() override { inner_->Suspend(); }
   std::int64_t NowMs() const override { return inner_->NowMs(); }
   bool InputClosed() const override { return inner_->InputClosed(); }
 

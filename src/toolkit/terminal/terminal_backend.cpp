@@ -482,7 +482,18 @@ void TerminalBackend::DrainWakePipe() {
   }
 }
 
-void TerminalBackend::StopForTheShell() {
+void TerminalBackend::Suspend() {
+  // Where SIGTSTP was ignored when the program started, whoever started it
+  // wants no stops: the key does nothing, as the terminal's own would.
+  if (!terminal::CatchingStops()) {
+    return;
+  }
+  // The terminal is given back before anyone stops, so that the shell, once
+  // it sees the job stopped, writes its prompt to a terminal in its own state.
+  StopForTheShell(true);
+}
+
+void TerminalBackend::StopForTheShell(bool whole_group) {
   // When the shell has taken the terminal back already, the settings there
   // are its own, not ours to come back to.
   if (tcgetpgrp(STDIN_FILENO) == getpgrp()) {
@@ -499,7 +510,7 @@ void TerminalBackend::StopForTheShell() {
   endwin();
   sigprocmask(SIG_SETMASK, &before, nullptr);
 
-  terminal::StopUntilContinued();
+  terminal::StopUntilContinued(whole_group);
 
   // What the user set in the terminal meanwhile is what to give back later.
   def_shell_mode();
@@ -569,7 +580,7 @@ std::optional<Event> TerminalBackend::WaitEvent(int timeout_ms) {
   for (;;) {
     if (terminal::TakeStopRequest()) {
       DrainWakePipe();
-      StopForTheShell();
+      StopForTheShell(false);
       continue;
     }
     if (terminal::TakeResizeFlag()) {

@@ -44,6 +44,7 @@ class TerminalBackend : public Backend {
   void SetCursor(std::optional<CursorPlace> place) override;
   std::optional<Event> WaitEvent(int timeout_ms) override;
   bool HasColours() const override;
+  void Suspend() override;
   std::int64_t NowMs() const override;
 
  private:
@@ -51,9 +52,10 @@ class TerminalBackend : public Backend {
 
   void ReadPendingInput();
   bool WaitForInput(int timeout_ms);
-  // Gives the terminal back, stops as SIGTSTP asked, and takes the terminal
-  // again once continued.
-  void StopForTheShell();
+  // Gives the terminal back, stops as SIGTSTP asked (whole_group: with the
+  // process group, as Ctrl+Z asks), and takes the terminal again once
+  // continued.
+  void StopForTheShell(bool whole_group);
   void HandleResize();
   void DrainWakePipe();
   short PairFor(Colour fg, Colour bg);

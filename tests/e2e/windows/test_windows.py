@@ -42,7 +42,7 @@ CONVERT_BUTTON = (7, 42)
 CONVERT_LIST_TOP = 8                    # filConvert's top border row
 ABOUT_OK = (15, 34)
 STATUS_ROW = 24                         # the status line, outside every window
-MAIN_STATUS = "Alt+F File  Alt+H Help  Tab Next  PgUp PgDn Scroll  Ctrl+F4 Close"
+MAIN_STATUS = "F9 Menu  Alt+F File  Alt+H Help  Tab Next  PgUp PgDn Scroll  Ctrl+C Exit"
 
 # Lines of a quotation in many scripts: (text, as the terminal shows it,
 # cells). Marks share the cell of the glyph before them; the joiner between
@@ -395,13 +395,105 @@ class WindowsEndToEnd(WindowsOnScreen, unittest.TestCase):
         self.wait_for_text(MAIN_STATUS, STATUS_ROW)
         self.assertTrue(self.rows()[STATUS_ROW].startswith(" " + MAIN_STATUS), self.rows())
         for keys, status in ((["M-h"], "Up Down Select  Left Right Menus  Enter Choose  Esc Close"),
-                             (["Escape", "M-h", "a"], "Enter Press  Ctrl+C Exit"),
+                             (["Escape", "M-h", "a"], "Esc Close  Enter OK  Ctrl+C Exit"),
                              (["Enter", "C-F7"], "Arrows Move  Enter Keep  Esc Cancel")):
             self.tmux.send_keys(*keys)
             self.wait_for_text(status, STATUS_ROW)
         self.tmux.send_keys("Escape")
         self.wait_for_text(MAIN_STATUS, STATUS_ROW)
         self.tmux.send_keys("M-f", "x")
+        self.assert_ended_sanely(0)
+
+    def test_f9_and_the_status_lines_key_names_open_the_menus(self):
+        # F9 is the menu key that VTE's terminals leave to the program; the
+        # status line names it, and a click on a menu's key name opens it.
+        self.start()
+        self.wait_for_text(MAIN_STATUS, STATUS_ROW)
+        self.tmux.send_keys("F9")
+        self.wait_for_text("New Quote File")
+        self.wait_for_text("Up Down Select", STATUS_ROW)
+        self.tmux.send_keys("F9")  # closes it again, as F10 does
+        self.wait_for(lambda: "New Quote File" not in self.tmux.screen_text(), "File to close")
+        for name, item in (("F9 Menu", "New Quote File"), ("Alt+H Help", "About"),
+                           ("Alt+F File", "Convert")):
+            self.wait_for_text(MAIN_STATUS, STATUS_ROW)
+            self.click(STATUS_ROW, self.column_of(STATUS_ROW, name) + 1)
+            self.wait_for(lambda: any(item in row for row in self.rows()[QUOTE_TOP + 2:12]),
+                          "%s to open %s" % (name, item))
+            self.tmux.send_keys("Escape")
+        # Tab Next names a key only: a click there opens nothing.
+        self.wait_for_text(MAIN_STATUS, STATUS_ROW)
+        self.tmux.start_output_capture()
+        self.click(STATUS_ROW, self.column_of(STATUS_ROW, "Tab Next") + 1)
+        self.tmux.wait_output_settled()
+        self.assertNotIn("New Quote File", self.tmux.screen_text())
+        # F9 and the item's letter choose, as Alt+F does.
+        self.tmux.send_keys("F9", "x")
+        self.assert_ended_sanely(0)
+
+    def test_esc_cancels_each_dialog(self):
+        self.start()
+        self.assert_shows_a_quotation_of("DEFAULT.DAT")
+        # Choose Quote File: an entry picked, then Esc: nothing recorded.
+        self.tmux.send_keys("M-f", "n")
+        self.wait_for_text("Choose Quote File", DIALOG_TOP)
+        self.wait_for_text("Esc Cancel", STATUS_ROW)
+        self.tmux.send_keys("End")
+        row, col = NEWFILE_NAME
+        self.wait_for(lambda: self.rows()[row][col:col + 14].strip() != "", "a selection")
+        self.tmux.send_keys("Escape")
+        self.wait_for_main_window()
+        self.assert_shows_a_quotation_of("DEFAULT.DAT")
+        self.assertEqual(self.program.read("QUOTE.FIL"), b"DEFAULT.DAT\r\n")
+        # Convert to Binary: a name picked and the focus on Convert, then Esc:
+        # nothing written.
+        files = sorted(self.program.names())
+        self.tmux.send_keys("M-f", "c")
+        self.wait_for_text("Convert to Binary", DIALOG_TOP)
+        self.tmux.send_keys("Down", "Tab", "Tab", "Tab")
+        self.wait_for_text("Enter Convert", STATUS_ROW)
+        self.tmux.send_keys("Escape")
+        self.wait_for(lambda: "Convert to Binary" not in self.tmux.screen_text(),
+                      "the Convert window to close")
+        self.assertEqual(sorted(self.program.names()), files)
+        # About: Esc closes it as OK does.
+        self.tmux.send_keys("M-h", "a")
+        self.wait_for_text("Version 1.20", 7)
+        self.wait_for_text("Esc Close  Enter OK", STATUS_ROW)
+        self.tmux.send_keys("Escape")
+        self.wait_for(lambda: "Version 1.20" not in self.tmux.screen_text(), "About to close")
+        self.wait_for_text(MAIN_STATUS, STATUS_ROW)
+        self.tmux.send_keys("M-f", "x")
+        self.assert_ended_sanely(0)
+
+    def test_ctrl_z_gives_the_terminal_to_the_shell_and_fg_redraws_the_window(self):
+        self.start()
+        self.assert_shows_a_quotation_of("DEFAULT.DAT")
+        self.tmux.start_output_capture()
+        self.tmux.send_keys("Tab")  # a state to come back to: the focus on That's Enough
+        self.tmux.wait_output_settled()
+        before = self.rows()
+        for round_number in (1, 2):
+            self.tmux.send_keys("C-z")
+            # The shell has the terminal: its prompt on the normal screen, the
+            # mouse off, the cursor shown, cooked mode.
+            self.wait_for(lambda: self.tmux.pane_flags()["alternate_on"] == "0",
+                          "the normal screen")
+            self.wait_for(lambda: any("Stopped" in row for row in self.tmux.screen()),
+                          "the shell to see the job stopped")
+            flags = self.tmux.pane_flags()
+            self.assertEqual((flags["mouse_button_flag"], flags["mouse_sgr_flag"],
+                              flags["cursor_flag"]), ("0", "0", "1"), flags)
+            stopped = os.path.join(self.tmux.workdir, "stopped-%d" % round_number)
+            self.tmux.send_text("stty -a > %s; fg" % stopped)
+            self.tmux.send_keys("Enter")
+            # fg: the window whole again, as it was.
+            self.wait_for(lambda: self.rows() == before,
+                          "the window redrawn whole after fg (round %d)" % round_number)
+            with open(stopped) as f:
+                assert_cooked(self, f.read())
+            self.assertEqual(self.tmux.pane_flags()["mouse_sgr_flag"], "1")
+        self.tmux.send_keys("Enter")  # That's Enough, where the focus was left
         self.assert_ended_sanely(0)
 
     def test_ctrl_c_ends_the_program_from_any_window(self):

@@ -58,6 +58,7 @@ class LoggingBackend : public toolkit::Backend {
     return event;
   }
   bool HasColours() const override { return terminal_->HasColours(); }
+  void Suspend() override { terminal_->Suspend(); }
   std::int64_t NowMs() const override { return terminal_->NowMs(); }
 
  private:
