@@ -18,11 +18,11 @@ constexpr int kGap = 2;  // blanks between two hints
 // When the row is too short, the hints of the highest rank go first (the
 // focused control's, then Ctrl+F4 Close, which a window's own way out or
 // Ctrl+C Exit also names), then the others from the end.
-enum Rank { kKept = 0, kCloseKey = 1, kFocusedControl = 2 };
+enum class Rank { Kept, CloseKey, FocusedControl };
 
 struct Candidate {
   KeyHint hint;
-  Rank rank = kKept;
+  Rank rank = Rank::Kept;
 };
 
 int Cells(const Candidate& c) {
@@ -77,11 +77,11 @@ std::vector<Candidate> WindowHints(const Form& form) {
   for (const KeyHint& own : form.KeyHints())
     hints.push_back({own});
   if (form.ControlBox())
-    hints.push_back({{"Ctrl+F4", "Close"}, kCloseKey});
+    hints.push_back({{"Ctrl+F4", "Close"}, Rank::CloseKey});
   if (const Control* focused = form.FocusedControl()) {
     if (focused->CanTakeFocus()) {
       for (KeyHint& own : focused->StatusHints())
-        hints.push_back({std::move(own), kFocusedControl});
+        hints.push_back({std::move(own), Rank::FocusedControl});
     }
   }
   return hints;
@@ -110,7 +110,7 @@ std::vector<KeyHint> StatusHints(Application& app) {
       cells += (cells > 0 ? kGap : 0) + Cells(c);
     return cells;
   };
-  for (const Rank rank : {kFocusedControl, kCloseKey}) {
+  for (const Rank rank : {Rank::FocusedControl, Rank::CloseKey}) {
     for (auto it = candidates.end(); total() > room && it != candidates.begin();) {
       --it;
       if (it->rank == rank)
