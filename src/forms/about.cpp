@@ -54,6 +54,14 @@ const toolkit::FormTable& FrmAbout::Table() {
 
 FrmAbout::FrmAbout(toolkit::Application& app) : toolkit::Form(app, Table()) {
   Get<toolkit::CommandButton>("cmdOK").OnClick = [this] { cmdOK_Click(); };
+  // Esc closes it as OK does, as in every dialog people know.
+  OnKey = [this](const toolkit::KeyEvent& key) {
+    if (key.key != toolkit::Key::Escape || key.alt || key.ctrl || key.shift)
+      return false;
+    cmdOK_Click();
+    return true;
+  };
+  SetKeyHints({{"Esc", "Close"}});
 }
 
 void FrmAbout::cmdOK_Click() {

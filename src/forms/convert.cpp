@@ -110,6 +110,14 @@ FrmConvert::FrmConvert(toolkit::Application& app, std::string program_directory)
   Get<toolkit::CommandButton>("cmdCancel").OnClick = [this] { cmdCancel_Click(); };
   // Closing the window is the same as Cancel.
   OnClose = [this] { cmdCancel_Click(); };
+  // Esc is Cancel too, as in every dialog people know; never Convert.
+  OnKey = [this](const toolkit::KeyEvent& key) {
+    if (key.key != toolkit::Key::Escape || key.alt || key.ctrl || key.shift)
+      return false;
+    cmdCancel_Click();
+    return true;
+  };
+  SetKeyHints({{"Esc", "Cancel"}});
 }
 
 void FrmConvert::SetDirectory(std::string directory, platform::Site site) {

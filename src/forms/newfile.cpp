@@ -84,6 +84,16 @@ FrmNewFile::FrmNewFile(toolkit::Application& app)
   Get<toolkit::CommandButton>("NewFileCancel").OnClick = [this] { NewFileCancel_Click(); };
   // Closing the window is the same as Cancel.
   OnClose = [this] { NewFileCancel_Click(); };
+  // Esc is Cancel too, as in every dialog people know; never OK.
+  OnKey = [this](const toolkit::KeyEvent& key) {
+    if (key.key != toolkit::Key::Escape || key.alt || key.ctrl || key.shift)
+      return false;
+    NewFileCancel_Click();
+    return true;
+  };
+  SetKeyHints({{"Esc", "Cancel"}});
+  // Enter in the list records the entry, as OK does.
+  file_list_.SetEnterHint("OK");
 }
 
 void FrmNewFile::SetDirectory(std::string directory, platform::Site site) {

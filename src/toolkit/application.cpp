@@ -225,7 +225,7 @@ void Application::PaintNow() {
     s.shown = std::move(frame);
     s.presented = true;
   }
-  const std::optional<std::pair<int, int>> cursor = TextCursor(*this);
+  const std::optional<CursorPlace> cursor = TextCursor(*this);
   if (!s.cursor_set || cursor != s.cursor) {
     s.backend->SetCursor(cursor);
     s.cursor = cursor;

@@ -39,7 +39,7 @@ struct Application::State {
   // What the screen shows now.
   CellBuffer shown;
   bool presented = false;
-  std::optional<std::pair<int, int>> cursor;
+  std::optional<CursorPlace> cursor;
   bool cursor_set = false;
 
   WindowClass* FindClass(std::string_view name);
@@ -65,7 +65,13 @@ CellBuffer ComposeScreen(Application& app);
 // status_line.cpp: the keys that work now, in the order the line shows them.
 std::vector<KeyHint> StatusHints(Application& app);
 void PaintStatusLine(Canvas& screen, Application& app, bool colours);
-std::optional<std::pair<int, int>> TextCursor(Application& app);
+// The key a left press on the status line's cell presses: that of a hint
+// naming a menu; none elsewhere.
+std::optional<KeyEvent> StatusLineClick(Application& app, int row, int col);
+// Where the cursor stands: the focused text box's text cursor, shown; else
+// hidden on the focused control, the highlighted menu entry, or the window
+// being moved, for screen readers.
+std::optional<CursorPlace> TextCursor(Application& app);
 
 // window_menu.cpp
 enum class WindowCommand { Restore, Move, Size, Minimize, Maximize, Close, NextWindow };

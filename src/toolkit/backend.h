@@ -118,21 +118,33 @@ struct ResizeEvent {
 
 using Event = std::variant<KeyEvent, MouseEvent, ResizeEvent>;
 
+// Where the terminal's cursor stands once the screen is updated. Screen
+// readers and braille displays follow it, shown or hidden, so it stands on
+// whatever has the focus; it shows only where the focus takes typing.
+struct CursorPlace {
+  int row = 0;
+  int col = 0;
+  bool shown = false;  // a text cursor (a text box's); else hidden where the terminal can hide it
+  friend bool operator==(const CursorPlace&, const CursorPlace&) = default;
+};
+
 class Backend {
  public:
   virtual ~Backend() = default;
   virtual Size ScreenSize() const = 0;
   // Shows the frame; a terminal sends only the cells that changed.
   virtual void Present(const CellBuffer& frame) = 0;
-  // Places the text cursor, or hides it.
-  virtual void SetCursor(std::optional<std::pair<int, int>> row_col) = 0;
+  // Places the cursor, shown or hidden; none: hidden, wherever it is.
+  virtual void SetCursor(std::optional<CursorPlace> place) = 0;
   // Waits up to timeout_ms (negative: forever) for the next event.
   virtual std::optional<Event> WaitEvent(int timeout_ms) = 0;
   // False on a terminal without colours: focus and highlight use reverse video.
   virtual bool HasColours() const = 0;
-  // False on a terminal that always shows its cursor (vt100): the toolkit
-  // then parks it on the focused control rather than leave it in a corner.
-  virtual bool CanHideCursor() const { return true; }
+  // Ctrl+Z: gives the terminal back and stops the program, as the
+  // terminal's suspend key does in a shell, until it is continued (fg);
+  // returns then, with the terminal taken again and the screen painted
+  // whole. Nothing where stops were refused when the program started.
+  virtual void Suspend() {}
   // Monotonic milliseconds, the clock of the events.
   virtual std::int64_t NowMs() const = 0;
   // True when no event will ever come again (the scripted input of a test

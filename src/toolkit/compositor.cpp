@@ -190,9 +190,11 @@ std::optional<std::pair<int, int>> FocusedControlCursor(Application& app) {
   return std::make_pair(row, col);
 }
 
-// A terminal that cannot hide its cursor shows it somewhere: where the
-// user's eye already is (the highlighted menu entry, the moving window, the
-// focused control) says more than a corner of the screen.
+// Where the focus is when no text cursor shows: the highlighted menu entry,
+// the moving window, the focused control (a button's caption, a list's
+// selected entry). A screen reader or braille display reads there, and a
+// terminal that cannot hide its cursor (vt100) shows it there rather than in
+// a corner of the screen.
 std::optional<std::pair<int, int>> ParkedCursor(Application& app) {
   const InputModes& input = app.state().input;
   if (input.menu.IsOpen()) {
@@ -217,16 +219,17 @@ std::optional<std::pair<int, int>> ParkedCursor(Application& app) {
 
 }  // namespace
 
-std::optional<std::pair<int, int>> TextCursor(Application& app) {
-  std::optional<std::pair<int, int>> cursor = FocusedControlCursor(app);
-  if (!cursor && !app.backend().CanHideCursor())
-    cursor = ParkedCursor(app);
+std::optional<CursorPlace> TextCursor(Application& app) {
+  std::optional<std::pair<int, int>> cell = FocusedControlCursor(app);
+  const bool shown = cell.has_value();
+  if (!cell)
+    cell = ParkedCursor(app);
   const Size desktop = app.DesktopSize();
-  if (cursor && (cursor->first < 0 || cursor->second < 0 || cursor->first >= desktop.rows ||
-                 cursor->second >= desktop.cols)) {
+  if (!cell || cell->first < 0 || cell->second < 0 || cell->first >= desktop.rows ||
+      cell->second >= desktop.cols) {
     return std::nullopt;
   }
-  return cursor;
+  return CursorPlace{cell->first, cell->second, shown};
 }
 
 }  // namespace toolkit

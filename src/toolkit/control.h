@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "toolkit/backend.h"
 #include "toolkit/form_table.h"
@@ -74,12 +75,13 @@ class Control {
   virtual void HandleMouse(const ControlMouse& mouse);
   // The text cursor, relative to the control, while it has the focus.
   virtual std::optional<std::pair<int, int>> CursorCell() const { return std::nullopt; }
-  // Where a cursor that cannot be hidden waits while the control has the
-  // focus, relative to the control: its text, its selected entry.
+  // Where the hidden cursor stands while the control has the focus, for
+  // screen readers, relative to the control: its text, its selected entry.
   virtual std::pair<int, int> ParkCell() const;
-  // The key the control answers to while it has the focus, for the status
-  // line ("Enter", "Press"); it is the first hint to go when the row is short.
-  virtual std::optional<KeyHint> StatusHint() const { return std::nullopt; }
+  // The keys the control answers to while it has the focus, for the status
+  // line ("Enter OK", "Up Down Select"); the first hints to go when the row
+  // is short.
+  virtual std::vector<KeyHint> StatusHints() const { return {}; }
   virtual void FocusChanged(bool /*focused*/) {}
 
  protected:

@@ -96,8 +96,8 @@ bool TextIsTyped(Application& app) {
 
 // ---- The walk ----
 
-std::array<InputMode*, 8> InputModes::InOrder() {
-  return {&end, &capture, &menu, &move_size, &window, &form_keys, &focused, &tab};
+std::array<InputMode*, 9> InputModes::InOrder() {
+  return {&end, &capture, &menu, &move_size, &status_line, &window, &form_keys, &focused, &tab};
 }
 
 void InputModes::RouteKey(Application& app, const KeyEvent& typed) {
@@ -130,7 +130,14 @@ void InputModes::LetGo(const Form& form) {
 // ---- EndKeyMode ----
 
 bool EndKeyMode::HandleKey(Application& app, const KeyEvent& key) {
-  if (key.key != Key::Char || !key.ctrl || key.alt || LowerAscii(key.ch) != U'c')
+  if (key.key != Key::Char || !key.ctrl || key.alt)
+    return false;
+  const char32_t letter = LowerAscii(key.ch);
+  if (letter == U'z') {
+    app.backend().Suspend();
+    return true;
+  }
+  if (letter != U'c')
     return false;
   app.End();
 }
@@ -174,6 +181,19 @@ void MouseCaptureMode::LetGo(const Form& form) {
   }
 }
 
+// ---- StatusLineMode ----
+
+bool StatusLineMode::HandleMouse(Application& app, const MouseEvent& mouse, bool /*double_click*/) {
+  if (!IsLeftPress(mouse))
+    return false;
+  std::optional<KeyEvent> key = StatusLineClick(app, mouse.row, mouse.col);
+  if (!key)
+    return false;
+  key->time_ms = mouse.time_ms;
+  ModesOf(app).RouteKey(app, *key);
+  return true;
+}
+
 // ---- WindowMode ----
 
 bool WindowMode::HandleKey(Application& app, const KeyEvent& key) {
@@ -213,7 +233,7 @@ bool WindowMode::HandleKey(Application& app, const KeyEvent& key) {
     }
     return true;  // Alt with a letter nothing answers to does nothing
   }
-  if (key.key == Key::F10 && !key.alt && !key.ctrl && !key.shift) {
+  if ((key.key == Key::F9 || key.key == Key::F10) && !key.alt && !key.ctrl && !key.shift) {
     if (!form->MenuBar().empty())
       modes.menu.OpenBar(app, *form, 0, false);
     return true;

@@ -10,13 +10,15 @@
 //                         pressed on until the release
 //   3. MenuMode           an open pull-down takes every key and the mouse
 //   4. MoveSizeMode       a move or size in progress takes every key
-//   5. WindowMode         the window keys, the menu bar and access keys of
+//   5. StatusLineMode     a press on a key the status line names for a menu
+//                         presses that key
+//   6. WindowMode         the window keys, the menu bar and access keys of
 //                         the active window; presses on a window's frame
-//   6. FormKeysMode       the window's own keys (Form::OnKey), before its
+//   7. FormKeysMode       the window's own keys (Form::OnKey), before its
 //                         controls see them
-//   7. FocusedControlMode keys to the focused control; presses and the wheel
+//   8. FocusedControlMode keys to the focused control; presses and the wheel
 //                         to the control under the mouse
-//   8. TabKeysMode        Tab and Shift+Tab, when the control left them
+//   9. TabKeysMode        Tab and Shift+Tab, when the control left them
 #pragma once
 
 #include <array>
@@ -46,6 +48,8 @@ class InputMode {
 
 // Ctrl+C is the end statement, as File, Exit is in a program's windows: the
 // key people try first to leave, which the terminal delivers as a key.
+// Ctrl+Z, which the terminal delivers as a key too while the windows have
+// it, suspends the program as the terminal's own suspend key would.
 class EndKeyMode : public InputMode {
  public:
   bool HandleKey(Application& app, const KeyEvent& key) override;
@@ -72,7 +76,7 @@ class MouseCaptureMode : public InputMode {
 };
 
 // The open pull-down: a menu of the menu bar or the window menu. Arrows
-// move, Enter or an item's key chooses, Esc or F10 closes; Left and Right
+// move, Enter or an item's key chooses, Esc, F9 or F10 closes; Left and Right
 // go to the next title. A press that opened it holds the mouse until the
 // release, so that press, drag and release choose an item.
 class MenuMode : public InputMode {
@@ -138,9 +142,18 @@ class MoveSizeMode : public InputMode {
   int grab_col_ = 0;
 };
 
+// A left press on the status line's "F9 Menu" or "Alt+F File" presses that
+// key: the menus by mouse wherever the menu bar is out of sight, and a way
+// to them named on the screen.
+class StatusLineMode : public InputMode {
+ public:
+  bool HandleKey(Application& /*app*/, const KeyEvent& /*key*/) override { return false; }
+  bool HandleMouse(Application& app, const MouseEvent& mouse, bool double_click) override;
+};
+
 // The active window's own keys: Alt+Space (window menu), Ctrl+F4 to Ctrl+F10
 // (window keys, on windows with a control box), Enter on a minimized window,
-// F10 and Alt with a title's access key (menu bar), Alt with a control's
+// F9, F10 and Alt with a title's access key (menu bar), Alt with a control's
 // access key. With the mouse: a click activates the window under it, and
 // presses on its frame act (control box, minimize and maximize buttons, a
 // title-bar or corner drag, a menu bar title, a double click on an icon).
@@ -183,6 +196,7 @@ struct InputModes {
   MouseCaptureMode capture;
   MenuMode menu;
   MoveSizeMode move_size;
+  StatusLineMode status_line;
   WindowMode window;
   FormKeysMode form_keys;
   FocusedControlMode focused;
@@ -190,7 +204,7 @@ struct InputModes {
   DoubleClick double_click;
 
   // The modes in the order they are asked.
-  std::array<InputMode*, 8> InOrder();
+  std::array<InputMode*, 9> InOrder();
   void RouteKey(Application& app, const KeyEvent& key);
   void RouteMouse(Application& app, const MouseEvent& mouse);
   void LetGo(const Form& form);

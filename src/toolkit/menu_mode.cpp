@@ -1,5 +1,6 @@
 // The menu bar of a window and its pull-down menus, and the window menu:
-// opened by F10, Alt with a title's access key, Alt+Space or a click; arrows
+// opened by F9, F10, Alt with a title's access key, Alt+Space, a click, or a
+// click on the status line's names of those keys; arrows
 // move, Enter or an item's key chooses, Esc or a click outside closes.
 #include <algorithm>
 
@@ -139,6 +140,7 @@ bool MenuMode::HandleKey(Application& app, const KeyEvent& key) {
   const bool bar = kind_ == Kind::MenuBar;
   switch (key.key) {
     case Key::Escape:
+    case Key::F9:
     case Key::F10:
       Close(app);
       break;

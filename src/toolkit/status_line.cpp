@@ -15,9 +15,14 @@ namespace {
 
 constexpr int kGap = 2;  // blanks between two hints
 
+// When the row is too short, the hints of the highest rank go first (the
+// focused control's, then Ctrl+F4 Close, which a window's own way out or
+// Ctrl+C Exit also names), then the others from the end.
+enum class Rank { Kept, CloseKey, FocusedControl };
+
 struct Candidate {
   KeyHint hint;
-  bool optional = false;  // the first to go when the row is too short
+  Rank rank = Rank::Kept;
 };
 
 int Cells(const Candidate& c) {
@@ -48,6 +53,11 @@ std::vector<Candidate> WindowHints(const Form& form) {
       hints.push_back({{"Alt+Space", "Window menu"}});
     return hints;
   }
+  // F9 first: the one menu key that desktop terminals (VTE's among them)
+  // leave to the program, where they take F10 and Alt+letter for their own
+  // menus.
+  if (!form.MenuBar().empty())
+    hints.push_back({{"F9", "Menu", KeyEvent{.key = Key::F9}}});
   for (const auto& title : form.MenuBar()) {
     const AccessKeyText caption = ParseAccessKey(title->Caption());
     if (title->Enabled() && caption.key != 0) {
@@ -55,7 +65,8 @@ std::vector<Candidate> WindowHints(const Form& form) {
           caption.key >= U'a' && caption.key <= U'z' ? caption.key - U'a' + U'A' : caption.key;
       std::string keys = "Alt+";
       ::text::AppendUtf8(keys, key);
-      hints.push_back({{keys, caption.text}});
+      hints.push_back(
+          {{keys, caption.text, KeyEvent{.key = Key::Char, .ch = caption.key, .alt = true}}});
     }
   }
   int tab_stops = 0;
@@ -66,10 +77,12 @@ std::vector<Candidate> WindowHints(const Form& form) {
   for (const KeyHint& own : form.KeyHints())
     hints.push_back({own});
   if (form.ControlBox())
-    hints.push_back({{"Ctrl+F4", "Close"}});
+    hints.push_back({{"Ctrl+F4", "Close"}, Rank::CloseKey});
   if (const Control* focused = form.FocusedControl()) {
-    if (std::optional<KeyHint> own = focused->StatusHint())
-      hints.push_back({*own, true});
+    if (focused->CanTakeFocus()) {
+      for (KeyHint& own : focused->StatusHints())
+        hints.push_back({std::move(own), Rank::FocusedControl});
+    }
   }
   return hints;
 }
@@ -88,7 +101,8 @@ std::vector<KeyHint> StatusHints(Application& app) {
   }
   candidates.push_back({{"Ctrl+C", "Exit"}});
 
-  // What does not fit goes: the optional hints first, then from the end.
+  // What does not fit goes: the highest rank first, each rank from its
+  // end, then the rest from the end.
   const int room = app.ScreenSize().cols - 1;
   auto total = [&] {
     int cells = 0;
@@ -96,8 +110,12 @@ std::vector<KeyHint> StatusHints(Application& app) {
       cells += (cells > 0 ? kGap : 0) + Cells(c);
     return cells;
   };
-  for (auto it = candidates.begin(); total() > room && it != candidates.end();) {
-    it = it->optional ? candidates.erase(it) : std::next(it);
+  for (const Rank rank : {Rank::FocusedControl, Rank::CloseKey}) {
+    for (auto it = candidates.end(); total() > room && it != candidates.begin();) {
+      --it;
+      if (it->rank == rank)
+        it = candidates.erase(it);
+    }
   }
   while (total() > room && !candidates.empty())
     candidates.pop_back();
@@ -122,6 +140,21 @@ void PaintStatusLine(Canvas& screen, Application& app, bool colours) {
     col += screen.Text(row, col, " " + hint.action, normal);
     col += kGap;
   }
+}
+
+std::optional<KeyEvent> StatusLineClick(Application& app, int row, int col) {
+  const Size size = app.ScreenSize();
+  if (!app.HasStatusLine() || app.Ended() || size.rows < 2 || row != size.rows - 1)
+    return std::nullopt;
+  // The cells each hint takes, as PaintStatusLine lays them out.
+  int start = 1;
+  for (const KeyHint& hint : StatusHints(app)) {
+    const int width = DisplayWidth(hint.keys) + 1 + DisplayWidth(hint.action);
+    if (col >= start && col < start + width)
+      return hint.click;
+    start += width + kGap;
+  }
+  return std::nullopt;
 }
 
 }  // namespace toolkit

@@ -53,17 +53,24 @@ class VirtualBackend : public Backend {
   std::string Dump() const;  // all rows, one per line, for failure messages
   // The first (row, col) where the text appears, if it does.
   std::optional<std::pair<int, int>> Find(std::string_view utf8) const;
-  std::optional<std::pair<int, int>> Cursor() const { return cursor_; }
+  // The text cursor, where it shows.
+  std::optional<std::pair<int, int>> Cursor() const {
+    if (!cursor_ || !cursor_->shown)
+      return std::nullopt;
+    return std::make_pair(cursor_->row, cursor_->col);
+  }
+  // Where the cursor stands, shown or hidden.
+  std::optional<CursorPlace> PlacedCursor() const { return cursor_; }
   int PresentCount() const { return presents_; }
 
   // ---- Backend ----
   Size ScreenSize() const override { return size_; }
   void Present(const CellBuffer& frame) override;
-  void SetCursor(std::optional<std::pair<int, int>> row_col) override { cursor_ = row_col; }
+  void SetCursor(std::optional<CursorPlace> place) override { cursor_ = place; }
   std::optional<Event> WaitEvent(int timeout_ms) override;
   bool HasColours() const override { return has_colours_; }
-  bool CanHideCursor() const override { return can_hide_cursor_; }
-  void SetCanHideCursor(bool can) { can_hide_cursor_ = can; }
+  void Suspend() override { ++suspends_; }
+  int Suspends() const { return suspends_; }
   std::int64_t NowMs() const override { return now_ms_; }
   bool InputClosed() const override { return script_.empty(); }
 
@@ -73,13 +80,13 @@ class VirtualBackend : public Backend {
 
   Size size_;
   bool has_colours_;
-  bool can_hide_cursor_ = true;
   CellBuffer frame_;
-  std::optional<std::pair<int, int>> cursor_;
+  std::optional<CursorPlace> cursor_;
   std::deque<Step> script_;
   std::int64_t now_ms_ = 1000;
   std::int64_t gap_ms_ = 1000;
   int presents_ = 0;
+  int suspends_ = 0;
 };
 
 }  // namespace toolkit

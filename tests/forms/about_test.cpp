@@ -90,11 +90,32 @@ TEST_F(AboutTest, OkIsTheOnlyFocusAndWindowKeysAreIgnored) {
     EXPECT_TRUE(Shown("frmAbout")) << Dump();
     EXPECT_EQ(ColumnOf(kTop + 1, "Close"), -1);
   });
-  Screen().Key(toolkit::Key::Escape);
   Screen().Click(kOkRow, kOkCol);
   Run();
   EXPECT_EQ(focus, (std::vector<std::string>{"cmdOK", "cmdOK", "cmdOK"}));
   EXPECT_FALSE(Loaded("frmAbout"));
+}
+
+// Esc closes it as OK does; the status line names both keys, the button's by
+// the caption the user reads on it.
+TEST_F(AboutTest, EscClosesItAsOkDoes) {
+  StartAndOpen();
+  std::string status;
+  Screen().Then([&] {
+    const std::string row = Screen().Row(24);
+    status = row.substr(0, row.find_last_not_of(' ') + 1);
+  });
+  Screen().Key(toolkit::Key::Escape);
+  EXPECT_TRUE(Run());
+  EXPECT_EQ(status, " Esc Close  Enter OK  Ctrl+C Exit");
+  EXPECT_FALSE(Loaded("frmAbout"));
+  EXPECT_TRUE(Shown("frmQuote"));
+  EXPECT_EQ(Text1(), "From alpha.");
+  // Back on the main window Esc does nothing: it has no dialog to close.
+  Screen().Key(toolkit::Key::Escape);
+  EXPECT_TRUE(Run());
+  EXPECT_TRUE(Shown("frmQuote"));
+  EXPECT_EQ(Text1(), "From alpha.");
 }
 
 TEST_F(AboutTest, TheMainWindowTakesNoInputMeanwhileAndReturnsWithTheSameQuotation) {

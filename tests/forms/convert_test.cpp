@@ -231,10 +231,22 @@ TEST_P(CancellingAConversion, ChangesNothingOnDisk) {
   const auto before = Snapshot();
   StartAndOpen();
   ClickEntry(1);
-  if (std::string(GetParam()) == "Cancel") {
+  const std::string way = GetParam();
+  if (way == "Cancel") {
     Screen().Click(kCancelRow, kCancelCol);
-  } else {
+  } else if (way == "CtrlF4") {
     Screen().Key(toolkit::Key::F4, false, /*ctrl=*/true);
+  } else {
+    // Esc is Cancel, never Convert, whatever has the focus.
+    const int tabs = way == "EscInTheList" ? 0 : way == "EscInTheNameBox" ? 1 : 3;
+    for (int tab = 0; tab < tabs; ++tab)
+      Screen().Key(toolkit::Key::Tab);
+    Then([&] {
+      const char* focus = tabs == 0 ? "filConvert" : tabs == 1 ? "txtFileName" : "cmdConvert";
+      EXPECT_EQ(FocusName("frmConvert"), focus) << way;
+      EXPECT_EQ(TypedName(), "ZETA.DAT") << way;
+    });
+    Screen().Key(toolkit::Key::Escape);
   }
   Run();
   EXPECT_FALSE(Loaded("frmConvert"));
@@ -243,7 +255,39 @@ TEST_P(CancellingAConversion, ChangesNothingOnDisk) {
   EXPECT_TRUE(Shown("frmQuote"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, CancellingAConversion, ::testing::Values("Cancel", "CtrlF4"));
+INSTANTIATE_TEST_SUITE_P(Ways, CancellingAConversion,
+                         ::testing::Values("Cancel", "CtrlF4", "EscInTheList", "EscInTheNameBox",
+                                           "EscOnConvert"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// The status line names the keys of the window and of its focus: the list's
+// arrows (Enter does nothing there), each button's Enter by its caption, and
+// Esc, which cancels.
+TEST_F(ConvertTest, TheStatusLineNamesTheKeysThatWorkWhereTheFocusIs) {
+  StartAndOpen();
+  std::vector<std::string> seen;
+  auto status = [&] {
+    Then([&] {
+      const std::string row = Screen().Row(24);
+      seen.push_back(row.substr(0, row.find_last_not_of(' ') + 1));
+    });
+  };
+  status();
+  for (int tab = 0; tab < 3; ++tab) {
+    Screen().Key(toolkit::Key::Tab);
+    status();
+  }
+  Screen().Key(toolkit::Key::Escape);
+  Run();
+  const std::string window = " Tab Next  Esc Cancel  Ctrl+F4 Close  ";
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      window + "Up Down Select  Ctrl+C Exit",
+                      window + "Ctrl+C Exit",  // the name box: typed text
+                      window + "Enter Cancel  Ctrl+C Exit",
+                      window + "Enter Convert  Ctrl+C Exit",
+                  }));
+  EXPECT_FALSE(Loaded("frmConvert"));
+}
 
 // What cannot be converted ends the program with the failure's message.
 struct FailureCase {

@@ -207,9 +207,12 @@ TEST_F(MainWindowTest, TheStatusLineCoversNoCellOfTheWindowsAt80x24) {
   WritePointerFile("ONE.DAT");
   Screen().Resize(toolkit::Size{24, 80});
   Start();
-  EXPECT_EQ(Screen().Row(23).rfind(
-                " Alt+F File  Alt+H Help  Tab Next  PgUp PgDn Scroll  Ctrl+F4 Close", 0),
-            0u)
+  // F9 first, which no desktop terminal keeps for itself. Ctrl+F4 Close, which
+  // here says what Ctrl+C Exit says, gives way at 80 columns, as does the
+  // focused button's Enter.
+  EXPECT_EQ(Screen().Row(23),
+            " F9 Menu  Alt+F File  Alt+H Help  Tab Next  PgUp PgDn Scroll  Ctrl+C Exit" +
+                std::string(7, ' '))
       << Dump();
   // Each window's outer rectangle ends above the bottom row, and its
   // lower-left corner is drawn there.
@@ -222,9 +225,9 @@ TEST_F(MainWindowTest, TheStatusLineCoversNoCellOfTheWindowsAt80x24) {
   // The main window last gives way to the New quote file window.
   const std::vector<Shown> windows = {
       {"frmQuote", 0, 0, ""},
-      {"frmConvert", U'f', U'c', " Tab Next  Ctrl+F4 Close"},
-      {"frmAbout", U'h', U'a', " Enter Press  Ctrl+C Exit"},
-      {"frmNewFile", U'f', U'n', " Tab Next  Ctrl+F4 Close"},
+      {"frmConvert", U'f', U'c', " Tab Next  Esc Cancel  Ctrl+F4 Close  Up Down Select"},
+      {"frmAbout", U'h', U'a', " Esc Close  Enter OK  Ctrl+C Exit"},
+      {"frmNewFile", U'f', U'n', " Tab Next  Esc Cancel  Ctrl+F4 Close  Up Down Select"},
   };
   for (const Shown& shown : windows) {
     if (shown.title_key)

@@ -195,10 +195,52 @@ const CancelCase kCancelCases[] = {
      [](NewFileTest& t) { t.Screen().Key(toolkit::Key::F4, false, /*ctrl=*/true); }},
     {"Ctrl+F4, no pointer file", std::nullopt,
      [](NewFileTest& t) { t.Screen().Key(toolkit::Key::F4, false, /*ctrl=*/true); }},
+    // Esc is Cancel, never OK: the entry picked is not recorded, whatever
+    // has the focus.
+    {"Esc in the list, a pointer file", std::string("ALPHA.DAT\r\n"),
+     [](NewFileTest& t) { t.Screen().Key(toolkit::Key::Escape); }},
+    {"Esc in the list, no pointer file", std::nullopt,
+     [](NewFileTest& t) { t.Screen().Key(toolkit::Key::Escape); }},
+    {"Esc on OK", std::string("ALPHA.DAT\r\n"),
+     [](NewFileTest& t) {
+       t.Screen().Key(toolkit::Key::Tab);
+       t.Screen().Then([&t] { EXPECT_EQ(t.FocusName("frmNewFile"), "btnNewFileOK"); });
+       t.Screen().Key(toolkit::Key::Escape);
+     }},
+    {"Esc in the name box", std::nullopt,
+     [](NewFileTest& t) {
+       t.Screen().Click(kNameRow, kNameCol);
+       t.Screen().Type("beta.dat");
+       t.Screen().Key(toolkit::Key::Escape);
+     }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Ways, CancellingAChoice, ::testing::ValuesIn(kCancelCases),
                          [](const auto& info) { return "Way" + std::to_string(info.index); });
+
+// The status line names the keys of the window and of its focus: the list's
+// arrows and Enter (which records the entry, as OK does), each button's Enter
+// by its caption, and Esc, which cancels.
+TEST_F(NewFileTest, TheStatusLineNamesTheKeysThatWorkWhereTheFocusIs) {
+  StartAndOpen();
+  const std::string window = " Tab Next  Esc Cancel  Ctrl+F4 Close  ";
+  std::vector<std::string> seen;
+  auto status = [&] {
+    const std::string row = Screen().Row(24);
+    seen.push_back(row.substr(0, row.find_last_not_of(' ') + 1));
+  };
+  status();
+  for (int tab = 0; tab < 3; ++tab) {
+    Screen().Key(toolkit::Key::Tab);
+    Run();
+    status();
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      window + "Up Down Select  Enter OK  Ctrl+C Exit",
+                      window + "Enter OK  Ctrl+C Exit", window + "Enter Cancel  Ctrl+C Exit",
+                      window + "Ctrl+C Exit",  // the name box: typed text
+                  }));
+}
 
 TEST_F(NewFileTest, AnEmptyListLeavesOkWithoutEffectAndCancelStillReturns) {
   RemoveFile("ALPHA.DAT");

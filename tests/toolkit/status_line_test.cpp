@@ -2,6 +2,7 @@
 // a window's own key hook), and where a cursor that cannot be hidden waits.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,14 +56,15 @@ struct Desktop {
 
 TEST(StatusLine, NamesTheKeysOfTheActiveWindowAndOfTheModeInProgress) {
   Desktop d;
-  // The focused button takes Enter too; that hint is the first to go when
-  // the row is short, but 80 columns hold it.
-  EXPECT_EQ(d.Status(),
-            " Alt+F File  Alt+H Help  Tab Next  Ctrl+F4 Close  Enter Press  Ctrl+C Exit");
+  // F9 first, the menu key no desktop terminal takes for itself. The
+  // focused button's "Enter One" is the first hint to go when the row is
+  // short, as it is at 80 columns.
+  EXPECT_EQ(d.Status(), " F9 Menu  Alt+F File  Alt+H Help  Tab Next  Ctrl+F4 Close  Ctrl+C Exit");
   // Black on light grey, the keys in the access keys' colour.
-  EXPECT_EQ(d.h.screen->CellAt(24, 3).bg, 7);
-  EXPECT_EQ(d.h.screen->CellAt(24, 3).fg, kAccessKeyColour);
-  EXPECT_EQ(d.h.screen->CellAt(24, 8).fg, 0);
+  EXPECT_EQ(d.h.screen->CellAt(24, 1).bg, 7);
+  EXPECT_EQ(d.h.screen->CellAt(24, 1).fg, kAccessKeyColour);
+  EXPECT_EQ(d.h.screen->CellAt(24, 2).fg, kAccessKeyColour);
+  EXPECT_EQ(d.h.screen->CellAt(24, 5).fg, 0);
 
   struct Step {
     const char* what;
@@ -82,10 +84,10 @@ TEST(StatusLine, NamesTheKeysOfTheActiveWindowAndOfTheModeInProgress) {
       {"a size by keyboard",
        {KeyEvent{.key = Key::Escape}, KeyEvent{.key = Key::F8, .ctrl = true}},
        " Arrows Size  Enter Keep  Esc Cancel  Ctrl+C Exit"},
-      {"the modal dialog",
+      {"the modal dialog: its button's key, named by what the button reads",
        {KeyEvent{.key = Key::Escape}, KeyEvent{.key = Key::Char, .ch = U'f', .alt = true},
         KeyEvent{.key = Key::Char, .ch = U'd'}},
-       " Enter Press  Ctrl+C Exit"},
+       " Enter OK  Ctrl+C Exit"},
   };
   for (const Step& step : steps) {
     for (const KeyEvent& key : step.keys)
@@ -101,8 +103,122 @@ TEST(StatusLine, NamesTheKeysOfTheActiveWindowAndOfTheModeInProgress) {
 }
 
 TEST(StatusLine, AShortRowDropsTheOptionalHintsThenFromTheEnd) {
-  Desktop d({25, 60});
-  EXPECT_EQ(d.Status(), " Alt+F File  Alt+H Help  Tab Next  Ctrl+F4 Close");
+  // The focused control's hint first, then Ctrl+F4 Close, then from the end.
+  const std::vector<std::pair<int, std::string>> widths = {
+      {100, " F9 Menu  Alt+F File  Alt+H Help  Tab Next  Ctrl+F4 Close  Enter One  Ctrl+C Exit"},
+      {80, " F9 Menu  Alt+F File  Alt+H Help  Tab Next  Ctrl+F4 Close  Ctrl+C Exit"},
+      {60, " F9 Menu  Alt+F File  Alt+H Help  Tab Next  Ctrl+C Exit"},
+      {40, " F9 Menu  Alt+F File  Alt+H Help"},
+  };
+  for (const auto& [cols, status] : widths) {
+    Desktop d({25, cols});
+    EXPECT_EQ(d.Status(), status) << cols;
+  }
+}
+
+TEST(StatusLine, AFileListNamesItsArrowsAndEnterWhereEnterDoesSomething) {
+  Harness h({25, 80});
+  FormTable table = Window("frmList", "List", {2, 2, 16, 40}, BorderStyle::FixedSingle);
+  table.controls = {{.kind = ControlKind::FileListBox,
+                     .name = "lstFiles",
+                     .text = "*.DAT",
+                     .rect = {1, 1, 8, 16},
+                     .tab_index = 0}};
+  bool bound = false;
+  h.Add(table, [&](Form& f) {
+    if (bound) {
+      auto& list = f.Get<FileListBox>("lstFiles");
+      list.OnDblClick = [] {};
+      list.SetEnterHint("OK");
+    }
+  });
+  h.app->ShowStatusLine(true);
+  h.app->Load("frmList").Show();
+  h.app->RunUntilIdle();
+  auto status = [&] {
+    const std::string row = h.screen->Row(24);
+    return row.substr(0, row.find_last_not_of(' ') + 1);
+  };
+  EXPECT_EQ(status(), " Ctrl+F4 Close  Up Down Select  Ctrl+C Exit");
+  h.app->Load("frmList").Unload();
+  h.app->RunUntilIdle();
+  bound = true;
+  h.app->Load("frmList").Show();
+  h.app->RunUntilIdle();
+  EXPECT_EQ(status(), " Ctrl+F4 Close  Up Down Select  Enter OK  Ctrl+C Exit");
+}
+
+// A click on "F9 Menu" or "Alt+F File" opens that menu, as the key would;
+// the other hints name keys only.
+TEST(StatusLine, AClickOnAMenusKeyNameOpensThatMenu) {
+  Desktop d;
+  auto click_on = [&](const std::string& text, int offset) {
+    const auto at = d.h.screen->Find(text);
+    ASSERT_TRUE(at.has_value()) << text;
+    ASSERT_EQ(at->first, 24) << text;
+    d.h.screen->Click(24, at->second + offset);
+    d.h.app->RunUntilIdle();
+  };
+  click_on("F9 Menu", 5);
+  EXPECT_TRUE(d.h.screen->Find(" Dialog ").has_value()) << d.h.screen->Dump();
+  EXPECT_EQ(d.Status(), " Up Down Select  Left Right Menus  Enter Choose  Esc Close  Ctrl+C Exit");
+  d.h.screen->Key(Key::Escape);
+  d.h.app->RunUntilIdle();
+  click_on("Alt+H Help", 0);
+  EXPECT_TRUE(d.h.screen->Find(" About ").has_value()) << d.h.screen->Dump();
+  d.h.screen->Key(Key::Escape);
+  d.h.app->RunUntilIdle();
+  click_on("Alt+F File", 9);
+  EXPECT_TRUE(d.h.screen->Find(" Dialog ").has_value()) << d.h.screen->Dump();
+  d.h.screen->Key(Key::Escape);
+  d.h.app->RunUntilIdle();
+  // Tab Next, Ctrl+C Exit and the gaps between hints do nothing.
+  click_on("Tab Next", 1);
+  click_on("Ctrl+C Exit", 2);
+  click_on("  Alt+H", 0);
+  EXPECT_FALSE(d.h.screen->Find(" Dialog ").has_value()) << d.h.screen->Dump();
+  EXPECT_FALSE(d.h.screen->Find(" About ").has_value()) << d.h.screen->Dump();
+  EXPECT_FALSE(d.h.app->Ended());
+  EXPECT_EQ(d.main->FocusedControl()->Name(), "cmdOne");
+  // F9 opens the menu bar and closes it again, as F10 does.
+  d.h.screen->Key(Key::F9);
+  d.h.app->RunUntilIdle();
+  EXPECT_TRUE(d.h.screen->Find(" Dialog ").has_value()) << d.h.screen->Dump();
+  d.h.screen->Key(Key::F9);
+  d.h.app->RunUntilIdle();
+  EXPECT_FALSE(d.h.screen->Find(" Dialog ").has_value()) << d.h.screen->Dump();
+  // Ctrl+F9 is still the window key Minimize (which this window has not),
+  // never the menu.
+  d.h.screen->Key(Key::F9, false, true);
+  d.h.app->RunUntilIdle();
+  EXPECT_FALSE(d.h.screen->Find(" Dialog ").has_value()) << d.h.screen->Dump();
+}
+
+// Ctrl+Z hands the terminal back to the shell from anywhere, an open menu
+// and a modal window included, and the windows go on as they were.
+TEST(EndKeyMode, CtrlZSuspendsFromAnywhere) {
+  Desktop d;
+  const KeyEvent ctrl_z{.key = Key::Char, .ch = U'z', .ctrl = true};
+  d.h.screen->Push(ctrl_z);
+  d.h.screen->Key(Key::F10);
+  d.h.screen->Push(ctrl_z);
+  d.h.screen->Then([&] { EXPECT_TRUE(d.h.screen->Find(" Dialog ").has_value()); });
+  d.h.screen->Key(Key::Enter);  // Dialog: modal
+  d.h.screen->Push(ctrl_z);
+  d.h.screen->Then([&] {
+    EXPECT_TRUE(d.h.app->IsLoaded("frmDialog"));
+    EXPECT_EQ(d.h.screen->Suspends(), 3);
+  });
+  d.h.screen->Key(Key::Enter);  // OK: no procedure, the dialog stays
+  d.h.screen->Push(KeyEvent{.key = Key::Char, .ch = U'c', .ctrl = true});
+  EXPECT_FALSE(d.h.app->RunUntilIdle());
+  EXPECT_EQ(d.h.screen->Suspends(), 3);
+  // Alt+Ctrl+Z and a plain z are other keys.
+  Desktop e;
+  e.h.screen->Push(KeyEvent{.key = Key::Char, .ch = U'z', .ctrl = true, .alt = true});
+  e.h.screen->Char(U'z');
+  EXPECT_TRUE(e.h.app->RunUntilIdle());
+  EXPECT_EQ(e.h.screen->Suspends(), 0);
 }
 
 TEST(StatusLine, WindowsStayAboveIt) {
@@ -112,7 +228,7 @@ TEST(StatusLine, WindowsStayAboveIt) {
   d.h.app->RunUntilIdle();
   EXPECT_EQ(d.main->Bounds(), (Rect{0, 0, 24, 80}));
   EXPECT_EQ(d.h.screen->Text(23, 0, 1), "\u2514");
-  EXPECT_EQ(d.h.screen->Text(24, 1, 5), "Alt+F");
+  EXPECT_EQ(d.h.screen->Text(24, 1, 7), "F9 Menu");
   // A move keeps the title row above it.
   d.main->SetState(WindowState::Normal);
   d.h.screen->Key(Key::F7, false, true);
@@ -121,7 +237,7 @@ TEST(StatusLine, WindowsStayAboveIt) {
   d.h.screen->Key(Key::Enter);
   d.h.app->RunUntilIdle();
   EXPECT_EQ(d.main->NormalBounds().top, 23);
-  EXPECT_EQ(d.h.screen->Text(24, 1, 5), "Alt+F");
+  EXPECT_EQ(d.h.screen->Text(24, 1, 7), "F9 Menu");
   // A menu that would run into it opens upwards.
   d.h.screen->Key(Key::F7, false, true);
   d.h.screen->Key(Key::Up);
@@ -193,29 +309,45 @@ TEST(FormKeysMode, TheWindowsHookComesBeforeTheFocusedControlAndAfterTheWindowKe
   EXPECT_EQ(d.main->FocusedControl()->Name(), "cmdTwo");  // Tab went on to the Tab keys
 }
 
-TEST(ParkedCursor, ATerminalThatCannotHideItsCursorShowsItOnTheFocus) {
-  for (const bool can_hide : {true, false}) {
-    Desktop d;
-    d.h.screen->SetCanHideCursor(can_hide);
-    d.h.app->Invalidate();
-    d.h.screen->Key(Key::Tab);
+// Screen readers and braille displays follow the cursor, shown or not: it
+// stands on the focus after every update, hidden where nothing is typed.
+TEST(ParkedCursor, TheHiddenCursorStandsOnTheFocusAfterEveryUpdate) {
+  Desktop d;
+  auto placed = [&](int cells) {
+    const std::optional<CursorPlace> place = d.h.screen->PlacedCursor();
+    if (!place)
+      return std::string("nowhere");
+    return std::string(place->shown ? "shown " : "hidden ") +
+           d.h.screen->Text(place->row, place->col, cells);
+  };
+  // On "One" of cmdOne, the focus at the start: client (5, 5), button
+  // (1, 1), caption row 1, "One" centred in 10 cells from its column 1.
+  EXPECT_EQ(placed(3), "hidden One");
+  EXPECT_EQ(d.h.screen->PlacedCursor()->row, 5 + 1 + 1);
+  struct Step {
+    Key key;
+    int cells;
+    std::string place;
+  };
+  const std::vector<Step> steps = {
+      {Key::Tab, 3, "hidden Two"},
+      {Key::F10, 7, "hidden  Dialog"},  // the open menu's highlighted entry
+      {Key::Right, 6, "hidden  About"},
+      {Key::Escape, 3, "hidden Two"},
+      {Key::BackTab, 3, "hidden One"},
+  };
+  for (const Step& step : steps) {
+    d.h.screen->Key(step.key);
     d.h.app->RunUntilIdle();
-    if (can_hide) {
-      EXPECT_EQ(d.h.screen->Cursor(), std::nullopt);
-      continue;
-    }
-    // On "Two" of cmdTwo: client (5, 5), button (1, 20), caption row 1,
-    // "Two" centred in 10 cells from its column 1.
-    const auto cursor = d.h.screen->Cursor();
-    ASSERT_TRUE(cursor.has_value());
-    EXPECT_EQ(d.h.screen->Text(cursor->first, cursor->second, 3), "Two");
-    // An open menu: on its highlighted entry.
-    d.h.screen->Key(Key::F10);
-    d.h.app->RunUntilIdle();
-    const auto on_menu = d.h.screen->Cursor();
-    ASSERT_TRUE(on_menu.has_value());
-    EXPECT_EQ(d.h.screen->Text(on_menu->first, on_menu->second, 7), " Dialog");
+    EXPECT_EQ(placed(step.cells), step.place) << d.h.screen->Dump();
+    EXPECT_EQ(d.h.screen->Cursor(), std::nullopt);  // no text cursor shows
   }
+  // A move in progress: on the window's top-left corner.
+  d.h.screen->Key(Key::F7, false, true);
+  d.h.app->RunUntilIdle();
+  ASSERT_TRUE(d.h.screen->PlacedCursor().has_value());
+  EXPECT_EQ(d.h.screen->PlacedCursor()->row, 3);
+  EXPECT_EQ(d.h.screen->PlacedCursor()->col, 4);
 }
 
 }  // namespace

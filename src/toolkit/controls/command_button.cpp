@@ -22,6 +22,10 @@ char32_t CommandButton::AccessKey() const {
   return ParseAccessKey(caption_).key;
 }
 
+std::vector<KeyHint> CommandButton::StatusHints() const {
+  return {KeyHint{"Enter", ParseAccessKey(caption_).text}};
+}
+
 std::pair<int, int> CommandButton::ParkCell() const {
   const int width = Bounds().width;
   const int inner_left = width >= 2 ? 1 : 0;

@@ -23,7 +23,8 @@ class CommandButton : public Control {
   bool HandleKey(const KeyEvent& key) override;
   void HandleMouse(const ControlMouse& mouse) override;
   std::pair<int, int> ParkCell() const override;  // the caption's first cell
-  std::optional<KeyHint> StatusHint() const override { return KeyHint{"Enter", "Press"}; }
+  // "Enter OK": the key, and the caption the user reads on the button.
+  std::vector<KeyHint> StatusHints() const override;
 
  private:
   std::string caption_;

@@ -189,6 +189,13 @@ void FileListBox::HandleMouse(const ControlMouse& mouse) {
     Fire(OnDblClick);
 }
 
+std::vector<KeyHint> FileListBox::StatusHints() const {
+  std::vector<KeyHint> hints{{"Up Down", "Select"}};
+  if (OnDblClick)
+    hints.push_back({"Enter", enter_hint_});
+  return hints;
+}
+
 std::pair<int, int> FileListBox::ParkCell() const {
   const int row = selected_ - top_;
   return {row >= 0 && row < VisibleRows() ? 1 + row : 1, 1};

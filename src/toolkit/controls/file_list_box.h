@@ -51,6 +51,12 @@ class FileListBox : public Control {
   bool HandleKey(const KeyEvent& key) override;
   void HandleMouse(const ControlMouse& mouse) override;
   std::pair<int, int> ParkCell() const override;  // the selected entry's row
+  // "Up Down Select", and Enter where a DblClick procedure is bound to it,
+  // named as SetEnterHint says (default "Open").
+  std::vector<KeyHint> StatusHints() const override;
+  // What the status line says Enter does in this list ("OK" where Enter
+  // does what the window's OK button does).
+  void SetEnterHint(std::string action) { enter_hint_ = std::move(action); }
 
  private:
   void Reload(platform::Site site, bool keep_selection);
@@ -70,6 +76,7 @@ class FileListBox : public Control {
   int top_ = 0;
   ScrollBar scroll_bar_;
   platform::Site site_{platform::kStartupModule, 0};
+  std::string enter_hint_ = "Open";
 };
 
 }  // namespace toolkit

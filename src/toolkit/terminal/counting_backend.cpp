@@ -54,9 +54,9 @@ void CountingBackend::Present(const CellBuffer& frame) {
   CountSince(before);
 }
 
-void CountingBackend::SetCursor(std::optional<std::pair<int, int>> row_col) {
+void CountingBackend::SetCursor(std::optional<CursorPlace> place) {
   const std::optional<std::uint64_t> before = ProcessWriteCount();
-  inner_->SetCursor(row_col);
+  inner_->SetCursor(place);
   CountSince(before);
 }
 

@@ -26,9 +26,10 @@ class CountingBackend : public Backend {
 
   Size ScreenSize() const override { return inner_->ScreenSize(); }
   void Present(const CellBuffer& frame) override;
-  void SetCursor(std::optional<std::pair<int, int>> row_col) override;
+  void SetCursor(std::optional<CursorPlace> place) override;
   std::optional<Event> WaitEvent(int timeout_ms) override { return inner_->WaitEvent(timeout_ms); }
   bool HasColours() const override { return inner_->HasColours(); }
+  void Suspend() override { inner_->Suspend(); }
   std::int64_t NowMs() const override { return inner_->NowMs(); }
   bool InputClosed() const override { return inner_->InputClosed(); }
 

@@ -18,6 +18,7 @@
 
 #include "platform/ending_signals.h"
 #include "platform/write_all.h"
+#include "toolkit/terminal/colour_model.h"
 #include "toolkit/terminal/terminal_restore.h"
 
 // Last: curses defines function-like macros with common names.
@@ -50,10 +51,6 @@ constexpr std::string_view kOurModesOff =
     "\x1b[?1006l\x1b[?1002l\x1b[?1000l"
     "\x1b[?1036l\x1b[?1036r";
 
-// The curses numbers of the DOS palette's eight base colours.
-constexpr short kDosToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                   COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-
 bool g_in_use = false;
 
 void WriteToTerminal(std::string_view bytes) {
@@ -79,6 +76,23 @@ std::string Capability(const char* name) {
     rest.remove_prefix(1);
   }
   return bytes;
+}
+
+// The entry's RGB capability, in whichever of its three forms it has.
+terminal::RgbCapability RgbOfTheEntry() {
+  char name[] = "RGB";
+  terminal::RgbCapability rgb;
+  if (tigetflag(name) > 0) {
+    rgb.form = terminal::RgbCapability::Form::Flag;
+  } else if (const int bits = tigetnum(name); bits >= 0) {
+    rgb.form = terminal::RgbCapability::Form::Number;
+    rgb.number = bits;
+  } else if (const char* text = tigetstr(name);
+             text != nullptr && text != reinterpret_cast<const char*>(-1)) {
+    rgb.form = terminal::RgbCapability::Form::Text;
+    rgb.text = text;
+  }
+  return rgb;
 }
 
 bool LocaleIsUtf8() {
@@ -282,7 +296,6 @@ void TerminalBackend::SetTerminalModes() {
   leaveok(stdscr, FALSE);
   scrollok(stdscr, FALSE);
   curs_set(0);
-  can_hide_cursor_ = !Capability("civis").empty();
   terminal::RecordUndo(Capability("cnorm"));
   terminal::RecordUndo(Capability("sgr0"));
 }
@@ -324,7 +337,7 @@ void TerminalBackend::ChooseColours() {
   const bool colours_refused = no_colour != nullptr && no_colour[0] != '\0';
   if (!colours_refused && has_colors() && start_color() == OK) {
     colours_ = true;
-    sixteen_colours_ = COLORS >= 16;
+    colour_model_ = terminal::ChooseColourModel(COLORS, RgbOfTheEntry());
   }
   // Greyed items are dim where the terminal can dim, else bold: set apart
   // from the live ones either way.
@@ -371,10 +384,6 @@ bool TerminalBackend::HasColours() const {
   return colours_;
 }
 
-bool TerminalBackend::CanHideCursor() const {
-  return can_hide_cursor_;
-}
-
 std::int64_t TerminalBackend::NowMs() const {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -386,9 +395,10 @@ short TerminalBackend::PairFor(Colour fg, Colour bg) {
   if (pair != 0 || next_pair_ >= COLOR_PAIRS || next_pair_ < 0) {
     return pair;  // pair 0 (the terminal's default) once the pairs run out
   }
-  const short curses_fg = kDosToCurses[fg & 7] + (sixteen_colours_ && fg >= 8 ? 8 : 0);
-  const short curses_bg = kDosToCurses[bg & 7] + (sixteen_colours_ && bg >= 8 ? 8 : 0);
-  if (init_pair(next_pair_, curses_fg, curses_bg) == OK) {
+  // Palette numbers, or RGB values where the entry takes those.
+  const int curses_fg = terminal::TerminalColour(colour_model_, fg);
+  const int curses_bg = terminal::TerminalColour(colour_model_, bg);
+  if (init_extended_pair(next_pair_, curses_fg, curses_bg) == OK) {
     pair = next_pair_++;
   }
   return pair;
@@ -425,7 +435,7 @@ void TerminalBackend::DrawRow(const CellBuffer& frame, int row) {
     short pair = 0;
     if (colours_) {
       pair = PairFor(cell.fg, cell.bg);
-      if (!sixteen_colours_ && cell.fg >= 8) {
+      if (terminal::BoldForBright(colour_model_, cell.fg)) {
         attributes |= A_BOLD;
       }
     }
@@ -449,7 +459,7 @@ void TerminalBackend::DrawRow(const CellBuffer& frame, int row) {
 
 void TerminalBackend::PlaceCursor() {
   if (cursor_) {
-    wmove(stdscr, cursor_->first, cursor_->second);
+    wmove(stdscr, cursor_->row, cursor_->col);
   }
 }
 
@@ -482,19 +492,20 @@ void TerminalBackend::Present(const CellBuffer& frame) {
   SendToTerminal();
 }
 
-void TerminalBackend::SetCursor(std::optional<std::pair<int, int>> row_col) {
-  if (row_col) {
+void TerminalBackend::SetCursor(std::optional<CursorPlace> place) {
+  if (place) {
     const Size screen = ScreenSize();
-    if (!(row_col->first >= 0 && row_col->second >= 0 && row_col->first < screen.rows &&
-          row_col->second < screen.cols)) {
-      row_col.reset();
+    if (!(place->row >= 0 && place->col >= 0 && place->row < screen.rows &&
+          place->col < screen.cols)) {
+      place.reset();
     }
   }
-  if (row_col == cursor_) {
+  if (place == cursor_) {
     return;
   }
-  cursor_ = row_col;
-  curs_set(cursor_ ? 1 : 0);
+  // A terminal that cannot hide its cursor (vt100) shows it where it stands.
+  curs_set(place && place->shown ? 1 : 0);
+  cursor_ = place;
   SendToTerminal();
 }
 
@@ -504,7 +515,18 @@ void TerminalBackend::DrainWakePipe() {
   }
 }
 
-void TerminalBackend::StopForTheShell() {
+void TerminalBackend::Suspend() {
+  // Where SIGTSTP was ignored when the program started, whoever started it
+  // wants no stops: the key does nothing, as the terminal's own would.
+  if (!terminal::CatchingStops()) {
+    return;
+  }
+  // The terminal is given back before anyone stops, so that the shell, once
+  // it sees the job stopped, writes its prompt to a terminal in its own state.
+  StopForTheShell(true);
+}
+
+void TerminalBackend::StopForTheShell(bool whole_group) {
   // When the shell has taken the terminal back already, the settings there
   // are its own, not ours to come back to.
   if (tcgetpgrp(STDIN_FILENO) == getpgrp()) {
@@ -521,7 +543,7 @@ void TerminalBackend::StopForTheShell() {
   endwin();
   sigprocmask(SIG_SETMASK, &before, nullptr);
 
-  terminal::StopUntilContinued();
+  terminal::StopUntilContinued(whole_group);
 
   // What the user set in the terminal meanwhile is what to give back later.
   def_shell_mode();
@@ -541,7 +563,7 @@ void TerminalBackend::HandleResize() {
   clearok(curscr, TRUE);
   last_frame_valid_ = false;
   const Size screen = ScreenSize();
-  if (cursor_ && (cursor_->first >= screen.rows || cursor_->second >= screen.cols)) {
+  if (cursor_ && (cursor_->row >= screen.rows || cursor_->col >= screen.cols)) {
     cursor_.reset();
     curs_set(0);
   }
@@ -591,7 +613,7 @@ std::optional<Event> TerminalBackend::WaitEvent(int timeout_ms) {
   for (;;) {
     if (terminal::TakeStopRequest()) {
       DrainWakePipe();
-      StopForTheShell();
+      StopForTheShell(false);
       continue;
     }
     if (terminal::TakeResizeFlag()) {

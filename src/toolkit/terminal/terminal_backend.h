@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "toolkit/backend.h"
+#include "toolkit/terminal/colour_model.h"
 #include "toolkit/terminal/input_decoder.h"
 
 namespace toolkit {
@@ -41,10 +42,10 @@ class TerminalBackend : public Backend {
 
   Size ScreenSize() const override;
   void Present(const CellBuffer& frame) override;
-  void SetCursor(std::optional<std::pair<int, int>> row_col) override;
+  void SetCursor(std::optional<CursorPlace> place) override;
   std::optional<Event> WaitEvent(int timeout_ms) override;
   bool HasColours() const override;
-  bool CanHideCursor() const override;
+  void Suspend() override;
   std::int64_t NowMs() const override;
 
  private:
@@ -65,9 +66,10 @@ class TerminalBackend : public Backend {
 
   void ReadPendingInput();
   bool WaitForInput(int timeout_ms);
-  // Gives the terminal back, stops as SIGTSTP asked, and takes the terminal
-  // again once continued.
-  void StopForTheShell();
+  // Gives the terminal back, stops as SIGTSTP asked (whole_group: with the
+  // process group, as Ctrl+Z asks), and takes the terminal again once
+  // continued.
+  void StopForTheShell(bool whole_group);
   void HandleResize();
   void DrainWakePipe();
   short PairFor(Colour fg, Colour bg);
@@ -83,12 +85,11 @@ class TerminalBackend : public Backend {
   std::map<int, KeyEvent> private_keys_;
   CellBuffer last_frame_;
   bool last_frame_valid_ = false;
-  std::optional<std::pair<int, int>> cursor_;
+  std::optional<CursorPlace> cursor_;
   bool colours_ = false;
-  bool can_hide_cursor_ = true;
   bool alternate_screen_ = false;
   unsigned dim_attribute_ = 0;  // the curses attribute of a greyed cell
-  bool sixteen_colours_ = false;
+  terminal::ColourModel colour_model_;
   short pairs_[16][16] = {};
   short next_pair_ = 1;
   int wake_pipe_[2] = {-1, -1};

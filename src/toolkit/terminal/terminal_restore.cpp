@@ -233,7 +233,11 @@ bool TakeStopRequest() {
   return true;
 }
 
-void StopUntilContinued() {
+bool CatchingStops() {
+  return g_catching_stops;
+}
+
+void StopUntilContinued(bool whole_group) {
   sigset_t stop_only;
   sigemptyset(&stop_only);
   sigaddset(&stop_only, SIGTSTP);
@@ -246,7 +250,11 @@ void StopUntilContinued() {
   sigaction(SIGTSTP, &stop, &ours);
   // Requests that came in meanwhile are this same stop; one SIGCONT ends it.
   g_stop_requested = 0;
-  raise(SIGTSTP);  // held until the mask below lets it act
+  if (whole_group) {
+    kill(0, SIGTSTP);  // the others stop at once; ours is held like raise's
+  } else {
+    raise(SIGTSTP);  // held until the mask below lets it act
+  }
   sigset_t open = before;
   sigdelset(&open, SIGTSTP);
   pthread_sigmask(SIG_SETMASK, &open, nullptr);  // stopped here until SIGCONT

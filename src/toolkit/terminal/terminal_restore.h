@@ -51,9 +51,15 @@ void ReleaseStops();
 // True once a stop was asked for since the last call; clears the request.
 bool TakeStopRequest();
 
+// True while SIGTSTP is caught (CatchStops), false where it was ignored.
+bool CatchingStops();
+
 // Stops the process as SIGTSTP's default would and returns once SIGCONT
-// has continued it. The terminal should be given back before.
-void StopUntilContinued();
+// has continued it. The terminal should be given back before. whole_group:
+// the whole process group stops, as the terminal's suspend key stops it
+// (the shell that waits for the program included, so that the shell sees the
+// job stop); otherwise only this process, which a SIGTSTP sent to it asked.
+void StopUntilContinued(bool whole_group = false);
 
 // True once SIGWINCH arrived since the last call; clears the flag.
 bool TakeResizeFlag();

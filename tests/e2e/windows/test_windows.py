@@ -42,7 +42,7 @@ CONVERT_BUTTON = (7, 42)
 CONVERT_LIST_TOP = 8                    # filConvert's top border row
 ABOUT_OK = (15, 34)
 STATUS_ROW = 24                         # the status line, outside every window
-MAIN_STATUS = "Alt+F File  Alt+H Help  Tab Next  PgUp PgDn Scroll  Ctrl+F4 Close"
+MAIN_STATUS = "F9 Menu  Alt+F File  Alt+H Help  Tab Next  PgUp PgDn Scroll  Ctrl+C Exit"
 
 # Lines of a quotation in many scripts: (text, as the terminal shows it,
 # cells). Marks share the cell of the glyph before them; the joiner between
@@ -421,13 +421,105 @@ class WindowsEndToEnd(WindowsOnScreen, unittest.TestCase):
         self.wait_for_text(MAIN_STATUS, STATUS_ROW)
         self.assertTrue(self.rows()[STATUS_ROW].startswith(" " + MAIN_STATUS), self.rows())
         for keys, status in ((["M-h"], "Up Down Select  Left Right Menus  Enter Choose  Esc Close"),
-                             (["Escape", "M-h", "a"], "Enter Press  Ctrl+C Exit"),
+                             (["Escape", "M-h", "a"], "Esc Close  Enter OK  Ctrl+C Exit"),
                              (["Enter", "C-F7"], "Arrows Move  Enter Keep  Esc Cancel")):
             self.tmux.send_keys(*keys)
             self.wait_for_text(status, STATUS_ROW)
         self.tmux.send_keys("Escape")
         self.wait_for_text(MAIN_STATUS, STATUS_ROW)
         self.tmux.send_keys("M-f", "x")
+        self.assert_ended_sanely(0)
+
+    def test_f9_and_the_status_lines_key_names_open_the_menus(self):
+        # F9 is the menu key that VTE's terminals leave to the program; the
+        # status line names it, and a click on a menu's key name opens it.
+        self.start()
+        self.wait_for_text(MAIN_STATUS, STATUS_ROW)
+        self.tmux.send_keys("F9")
+        self.wait_for_text("New Quote File")
+        self.wait_for_text("Up Down Select", STATUS_ROW)
+        self.tmux.send_keys("F9")  # closes it again, as F10 does
+        self.wait_for(lambda: "New Quote File" not in self.tmux.screen_text(), "File to close")
+        for name, item in (("F9 Menu", "New Quote File"), ("Alt+H Help", "About"),
+                           ("Alt+F File", "Convert")):
+            self.wait_for_text(MAIN_STATUS, STATUS_ROW)
+            self.click(STATUS_ROW, self.column_of(STATUS_ROW, name) + 1)
+            self.wait_for(lambda: any(item in row for row in self.rows()[QUOTE_TOP + 2:12]),
+                          "%s to open %s" % (name, item))
+            self.tmux.send_keys("Escape")
+        # Tab Next names a key only: a click there opens nothing.
+        self.wait_for_text(MAIN_STATUS, STATUS_ROW)
+        self.tmux.start_output_capture()
+        self.click(STATUS_ROW, self.column_of(STATUS_ROW, "Tab Next") + 1)
+        self.tmux.wait_output_settled()
+        self.assertNotIn("New Quote File", self.tmux.screen_text())
+        # F9 and the item's letter choose, as Alt+F does.
+        self.tmux.send_keys("F9", "x")
+        self.assert_ended_sanely(0)
+
+    def test_esc_cancels_each_dialog(self):
+        self.start()
+        self.assert_shows_a_quotation_of("DEFAULT.DAT")
+        # Choose Quote File: an entry picked, then Esc: nothing recorded.
+        self.tmux.send_keys("M-f", "n")
+        self.wait_for_text("Choose Quote File", DIALOG_TOP)
+        self.wait_for_text("Esc Cancel", STATUS_ROW)
+        self.tmux.send_keys("End")
+        row, col = NEWFILE_NAME
+        self.wait_for(lambda: self.rows()[row][col:col + 14].strip() != "", "a selection")
+        self.tmux.send_keys("Escape")
+        self.wait_for_main_window()
+        self.assert_shows_a_quotation_of("DEFAULT.DAT")
+        self.assertEqual(self.program.read("QUOTE.FIL"), b"DEFAULT.DAT\r\n")
+        # Convert to Binary: a name picked and the focus on Convert, then Esc:
+        # nothing written.
+        files = sorted(self.program.names())
+        self.tmux.send_keys("M-f", "c")
+        self.wait_for_text("Convert to Binary", DIALOG_TOP)
+        self.tmux.send_keys("Down", "Tab", "Tab", "Tab")
+        self.wait_for_text("Enter Convert", STATUS_ROW)
+        self.tmux.send_keys("Escape")
+        self.wait_for(lambda: "Convert to Binary" not in self.tmux.screen_text(),
+                      "the Convert window to close")
+        self.assertEqual(sorted(self.program.names()), files)
+        # About: Esc closes it as OK does.
+        self.tmux.send_keys("M-h", "a")
+        self.wait_for_text("Version 1.20", 7)
+        self.wait_for_text("Esc Close  Enter OK", STATUS_ROW)
+        self.tmux.send_keys("Escape")
+        self.wait_for(lambda: "Version 1.20" not in self.tmux.screen_text(), "About to close")
+        self.wait_for_text(MAIN_STATUS, STATUS_ROW)
+        self.tmux.send_keys("M-f", "x")
+        self.assert_ended_sanely(0)
+
+    def test_ctrl_z_gives_the_terminal_to_the_shell_and_fg_redraws_the_window(self):
+        self.start()
+        self.assert_shows_a_quotation_of("DEFAULT.DAT")
+        self.tmux.start_output_capture()
+        self.tmux.send_keys("Tab")  # a state to come back to: the focus on That's Enough
+        self.tmux.wait_output_settled()
+        before = self.rows()
+        for round_number in (1, 2):
+            self.tmux.send_keys("C-z")
+            # The shell has the terminal: its prompt on the normal screen, the
+            # mouse off, the cursor shown, cooked mode.
+            self.wait_for(lambda: self.tmux.pane_flags()["alternate_on"] == "0",
+                          "the normal screen")
+            self.wait_for(lambda: any("Stopped" in row for row in self.tmux.screen()),
+                          "the shell to see the job stopped")
+            flags = self.tmux.pane_flags()
+            self.assertEqual((flags["mouse_button_flag"], flags["mouse_sgr_flag"],
+                              flags["cursor_flag"]), ("0", "0", "1"), flags)
+            stopped = os.path.join(self.tmux.workdir, "stopped-%d" % round_number)
+            self.tmux.send_text("stty -a > %s; fg" % stopped)
+            self.tmux.send_keys("Enter")
+            # fg: the window whole again, as it was.
+            self.wait_for(lambda: self.rows() == before,
+                          "the window redrawn whole after fg (round %d)" % round_number)
+            with open(stopped) as f:
+                assert_cooked(self, f.read())
+            self.assertEqual(self.tmux.pane_flags()["mouse_sgr_flag"], "1")
+        self.tmux.send_keys("Enter")  # That's Enough, where the focus was left
         self.assert_ended_sanely(0)
 
     def test_ctrl_c_ends_the_program_from_any_window(self):
@@ -509,6 +601,48 @@ class WithoutATerminal(unittest.TestCase):
         self.assertEqual(result.stdout, b"")
         self.assertEqual(result.stderr.count(b"\n"), 1, result.stderr)
         self.assertTrue(result.stderr.endswith(b"\n"))
+
+
+def cell_colours(tmux):
+    """The screen as rows of (glyph, foreground, background), each colour
+    "#rrggbb" for an RGB value, "ansi N" for a palette number, or "default"."""
+    text = tmux.tmux("capture-pane", "-p", "-e", "-t", "main")
+    rows = []
+    for line in text.split("\n")[: tmux.rows]:
+        fg, bg, cells = "default", "default", []
+        for sgr, glyph in re.findall(r"\x1b\[([0-9;:]*)m|(.)", line):
+            if glyph:
+                cells.append((glyph, fg, bg))
+                continue
+            parts = [int(p or 0) for p in re.split("[;:]", sgr or "0")]
+            i = 0
+            while i < len(parts):
+                part = parts[i]
+                if part in (38, 48) and i + 1 < len(parts):
+                    if parts[i + 1] == 2:
+                        colour = "#%02x%02x%02x" % tuple(parts[i + 2:i + 5])
+                        i += 5
+                    else:
+                        colour = "ansi %d" % parts[i + 2]
+                        i += 3
+                    if part == 38:
+                        fg = colour
+                    else:
+                        bg = colour
+                    continue
+                if part == 0:
+                    fg, bg = "default", "default"
+                elif 30 <= part <= 37 or 90 <= part <= 97:
+                    fg = "ansi %d" % (part - 30 if part < 90 else part - 82)
+                elif 40 <= part <= 47 or 100 <= part <= 107:
+                    bg = "ansi %d" % (part - 40 if part < 100 else part - 92)
+                elif part == 39:
+                    fg = "default"
+                elif part == 49:
+                    bg = "default"
+                i += 1
+        rows.append(cells)
+    return rows
 
 
 def besides_the_prompt(tmux):
@@ -600,6 +734,47 @@ class TerminalTypes(unittest.TestCase):
                 tmux.send_keys("Escape", "M-f", "x")
                 self.assertEqual(tmux.wait_for_exit(), 0)
 
+    def test_direct_colour_terminals_get_the_dos_palette_as_rgb(self):
+        # Each entry takes a colour number as an RGB value, and writes it in
+        # its own form (38:2::r:g:b, 38:2:r:g:b, 38;2;r;g;b); palette numbers
+        # there would be near-black blues (#000001 to #00000f).
+        red, white, grey, dark_grey = "#aa0000", "#ffffff", "#aaaaaa", "#555555"
+        for term in ("xterm-direct", "kitty-direct", "alacritty-direct"):
+            with self.subTest(term=term):
+                _, tmux = self.start(term)
+
+                def cell(row, text, offset=0):
+                    cells = cell_colours(tmux)[row]
+                    col = "".join(c for c, _, _ in cells).index(text) + offset
+                    return cells[col]
+
+                menu_bar = QUOTE_TOP + 1
+                self.assertEqual(cell(menu_bar, "File"), ("F", red, grey))
+                self.assertEqual(cell(menu_bar, "Help"), ("H", red, grey))
+                self.assertEqual(cell(menu_bar, "File", 1), ("i", "ansi 0", grey))
+                # An open menu: its highlighted item's key in white on black,
+                # the others' in red; the open title inverted.
+                tmux.send_keys("M-f")
+                tmux.wait_for(lambda: "New Quote File" in tmux.screen_text(), what="File")
+                self.assertEqual(cell(menu_bar, "File"), ("F", white, "ansi 0"))
+                self.assertEqual(cell(menu_bar, "File", 1), ("i", grey, "ansi 0"))
+                menu = range(menu_bar + 1, menu_bar + 6)
+                self.assertEqual(cell(next(r for r in menu if "New Quote" in tmux.screen()[r]),
+                                      "New Quote"), ("N", white, "ansi 0"))
+                self.assertEqual(cell(next(r for r in menu if "Convert" in tmux.screen()[r]),
+                                      "Convert"), ("C", red, grey))
+                # Greyed: Restore in the window menu, in dark grey.
+                tmux.send_keys("Escape", "M-Space")
+                tmux.wait_for(lambda: "Restore" in tmux.screen_text(), what="the window menu")
+                row = next(r for r in range(25) if "Restore" in tmux.screen()[r])
+                self.assertEqual(cell(row, "Restore"), ("R", dark_grey, grey))
+                every = {colour for row in cell_colours(tmux) for _, fg, bg in row
+                         for colour in (fg, bg)}
+                self.assertFalse({c for c in every if re.fullmatch("#0000(0[1-9a-f])", c)},
+                                 every)
+                tmux.send_keys("Escape", "M-f", "x")
+                self.assertEqual(tmux.wait_for_exit(), 0)
+
     def test_ctrl_c_ends_the_program_on_terminals_without_an_alternate_screen(self):
         for term in ("vt100", "linux"):
             with self.subTest(term=term):
@@ -612,9 +787,12 @@ class TerminalTypes(unittest.TestCase):
                 assert_cooked(self, tmux.stty_after())
                 self.assertEqual(besides_the_prompt(tmux), [], "\n".join(tmux.screen()))
 
-    def test_on_vt100_the_cursor_waits_on_the_focused_control(self):
-        # vt100 cannot hide its cursor; where it can, the cursor is hidden.
-        for term in ("vt100", "xterm-256color"):
+    def test_the_cursor_stands_on_the_focus_on_every_terminal(self):
+        # Screen readers and braille displays follow the terminal's cursor:
+        # it stands on the focused button, the list's highlighted entry and
+        # the open menu's highlighted item, hidden where the terminal can hide
+        # it, shown on vt100, which cannot.
+        for term in ("vt100", "xterm-256color", "tmux-256color", "kitty-direct"):
             with self.subTest(term=term):
                 _, tmux = self.start(term)
 
@@ -623,19 +801,38 @@ class TerminalTypes(unittest.TestCase):
                                             "#{cursor_x} #{cursor_y} #{cursor_flag}").split()
                     return int(y), int(x), shown == "1"
 
-                if term != "vt100":
-                    tmux.wait_for(lambda: not cursor()[2], what="the cursor to be hidden")
-                    tmux.send_keys("C-c")
-                    self.assertEqual(tmux.wait_for_exit(), 0)
-                    continue
-                another = tmux.screen()[BUTTON_ROW].index("Another One...")
-                tmux.wait_for(lambda: cursor()[:2] == (BUTTON_ROW, another),
-                              what="the cursor on Another One...")
+                def wait_on(row, col, what):
+                    tmux.wait_for(lambda: cursor() == (row, col, term == "vt100"),
+                                  what="the cursor on %s, not %r" % (what, cursor()))
+
+                def column(row, text):
+                    return tmux.screen()[row].index(text)
+
+                wait_on(BUTTON_ROW, column(BUTTON_ROW, "Another One..."), "Another One...")
                 tmux.send_keys("Tab")
-                enough = tmux.screen()[BUTTON_ROW].index("That's Enough")
-                tmux.wait_for(lambda: cursor()[:2] == (BUTTON_ROW, enough),
-                              what="the cursor on That's Enough")
-                tmux.send_keys("Enter")
+                wait_on(BUTTON_ROW, column(BUTTON_ROW, "That's Enough"), "That's Enough")
+                tmux.send_keys("BTab")
+                wait_on(BUTTON_ROW, column(BUTTON_ROW, "Another One..."), "Another One...")
+                # The open menu: the highlight bar of its item, one cell before
+                # the caption.
+                tmux.send_keys("F10")
+                tmux.wait_for(lambda: "New Quote File" in tmux.screen_text(), what="File")
+                row = next(r for r in range(25) if "New Quote File" in tmux.screen()[r])
+                wait_on(row, column(row, "New Quote File") - 1, "New Quote File")
+                tmux.send_keys("Down")
+                wait_on(row + 1, column(row + 1, "Convert") - 1, "Convert")
+                # The list's highlighted entry, as the arrows move it.
+                tmux.send_keys("Up", "Enter")
+                tmux.wait_for(lambda: "Choose Quote File" in tmux.screen_text(),
+                              what="Choose Quote File")
+                list_left = DIALOG_LEFT + 1 + 19 + 1  # window frame, list column, list frame
+                for key, entry in (("Home", 0), ("Down", 1), ("Down", 2), ("Up", 1)):
+                    tmux.send_keys(key)
+                    wait_on(NEWFILE_LIST_TOP + 1 + entry, list_left, "entry %d" % entry)
+                tmux.send_keys("Tab")  # OK
+                row, col = NEWFILE_OK
+                wait_on(row, column(row, "OK"), "OK")
+                tmux.send_keys("C-c")
                 self.assertEqual(tmux.wait_for_exit(), 0)
 
     def test_types_that_cannot_place_the_cursor_are_refused_in_one_line(self):

@@ -159,7 +159,7 @@ class XtermEndToEnd(WindowsOnScreen, unittest.TestCase):
         self.wait_for_text(MAIN_STATUS, STATUS_ROW)
         self.xterm.key("alt+h", "a")
         self.wait_for_text("Version 1.20")
-        self.wait_for_text("Enter Press  Ctrl+C Exit", STATUS_ROW)
+        self.wait_for_text("Esc Close  Enter OK  Ctrl+C Exit", STATUS_ROW)
         self.xterm.key("ctrl+c")
         self.assertEqual(self.xterm.wait_for_exit(), 0)
         self.assert_terminal_sane()

@@ -47,8 +47,8 @@ class LoggingBackend : public toolkit::Backend {
     terminal_->Present(frame);
     Log("present bytes=" + std::to_string(terminal_->BytesWritten().value_or(0) - before));
   }
-  void SetCursor(std::optional<std::pair<int, int>> row_col) override {
-    terminal_->SetCursor(row_col);
+  void SetCursor(std::optional<toolkit::CursorPlace> place) override {
+    terminal_->SetCursor(place);
   }
   std::optional<toolkit::Event> WaitEvent(int timeout_ms) override {
     std::optional<toolkit::Event> event = terminal_->WaitEvent(timeout_ms);
@@ -58,6 +58,7 @@ class LoggingBackend : public toolkit::Backend {
     return event;
   }
   bool HasColours() const override { return terminal_->HasColours(); }
+  void Suspend() override { terminal_->Suspend(); }
   std::int64_t NowMs() const override { return terminal_->NowMs(); }
 
  private:
