@@ -241,7 +241,7 @@ TEST_P(CancellingAConversion, ChangesNothingOnDisk) {
     const int tabs = way == "EscInTheList" ? 0 : way == "EscInTheNameBox" ? 1 : 3;
     for (int tab = 0; tab < tabs; ++tab)
       Screen().Key(toolkit::Key::Tab);
-    Then([&] {
+    Then([this, tabs, way] {
       const char* focus = tabs == 0 ? "filConvert" : tabs == 1 ? "txtFileName" : "cmdConvert";
       EXPECT_EQ(FocusName("frmConvert"), focus) << way;
       EXPECT_EQ(TypedName(), "ZETA.DAT") << way;

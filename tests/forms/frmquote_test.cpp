@@ -402,5 +402,31 @@ TEST_F(MainWindowTest, FileExitByMouse) {
   EXPECT_FALSE(Run()) << Dump();
 }
 
+// F9 opens File where a terminal keeps Alt+F and F10 for itself, and a click
+// on a menu's key name on the status line opens that menu.
+TEST_F(MainWindowTest, F9AndTheStatusLinesKeyNamesOpenTheMenus) {
+  WriteCollection("ONE.DAT", "Sayings", {"Only this."});
+  WritePointerFile("ONE.DAT");
+  Start();
+  Screen().Key(toolkit::Key::F9);
+  Screen().Char(U'n');
+  Run();
+  ASSERT_TRUE(Shown("frmNewFile")) << Dump();
+  Screen().Key(toolkit::Key::Escape);  // Cancel: the main window again
+  Run();
+  ASSERT_TRUE(Shown("frmQuote")) << Dump();
+  ClickText("Alt+H Help", 24, 24);
+  Run();
+  ClickText("About", kQuoteTop + 2, 23);
+  Screen().Then([&] { EXPECT_TRUE(Shown("frmAbout")) << Dump(); });
+  Screen().Key(toolkit::Key::Escape);
+  Run();
+  EXPECT_FALSE(Loaded("frmAbout"));
+  ClickText("F9 Menu", 24, 24);
+  Run();
+  ClickText("Exit", kQuoteTop + 2, 23);
+  EXPECT_FALSE(Run()) << Dump();
+}
+
 }  // namespace
 }  // namespace forms_test
