@@ -126,7 +126,10 @@ class TerminalChecks(WindowsOnScreen, unittest.TestCase):
     def menu_opens_and_esc_closes_it(self, key):
         self.start()
         self.session.key(key)
-        self.wait_for_text("New Quote File")
+        # A key is answered at once; ten seconds is plenty, and keeps the
+        # checks of keys not mended yet short.
+        self.session.wait_for(lambda: "New Quote File" in self.session.screen_text(), 10.0,
+                              what="the File menu")
         self.assert_shows("menu")
         self.session.key("Escape")
         self.wait_for(lambda: "New Quote File" not in self.session.screen_text(),
