@@ -102,7 +102,8 @@ class Grid:
         grid = cls(left, top, (right - left) / cols, (bottom - top) / rows)
         # The first marker alone must be one cell: else the picture is not
         # the screen asked for (another size, something else red).
-        first = [x for x, y in zip(xs, ys) if y < top + grid.cell_height]
+        first = [x for x, y in zip(xs, ys)
+                 if y < top + grid.cell_height and x < left + 1.5 * grid.cell_width]
         if abs(max(first) + 1 - left - grid.cell_width) > 1.5:
             raise ValueError("the marker cells do not give a %d x %d grid" % (rows, cols))
         return grid
