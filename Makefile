@@ -64,8 +64,11 @@ bench:
 
 # Pictures of the four windows and the File menu, in a real xterm on a
 # private X server (xvfb, xterm, xdotool, imagemagick), for the README.
+# And one of the File menu in each X terminal the tests try (the package
+# list in scripts/install-deps brings them).
 screenshots: build
 	python3 tests/e2e/xterm/screenshots.py $(BUILD)/velmora samples docs/screenshots
+	/usr/bin/python3 tests/e2e/xterm/terminal_screenshots.py $(BUILD)/velmora samples docs/screenshots
 
 fuzz:
 	$(DEPS)
