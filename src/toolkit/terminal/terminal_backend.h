@@ -87,7 +87,8 @@ class TerminalBackend : public Backend {
   bool colours_ = false;
   bool can_hide_cursor_ = true;
   bool alternate_screen_ = false;
-  unsigned dim_attribute_ = 0;  // the curses attribute of a greyed cell
+  bool under_gnu_screen_ = false;  // an Esc may be held back there (see the nudge)
+  unsigned dim_attribute_ = 0;     // the curses attribute of a greyed cell
   bool sixteen_colours_ = false;
   short pairs_[16][16] = {};
   short next_pair_ = 1;
