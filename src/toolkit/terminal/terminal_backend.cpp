@@ -31,6 +31,15 @@ namespace {
 // for a terminal across a network, short enough that Esc feels instant.
 constexpr int kEscapeDelayMs = 25;
 
+// GNU screen (before 5.0) holds back an Esc typed while the program has the
+// mouse on until the next byte comes, to see whether a mouse report begins:
+// for ever, when no key follows. Under screen, every so long without input
+// the program asks the terminal outside screen (through screen's
+// device-control pass-through) for its status; the answer, ESC [ 0 n, is no
+// key, but it is the byte that lets a held Esc through.
+constexpr int kHeldEscapeNudgeMs = 100;
+constexpr std::string_view kStatusQueryPastScreen = "\x1bP\x1b[5n\x1b\\";
+
 // Key codes we give to the sequences a terminal entry lacks; far above the
 // codes the curses library hands out.
 constexpr int kFirstPrivateKeyCode = 0x4000;
@@ -301,6 +310,10 @@ void TerminalBackend::SetTerminalModes() {
 }
 
 void TerminalBackend::LearnKeys() {
+  // GNU screen names its session in every program it runs.
+  const char* screen_session = std::getenv("STY");
+  under_gnu_screen_ = screen_session != nullptr && screen_session[0] != '\0';
+
   // The mouse is ours, not the entry's: its kmous would make curses swallow
   // the start of our SGR reports.
   if (const std::string kmous = Capability("kmous"); !kmous.empty()) {
@@ -640,6 +653,12 @@ std::optional<Event> TerminalBackend::WaitEvent(int timeout_ms) {
         return std::nullopt;
       }
       wait_ms = static_cast<int>(left);
+    }
+    if (under_gnu_screen_ && (wait_ms < 0 || wait_ms > kHeldEscapeNudgeMs)) {
+      if (!WaitForInput(kHeldEscapeNudgeMs)) {
+        WriteToTerminal(kStatusQueryPastScreen);
+      }
+      continue;
     }
     WaitForInput(wait_ms);
   }

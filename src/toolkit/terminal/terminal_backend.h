@@ -88,7 +88,8 @@ class TerminalBackend : public Backend {
   std::optional<CursorPlace> cursor_;
   bool colours_ = false;
   bool alternate_screen_ = false;
-  unsigned dim_attribute_ = 0;  // the curses attribute of a greyed cell
+  bool under_gnu_screen_ = false;  // an Esc may be held back there (see the nudge)
+  unsigned dim_attribute_ = 0;     // the curses attribute of a greyed cell
   terminal::ColourModel colour_model_;
   short pairs_[16][16] = {};
   short next_pair_ = 1;

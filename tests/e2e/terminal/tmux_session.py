@@ -76,7 +76,9 @@ class TmuxSession(TerminalSession):
         return self
 
     def start(self):
-        shell_env = ["-e", "PS1=$ ", "-e", "LANG=C.UTF-8", "-e", "LC_ALL=C.UTF-8"]
+        # STY empty: the programs are not in the GNU screen that may run the
+        # tests, whose session the server would pass on.
+        shell_env = ["-e", "PS1=$ ", "-e", "LANG=C.UTF-8", "-e", "LC_ALL=C.UTF-8", "-e", "STY="]
         for name, value in self.env.items():
             shell_env += ["-e", "%s=%s" % (name, value)]
         self.tmux(

@@ -12,6 +12,7 @@ import subprocess
 import sys
 import shutil
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "terminal"))
@@ -589,6 +590,40 @@ class WindowsEndToEnd(WindowsOnScreen, unittest.TestCase):
                       self.tmux.screen_text())
         self.tmux.send_keys("q")
         self.assert_ended_sanely(255)
+
+
+class InGnuScreen(unittest.TestCase):
+    """The windows in GNU screen, itself in tmux. Screen holds an Esc back
+    while the program has the mouse on, until the next byte comes."""
+
+    def test_one_esc_closes_the_menu(self):
+        screen = shutil.which("screen")
+        self.assertIsNotNone(screen, "GNU screen is missing (apt-get install screen)")
+        program = program_directory()
+        self.addCleanup(program.remove)
+        program.write("QUOTE.FIL", b"DEFAULT.DAT\r\n")
+        tmux = TmuxSession(term="tmux-256color", rows=25, cols=80)
+        tmux.start()
+        self.addCleanup(tmux.close)
+        # A screen session outlives its terminal, detached: it goes by name.
+        session = os.path.basename(tmux.workdir)
+        self.addCleanup(subprocess.run, [screen, "-S", session, "-X", "quit"],
+                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        tmux.run_in_shell([screen, "-S", session, "-c", "/dev/null", "-q",
+                           "sh", "-c", 'cd / && exec "$0"', program.file("velmora")])
+        tmux.wait_for(lambda: "Another One..." in tmux.screen_text(), what="the main window")
+        for _ in range(2):  # twice: the second time after a first Esc went through
+            tmux.send_keys("F10")
+            tmux.wait_for(lambda: "New Quote File" in tmux.screen_text(), what="the File menu")
+            sent = time.monotonic()
+            tmux.send_keys("Escape")  # and no key after it
+            tmux.wait_for(lambda: "New Quote File" not in tmux.screen_text(),
+                          what="one Esc to close the menu")
+            print("\n[GNU screen] one Esc closed the menu %.2f s after it was sent"
+                  % (time.monotonic() - sent), file=sys.stderr)
+        tmux.send_keys("M-f", "x")
+        self.assertEqual(tmux.wait_for_exit(), 0)
+        assert_cooked(self, tmux.stty_after())
 
 
 class WithoutATerminal(unittest.TestCase):

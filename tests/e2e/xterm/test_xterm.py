@@ -240,7 +240,7 @@ class XtermEndToEnd(WindowsOnScreen, unittest.TestCase):
         self.assert_terminal_sane()
         self.assert_alt_sends_afterwards(b"\xc3\xa6")
 
-    def test_alt_keys_work_in_gnu_screen_in_a_stock_xterm(self):
+    def test_alt_keys_and_esc_work_in_gnu_screen_in_a_stock_xterm(self):
         # GNU screen keeps the request for an ESC prefix to itself, and passes
         # Alt+h on as the stock xterm sends it: U+00E8, which is Alt+h where
         # no text box has the focus.
@@ -257,6 +257,12 @@ class XtermEndToEnd(WindowsOnScreen, unittest.TestCase):
         self.wait_for_text("Version 1.20")
         self.xterm.key("Return")
         self.wait_for(lambda: "Version 1.20" not in self.xterm.screen_text(), "About to close")
+        # One Esc, with no key after it, closes a menu there too.
+        self.xterm.key("F10")
+        self.wait_for_text("New Quote File")
+        self.xterm.key("Escape")
+        self.wait_for(lambda: "New Quote File" not in self.xterm.screen_text(),
+                      "one Esc to close the menu")
         self.xterm.key("alt+f", "x")
         self.assertEqual(self.xterm.wait_for_exit(), 0)
 

@@ -53,7 +53,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "key Alt+F"},
         ByteCase{U"\x1b ", "key Alt+Space"}, ByteCase{U"\x1b\t", "key Alt+Tab"},
         ByteCase{U"\x1b\x1b", "key Escape | key Escape"}, ByteCase{U"\x1b[", "key Alt+["},
-        ByteCase{U"\x1bO", "key Alt+O"}, ByteCase{U"\x1bOx", "key Alt+O | key x"},
+        // An Esc that GNU screen held back, let through by a status answer.
+        ByteCase{U"\x1b\x1b[0n", "key Escape"}, ByteCase{U"\x1bO", "key Alt+O"},
+        ByteCase{U"\x1bOx", "key Alt+O | key x"},
         // xterm's modified keys, as screen-256color's entry does not know them.
         ByteCase{U"\x1b[1;5S", "key Ctrl+F4"}, ByteCase{U"\x1b[21;5~", "key Ctrl+F10"},
         ByteCase{U"\x1b[15;5~", "key Ctrl+F5"}, ByteCase{U"\x1b[1;5A", "key Ctrl+Up"},
@@ -229,6 +231,21 @@ TEST(InputDecoder, EscapeBeforeADecodedKeyMakesItAlt) {
   EXPECT_EQ(DescribeEvent(*event), "key Alt+Left");
   EXPECT_EQ(std::get<KeyEvent>(*event).time_ms, 2);
   EXPECT_FALSE(decoder.Pending());
+}
+
+// A lone Esc waits for what may follow it; when nothing does, the caller's
+// flush after the Escape delay makes it the Escape key.
+TEST(InputDecoder, ALoneEscapeIsTheEscapeKeyOnceFlushed) {
+  InputDecoder decoder;
+  decoder.FeedChar(U'\x1b', 10);
+  EXPECT_TRUE(decoder.Pending());
+  EXPECT_FALSE(decoder.HasEvents());
+  decoder.Flush(35);
+  EXPECT_FALSE(decoder.Pending());
+  std::optional<Event> event = decoder.Next();
+  ASSERT_TRUE(event.has_value());
+  EXPECT_EQ(DescribeEvent(*event), "key Escape");
+  EXPECT_EQ(std::get<KeyEvent>(*event).time_ms, 35);
 }
 
 TEST(InputDecoder, WaitsForTheRestOfASequence) {
