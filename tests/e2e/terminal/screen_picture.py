@@ -61,6 +61,11 @@ class Picture:
         i = (y * self.width + x) * 3
         return tuple(self.pixels[i:i + 3])
 
+    def holds(self, grid, rows, cols):
+        """True when every cell of a rows x cols grid lies inside the picture."""
+        x1, y1 = grid.box(rows - 1, cols - 1)[2:]
+        return x1 <= self.width and y1 <= self.height
+
     def block(self, x0, y0, x1, y1):
         """The pixels of a rectangle, row by row, as lists of (r, g, b)."""
         rows = []

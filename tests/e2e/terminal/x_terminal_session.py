@@ -284,7 +284,13 @@ class XTerminalSession(TerminalSession):
 
     def picture_faults(self, region=None):
         self.model.update()
-        return compare(self.model, self.picture(), self.grid, region)
+        picture = self.picture()
+        rows, cols = self.model.size
+        if not picture.holds(self.grid, rows, cols):
+            # Taken while the window was still being sized to the screen the
+            # program draws: it does not yet hold every cell, so not yet.
+            return ["the picture does not yet hold %d x %d cells" % (rows, cols)]
+        return compare(self.model, picture, self.grid, region)
 
     def assert_picture_agrees(self, region=None, timeout=None, keep=None):
         """Waits until the window's picture shows what the program drew and
