@@ -17,17 +17,25 @@ constexpr platform::Site kOutOfMemory{platform::kStartupModule, 0x0001};
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A full pipe or the file-size limit must come back as an error to report,
-  // and no other signal may end the program with a temporary file left.
-  platform::IgnoreSignalsThatBecomeErrors();
-  platform::InstallCleanupOnEndingSignals();
   try {
     const std::span<const char* const> arguments(argv + 1, argc > 1 ? argc - 1 : 0);
     const std::string text = startup::PrepareCommandLine(arguments);
     if (startup::ChooseRunMode(text) == startup::RunMode::FileOutput) {
+      // The file-size limit must come back as an error to report; this mode
+      // writes to no pipe but its failure report, which sees to SIGPIPE.
+      // quote.out's temporary file has a name only while the ending signals
+      // are held; what else needs a handler (a temporary file with a name
+      // where the file system makes none without, the settings of the
+      // failure report's key wait) installs the handlers itself.
+      platform::IgnoreFileSizeSignal();
       startup::WriteQuoteFile();
       return 0;
     }
+    // A full pipe or the file-size limit must come back as an error to
+    // report. The windows' handlers, installed later, chain to these, so
+    // that no signal ends the program with a temporary file left.
+    platform::IgnoreSignalsThatBecomeErrors();
+    platform::InstallCleanupOnEndingSignals();
     return forms::RunWindowedMode();
   } catch (const platform::Failure& failure) {
     platform::ReportFatalAndExit(failure);
