@@ -108,9 +108,17 @@ std::optional<std::string> FirstListedFile(const std::string& path, Site site) {
     });
     return first;
   }
-  const auto found = FindIgnoringCase(path, site);
-  if (!found || !IsRegularFile(*found)) {
-    return std::nullopt;
+  // A plain file under the name as given answers in one call; only a name
+  // that is not there (or names something else) is looked for entry by
+  // entry without regard to case.
+  std::optional<std::string> found;
+  if (IsRegularFile(path)) {
+    found = path;
+  } else {
+    found = FindIgnoringCase(path, site);
+    if (!found || !IsRegularFile(*found)) {
+      return std::nullopt;
+    }
   }
   const std::string_view name = SplitAtLastSlash(*found).name;
   if (name.empty() || name[0] == '.') {

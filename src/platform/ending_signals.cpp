@@ -20,7 +20,9 @@ struct PendingTemporary {
   std::atomic<bool> recorded{false};  // path complete and the file there
 };
 
-PendingTemporary g_pending[kMaxPendingTemporaries];
+// Constant-initialised, so that no code touches the pages of the paths at
+// the start: a run that records nothing never faults them in.
+constinit PendingTemporary g_pending[kMaxPendingTemporaries];
 
 struct SavedTerminal {
   int fd = -1;
@@ -28,7 +30,7 @@ struct SavedTerminal {
   std::atomic<bool> saved{false};
 };
 
-SavedTerminal g_terminal;
+constinit SavedTerminal g_terminal;
 
 struct sigaction g_previous[NSIG];
 
@@ -77,6 +79,13 @@ void OnEndingSignal(int signal_number) {
   ::raise(signal_number);
 }
 
+void Ignore(int signal_number) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(signal_number, &ignore, nullptr);
+}
+
 }  // namespace
 
 std::span<const int> EndingSignals() {
@@ -84,25 +93,38 @@ std::span<const int> EndingSignals() {
 }
 
 void IgnoreSignalsThatBecomeErrors() {
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  ::sigaction(SIGPIPE, &ignore, nullptr);
-  ::sigaction(SIGXFSZ, &ignore, nullptr);
+  IgnoreBrokenPipeSignal();
+  IgnoreFileSizeSignal();
+}
+
+void IgnoreFileSizeSignal() {
+  Ignore(SIGXFSZ);
+}
+
+void IgnoreBrokenPipeSignal() {
+  Ignore(SIGPIPE);
 }
 
 void InstallCleanupOnEndingSignals() {
+  static std::atomic<bool> installed{false};
+  if (installed.exchange(true)) {
+    return;
+  }
+  // Each handler is set and the one before it read back in one call. Held
+  // meanwhile, no signal finds a handler whose predecessor is not noted yet,
+  // and one that was ignored and came in the moment ours stood is dropped
+  // when the ignoring is put back.
+  EndingSignalsHeld held;
+  struct sigaction action {};
+  action.sa_handler = OnEndingSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART | SA_ONSTACK;
   for (const int signal_number : Signals()) {
-    struct sigaction previous {};
-    if (::sigaction(signal_number, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) {
-      continue;  // e.g. SIGHUP under nohup: the user asked us to live on
+    if (::sigaction(signal_number, &action, &g_previous[signal_number]) == 0 &&
+        g_previous[signal_number].sa_handler == SIG_IGN) {
+      // e.g. SIGHUP under nohup: the user asked us to live on
+      ::sigaction(signal_number, &g_previous[signal_number], nullptr);
     }
-    g_previous[signal_number] = previous;
-    struct sigaction action {};
-    action.sa_handler = OnEndingSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART | SA_ONSTACK;
-    ::sigaction(signal_number, &action, nullptr);
   }
 }
 
@@ -124,6 +146,7 @@ int RecordPendingTemporary(const char* path) {
   if (length >= PATH_MAX) {
     return -1;
   }
+  InstallCleanupOnEndingSignals();
   for (int slot = 0; slot < kMaxPendingTemporaries; ++slot) {
     if (!g_pending[slot].in_use.exchange(true)) {
       std::memcpy(g_pending[slot].path, path, length + 1);
@@ -151,6 +174,7 @@ void RemovePendingTemporariesNow() {
 }
 
 void RememberTerminalSettings(int fd, const termios& settings) {
+  InstallCleanupOnEndingSignals();
   g_terminal.saved.store(false);
   g_terminal.fd = fd;
   g_terminal.settings = settings;

@@ -21,11 +21,20 @@ std::span<const int> EndingSignals();
 // program reports, instead of a death by signal.
 void IgnoreSignalsThatBecomeErrors();
 
+// Each of the two alone: a run that writes to no pipe unless it fails (the
+// file-output mode) ignores SIGXFSZ from the start, and the failure report
+// ignores SIGPIPE before it writes.
+void IgnoreFileSizeSignal();
+void IgnoreBrokenPipeSignal();
+
 // Installs, for every ending signal, a handler that removes the pending
 // temporary files and puts back remembered terminal settings, then lets the
-// signal do what it did before (its default action, or a sanitizer's report).
-// A signal that is ignored stays ignored. Handlers installed later may chain
-// to these.
+// signal do what it did before (its default action, a sanitizer's report, or
+// a handler installed earlier). A signal that is ignored stays ignored.
+// Handlers installed later may chain to these. Only the first call installs:
+// recording a temporary file or terminal settings makes that call, so a run
+// that has neither (the file-output mode, whose temporary file has no name
+// while a signal can strike) spends no system call on them.
 void InstallCleanupOnEndingSignals();
 
 // Blocks every ending signal for the life of the object, so that none
@@ -45,9 +54,10 @@ class EndingSignalsHeld {
 // still removed by its owner, only not by a signal.
 inline constexpr int kMaxPendingTemporaries = 4;
 
-// Records `path` as a temporary file to remove if a signal ends the program;
-// returns its slot, or -1 when every slot is taken or the path is too long.
-// Call with the ending signals held, right after the file was created.
+// Records `path` as a temporary file to remove if a signal ends the program,
+// installing the handlers that do it if they are not there yet; returns its
+// slot, or -1 when every slot is taken or the path is too long. Call with the
+// ending signals held, right after the file was created.
 int RecordPendingTemporary(const char* path);
 
 // Forgets the slot (the file took its final name or was removed). -1 is ignored.
@@ -56,7 +66,8 @@ void ForgetPendingTemporary(int slot);
 // Removes every pending temporary file. Async-signal-safe.
 void RemovePendingTemporariesNow();
 
-// Terminal settings that a signal handler puts back on `fd`, until forgotten.
+// Terminal settings that a signal handler puts back on `fd`, until forgotten
+// (the handlers installed first if they are not there yet).
 void RememberTerminalSettings(int fd, const termios& settings);
 void ForgetTerminalSettings();
 

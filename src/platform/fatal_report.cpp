@@ -46,7 +46,9 @@ bool SomeoneToPressAKey() {
 
 void ReportFatalAndExit(const Failure& failure) {
   const std::string report = FormatReport(failure);
-  // A write that fails has nowhere left to report to; the exit goes on.
+  // A write that fails has nowhere left to report to; the exit goes on, and
+  // a closed pipe must not end it by a signal instead of the exit code.
+  IgnoreBrokenPipeSignal();
   WriteAll(STDERR_FILENO, report);
   if (SomeoneToPressAKey()) {
     WriteAll(STDERR_FILENO, kPressAnyKey);

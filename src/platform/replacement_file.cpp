@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -22,6 +24,9 @@ namespace platform {
 namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
+// The smallest buffer, for a file whose size is told beforehand: a line of
+// quote.out needs no 64 KiB, whose allocation would grow the heap.
+constexpr std::size_t kSmallBufferSize = 4096;
 
 mode_t ModeForNewFile() {
   const mode_t mask = ::umask(0);
@@ -33,21 +38,28 @@ mode_t ModeForNewFile() {
 // set-group-ID or sticky bit, and only when it is the running user's own file
 // and not a link: whatever someone else planted at the name (a set-user-ID
 // program, a world-writable file, a link to either) must not lend its mode
-// to a file this program writes, perhaps as root.
-mode_t ModeForReplacement(const std::string& target) {
-  struct stat info;
-  if (::lstat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()) {
-    return info.st_mode & 0777;
-  }
-  return ModeForNewFile();
+// to a file this program writes, perhaps as root. `entry` is the target's
+// own entry (lstat), null when there is none.
+bool IsOwnPlainFile(const struct stat* entry) {
+  // The user the program runs as, from what the system handed it at the
+  // start (neither program ever changes it): no system call to ask.
+  const auto user = static_cast<uid_t>(::getauxval(AT_EUID));
+  return entry != nullptr && S_ISREG(entry->st_mode) && entry->st_uid == user;
 }
 
-// A file without a name in `directory`: if the program is killed before the
-// new file is complete, the system frees it and nothing is left behind. -1
-// with errno set when the system cannot make one there.
-int OpenAnonymousFile(const std::string& directory) {
+// True when the user may not write the existing file at `path`, whose
+// status (followed through links) is `info`.
+bool IsReadOnly(const std::string& path, const struct stat& info) {
+  return ::access(path.c_str(), W_OK) != 0 || (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+// A file without a name in `directory`, made with `mode` as the umask allows:
+// if the program is killed before the new file is complete, the system frees
+// it and nothing is left behind. -1 with errno set when the system cannot
+// make one there.
+int OpenAnonymousFile(const std::string& directory, mode_t mode) {
   return ::open(directory.empty() ? "." : directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
-                0600);
+                mode);
 }
 
 // The errors by which a file system says it makes no files without a name.
@@ -72,7 +84,13 @@ bool LinkAnonymousFile(int fd, const std::string& prefix, std::string& temporary
   const std::string proc_path = "/proc/self/fd/" + std::to_string(fd);
   unsigned long long seed =
       static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-  seed ^= static_cast<unsigned long long>(::getpid()) << 32;
+  // The kernel's 16 random bytes for this process, which two runs started
+  // in the same nanosecond do not share; no system call to ask for them.
+  if (const auto* random = reinterpret_cast<const unsigned char*>(::getauxval(AT_RANDOM))) {
+    unsigned long long bytes = 0;
+    std::memcpy(&bytes, random, sizeof bytes);
+    seed ^= bytes;
+  }
   for (int attempt = 0; attempt < 100; ++attempt) {
     static constexpr char kLetters[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -136,28 +154,47 @@ bool IsReadOnlyFile(const std::string& path) {
   if (::stat(path.c_str(), &info) != 0) {
     return false;
   }
-  return ::access(path.c_str(), W_OK) != 0 || (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  return IsReadOnly(path, info);
 }
 
 ReplacementFile::ReplacementFile(const std::string& target_path, Site site, Durability durability,
                                  ReplacementRules rules)
-    : target_(rules.exact_name ? target_path : PathForCreation(target_path, site)),
-      site_(site),
-      durability_(durability) {
+    : site_(site), durability_(durability) {
+  // The target's entry, looked at once: whether it is there under the name
+  // given (then no entry of another case is looked for), what it is, whose
+  // it is and its mode. A link is followed for what it names.
+  struct stat entry {};
+  bool has_entry = ::lstat(target_path.c_str(), &entry) == 0;
+  if (has_entry || rules.exact_name) {
+    target_ = target_path;
+  } else {
+    target_ = PathForCreation(target_path, site);
+    has_entry = target_ != target_path && ::lstat(target_.c_str(), &entry) == 0;
+  }
   const std::string directory = DirectoryPart(target_);
   if (InReadOnlyDataDirectory(directory)) {
     throw Failure(msg::kAccessError, site_);
   }
-  struct stat info;
-  if (::stat(target_.c_str(), &info) == 0) {
-    if (!S_ISREG(info.st_mode) || IsReadOnlyFile(target_)) {
-      throw Failure(msg::kAccessError, site_);
-    }
+  struct stat followed = entry;
+  bool exists = has_entry;
+  if (has_entry && S_ISLNK(entry.st_mode)) {
+    exists = ::stat(target_.c_str(), &followed) == 0;
   }
-  mode_ = ModeForReplacement(target_);
-  fd_ = OpenAnonymousFile(directory);
+  if (exists && (!S_ISREG(followed.st_mode) || IsReadOnly(target_, followed))) {
+    throw Failure(msg::kAccessError, site_);
+  }
+  const bool replacing_own = IsOwnPlainFile(has_entry ? &entry : nullptr);
+  mode_ = replacing_own ? entry.st_mode & 0777 : ModeForNewFile();
+  // A file of the user's own is replaced by one made with its mode, which
+  // then needs no change of mode unless the umask took bits away: a change
+  // of mode costs a journal transaction, some 3 % of a pick from a binary
+  // collection. A new file is made as before, readable by the user alone
+  // until it is whole, and given its mode then.
+  fd_ = OpenAnonymousFile(directory, replacing_own ? mode_ : 0600);
   if (fd_ >= 0) {
     anonymous_ = true;
+    struct stat made;
+    mode_set_ = replacing_own && ::fstat(fd_, &made) == 0 && (made.st_mode & 07777) == mode_;
   } else if (AnonymousFilesUnsupported(errno)) {
     // Where there are no files without a name, a hidden one beside the
     // target, recorded so that a signal that ends the program removes it.
@@ -180,7 +217,6 @@ ReplacementFile::ReplacementFile(const std::string& target_path, Site site, Dura
       ThrowForErrno(error, target_, site_);
     }
   }
-  buffer_ = MakePageBuffer(kBufferSize);
 }
 
 ReplacementFile::~ReplacementFile() {
@@ -195,9 +231,16 @@ ReplacementFile::~ReplacementFile() {
 
 void ReplacementFile::Write(const void* data, std::size_t size) {
   const char* bytes = static_cast<const char*>(data);
-  if (buffered_ + size > kBufferSize) {
+  if (!buffer_) {
+    // Made at the first write, sized to the file when Reserve() told it.
+    if (buffer_size_ == 0) {
+      buffer_size_ = kBufferSize;
+    }
+    buffer_ = MakePageBuffer(buffer_size_);
+  }
+  if (buffered_ + size > buffer_size_) {
     Flush();
-    if (size >= kBufferSize) {
+    if (size >= buffer_size_) {
       buffered_ = 0;
       if (!WriteAll(fd_, std::string_view(bytes, size))) {
         ThrowForErrno(errno, target_, site_);
@@ -210,6 +253,10 @@ void ReplacementFile::Write(const void* data, std::size_t size) {
 }
 
 void ReplacementFile::Reserve(std::uint64_t size) {
+  if (!buffer_) {
+    buffer_size_ = size < kBufferSize ? std::max(kSmallBufferSize, static_cast<std::size_t>(size))
+                                      : kBufferSize;
+  }
 #if defined(__linux__)
   // Room that is set aside beforehand is no delayed allocation, which ext4
   // would otherwise carry out, and start writing, when the finished file is
@@ -233,7 +280,7 @@ void ReplacementFile::WriteAt(std::uint64_t offset, std::string_view bytes) {
 }
 
 void ReplacementFile::Flush() {
-  if (!WriteAll(fd_, std::string_view(buffer_.get(), buffered_))) {
+  if (buffered_ > 0 && !WriteAll(fd_, std::string_view(buffer_.get(), buffered_))) {
     ThrowForErrno(errno, target_, site_);
   }
   buffered_ = 0;
@@ -258,7 +305,7 @@ void ReplacementFile::Commit() {
     committed_ = true;
     return;
   }
-  if (::fchmod(fd_, mode_) != 0) {
+  if (!mode_set_ && ::fchmod(fd_, mode_) != 0) {
     ThrowForErrno(errno, target_, site_);
   }
   if (durability_ == Durability::Unsynced) {
@@ -287,19 +334,27 @@ void ReplacementFile::Commit() {
 }
 
 void ReplacementFile::RenameOverTarget() {
-  if (anonymous_) {
-    if (!LinkAnonymousFile(fd_, DirectoryPart(target_), temporary_)) {
-      ThrowForErrno(errno, target_, site_);
-    }
-    pending_slot_ = RecordPendingTemporary(temporary_.c_str());
+  // A file without a name gets one only here, with the ending signals held
+  // by the caller until it has taken the target's: no signal finds it under
+  // that name, so no handler need know it, and a failure removes it before
+  // the signals are let through.
+  if (anonymous_ && !LinkAnonymousFile(fd_, DirectoryPart(target_), temporary_)) {
+    ThrowForErrno(errno, target_, site_);
   }
+  const auto fail = [&](int error) {
+    if (anonymous_) {
+      ::unlink(temporary_.c_str());
+      temporary_.clear();
+    }
+    ThrowForErrno(error, target_, site_);
+  };
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) {
-    ThrowForErrno(errno, target_, site_);
+    fail(errno);
   }
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-    ThrowForErrno(errno, target_, site_);
+    fail(errno);
   }
   committed_ = true;
   ForgetPendingTemporary(pending_slot_);

@@ -67,8 +67,9 @@ class ReplacementFile {
   void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
 
   // Sets aside room for `size` bytes at once, where the file system can, so
-  // that it need not find it write by write. Only a hint: the file still holds
-  // exactly what is written, and where room is short the writes report it.
+  // that it need not find it write by write, and sizes the write buffer to
+  // them. Only a hint: the file still holds exactly what is written, and
+  // where room is short the writes report it.
   // An unsynced file sets nothing aside: room set aside is no delayed
   // allocation, and ext4 writes out a file renamed over another only when
   // its room is still to be found.
@@ -99,8 +100,10 @@ class ReplacementFile {
   bool in_place_ = false;   // fd_ is the target itself, rewritten from the start
   int pending_slot_ = -1;   // where a signal finds temporary_ to remove it
   mode_t mode_ = 0;
+  bool mode_set_ = false;  // fd_ was made with mode_ and needs no fchmod
   bool committed_ = false;
-  PageBuffer buffer_;
+  PageBuffer buffer_;  // made at the first write
+  std::size_t buffer_size_ = 0;
   std::size_t buffered_ = 0;
 };
 

@@ -58,6 +58,24 @@ TextReader::TextReader(const std::string& path, Site site, std::size_t buffer_si
   }
 }
 
+TextReader::TextReader(int fd, std::string path, std::size_t buffer_size)
+    : path_(std::move(path)), fd_(fd), buffer_size_(buffer_size > 0 ? buffer_size : 1) {
+  if (spare.buffer && spare.size == buffer_size_) {
+    buffer_ = std::move(spare.buffer);
+  } else {
+    buffer_ = MakePageBuffer(buffer_size_);
+  }
+}
+
+std::unique_ptr<TextReader> TextReader::OpenIfPlainFile(const std::string& path,
+                                                        std::size_t buffer_size) {
+  const int fd = OpenPlainFileForReading(path);
+  if (fd < 0) {
+    return nullptr;
+  }
+  return std::unique_ptr<TextReader>(new TextReader(fd, path, buffer_size));
+}
+
 TextReader::~TextReader() {
   if (fd_ >= 0) {
     ::close(fd_);

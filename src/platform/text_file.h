@@ -45,6 +45,11 @@ class TextReader {
   // Opens `path` (matched without regard to case) or fails at `site`. Tests
   // give a small buffer to put line ends at every place a fill can leave them.
   TextReader(const std::string& path, Site site, std::size_t buffer_size = kDefaultBufferSize);
+  // The reader of `path` when a plain file opens under that very name; null
+  // otherwise, with errno set, for a caller that looks further itself. Spares
+  // the caller a look at the file before it opens it.
+  static std::unique_ptr<TextReader> OpenIfPlainFile(const std::string& path,
+                                                     std::size_t buffer_size = kDefaultBufferSize);
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
   ~TextReader();
@@ -76,6 +81,7 @@ class TextReader {
   std::optional<FileIdentity> Identity() const;
 
  private:
+  TextReader(int fd, std::string path, std::size_t buffer_size);
   template <bool kKeep>
   std::size_t ScanLine(Site site);
   std::uint64_t SkipPlainLinesInBuffer(std::uint64_t count, Site site);

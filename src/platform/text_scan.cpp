@@ -556,6 +556,12 @@ std::size_t FindNulOrEndOfFileMark(ScanWidth width, const char* data, std::size_
 }
 
 std::size_t FindNulOrEndOfFileMark(const char* data, std::size_t size) {
+  // A few bytes (the pointer file's one line) are looked at before the
+  // processor is asked what it has: in a virtual machine each question costs
+  // some 5 us, more than the bytes take, and a binary pick asks nothing else.
+  if (size <= kChunk) {
+    return FindNulOrMarkPortable(data, size);
+  }
   return FindNulOrEndOfFileMark(BestWidth(), data, size);
 }
 

@@ -1,7 +1,11 @@
 #include "quotes/quote_source.h"
 
+#include <cerrno>
+#include <memory>
+
 #include "platform/directory_listing.h"
 #include "platform/names.h"
+#include "platform/os_error.h"
 #include "platform/program_path.h"
 #include "platform/text_file.h"
 #include "quotes/collection.h"
@@ -39,18 +43,32 @@ bool LeavesDirectory(std::string_view name) {
 }  // namespace
 
 std::optional<std::string> ActiveQuoteFileName(const std::string& directory) {
-  if (!platform::FirstListedFile(directory + kPointerFileName, kListPointerFile)) {
-    return std::nullopt;
-  }
+  const std::string path = directory + kPointerFileName;
   std::string name;
   {
     // Closed before any quote file is opened.
     // A name is short: a page of buffer spares a pick from a binary
     // collection the mapping of the readers' large one.
     constexpr std::size_t kPointerFileBuffer = 4096;
-    platform::TextReader pointer_file(directory + kPointerFileName, kOpenPointerFile,
-                                      kPointerFileBuffer);
-    name = pointer_file.ReadLine(kReadPointerFile);
+    // A plain file under the name as spelt is the one the listing finds
+    // (the name is no hidden one), so the open tells what the look would.
+    // Otherwise the look comes first, as ever: where it finds the file, an
+    // open that failed for any reason but a missing name fails as the
+    // reader's own first open of that name would have.
+    std::unique_ptr<platform::TextReader> pointer_file =
+        platform::TextReader::OpenIfPlainFile(path, kPointerFileBuffer);
+    if (!pointer_file) {
+      const int error = errno;
+      if (!platform::FirstListedFile(path, kListPointerFile)) {
+        return std::nullopt;
+      }
+      if (error != ENOENT) {
+        platform::ThrowForErrno(error, path, kOpenPointerFile);
+      }
+      pointer_file =
+          std::make_unique<platform::TextReader>(path, kOpenPointerFile, kPointerFileBuffer);
+    }
+    name = pointer_file->ReadLine(kReadPointerFile);
   }
   // A name that leaves the directory counts as missing, so DEFAULT.DAT is read.
   if (LeavesDirectory(name) || !platform::FirstListedFile(directory + name, kListQuoteFile)) {

@@ -31,25 +31,37 @@ void Print(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A full pipe or the file-size limit must come back as an error to report,
-  // and no other signal may end the program with a temporary file left.
-  platform::IgnoreSignalsThatBecomeErrors();
-  platform::InstallCleanupOnEndingSignals();
   try {
     const std::span<const char* const> arguments(argv + 1, argc > 1 ? argc - 1 : 0);
-    switch (startup::ChooseRunMode(arguments)) {
+    const startup::RunMode mode = startup::ChooseRunMode(arguments);
+    switch (mode) {
       case startup::RunMode::FileOutput:
+        // The file-size limit must come back as an error to report; this
+        // mode writes to no pipe but its failure report, which sees to
+        // SIGPIPE. quote.out's temporary file has a name only while the
+        // ending signals are held; what else needs a handler (a temporary
+        // file with a name where the file system makes none without, the
+        // settings of the failure report's key wait) installs the handlers
+        // itself.
+        platform::IgnoreFileSizeSignal();
         startup::WriteQuoteFile();
         return 0;
       case startup::RunMode::Usage:
-        Print(startup::UsageText());
-        return 0;
       case startup::RunMode::Version:
-        Print(startup::VersionText());
+        // A closed pipe comes back as an error to report.
+        platform::IgnoreSignalsThatBecomeErrors();
+        Print(startup::ChooseRunMode(arguments) == startup::RunMode::Usage
+                  ? startup::UsageText()
+                  : startup::VersionText());
         return 0;
       case startup::RunMode::Windowed:
         break;
     }
+    // A full pipe or the file-size limit must come back as an error to
+    // report. The windows' handlers, installed later, chain to these, so
+    // that no signal ends the program with a temporary file left.
+    platform::IgnoreSignalsThatBecomeErrors();
+    platform::InstallCleanupOnEndingSignals();
     return forms::RunWindowedMode();
   } catch (const platform::Failure& failure) {
     platform::ReportFatalAndExit(failure);

@@ -124,13 +124,27 @@ TEST_F(ChangingFiles, TextCollectionReplacedBetweenCountAndPickGivesALineOfTheNe
       {reachable.begin() + 1, reachable.end()}, 20);
 }
 
+// Under a name in another case than the program spells it, the pointer file
+// is found by the listing before it is opened: its third open, after two of
+// the name as spelt (the first try, and the reader's own first try).
 TEST_F(ChangingFiles, PointerFileRemovedBetweenListingAndOpenEndsFileNotFound) {
+  prepare_ = [&] {
+    dir_.Write("quote.fil", "SAYINGS.DAT\r\n");
+    dir_.Write("SAYINGS.DAT", TextOf(Numbered("Sayings", 3, "Saying")));
+  };
+  ExpectQuoteOutRun(WithChange(dir_.FileOutputRun(), "QUOTE.FIL", 3, "remove"), {"File not found"},
+                    {}, 1);
+}
+
+// Under the name as spelt, the open is the look: a pointer file gone before
+// it was never there.
+TEST_F(ChangingFiles, PointerFileRemovedBeforeItsOpenIsNoPointerFile) {
   prepare_ = [&] {
     dir_.Write("QUOTE.FIL", "SAYINGS.DAT\r\n");
     dir_.Write("SAYINGS.DAT", TextOf(Numbered("Sayings", 3, "Saying")));
   };
-  ExpectQuoteOutRun(WithChange(dir_.FileOutputRun(), "QUOTE.FIL", 1, "remove"), {"File not found"},
-                    {}, 1);
+  ExpectQuoteOutRun(WithChange(dir_.FileOutputRun(), "QUOTE.FIL", 1, "remove"), {},
+                    {"No Quote File! Choose 'File' then 'New Quote File' to continue."}, 1);
 }
 
 TEST_F(ChangingFiles, CollectionRemovedBetweenListingAndOpenEndsFileNotFound) {

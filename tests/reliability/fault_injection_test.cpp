@@ -7,6 +7,8 @@
 // its whole work. The sync of the directory comes after the rename: failing
 // it gives the report with the new file in place.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -188,6 +190,11 @@ class FaultInjection : public ::testing::TestWithParam<FaultPlan> {
     options.env_set["VELMORA_FAULT_ERRNO"] = std::to_string(GetParam().error);
     options.env_set["VELMORA_FAULT_TALLY"] = tally_;
     options.env_set["ASAN_OPTIONS"] = "verify_asan_link_order=0";
+    if (GetParam().points == std::string(kModeChanges)) {
+      // A file of the user's own is replaced by one made with its mode, which
+      // is set again only where the umask took bits away: so it does here.
+      options.umask = 077;
+    }
     return RunProcess(options);
   }
 
@@ -331,6 +338,47 @@ std::vector<FaultPlan> ListingPlans() {
       {"QuoteOutMixedCase_ListingAccessDenied", QuoteOutMixedCaseJob, kListings, EACCES,
        "Path/File access error", Expect::Report},
   };
+}
+
+// A replaced quote.out of the user's own keeps its mode, and is given it by a
+// change of mode only where the umask took bits from the new file: the change
+// counted by the preload alone (libfiu's own preload hands O_TMPFILE no mode).
+TEST(ModeOfAReplacedFile, IsChangedOnlyWhereTheUmaskTookBitsAway) {
+  if (kFailNthCall.empty())
+    GTEST_SKIP() << "libfiu is not installed (apt-get install fiu-utils libfiu-dev)";
+  char pattern[] = "/tmp/velmora-tally-XXXXXX";
+  const int fd = mkstemp(pattern);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  const std::string tally = pattern;
+  struct Case {
+    int umask;
+    mode_t mode;
+    long changes;
+  };
+  for (const Case c :
+       {Case{022, 0644, 0}, Case{077, 0644, 1}, Case{022, 0666, 1}, Case{0, 0600, 0}}) {
+    SCOPED_TRACE("umask " + std::to_string(c.umask) + ", quote.out mode " + std::to_string(c.mode));
+    const Job job = QuoteOutJob();
+    TempProgramDirectory dir(kPreloadableProgram);
+    job.prepare(dir);
+    ASSERT_EQ(::chmod(dir.File(job.target).c_str(), c.mode), 0);
+    testing_support::ProcessOptions options = job.command(dir);
+    Preload(options, {kFailNthCall});
+    options.env_set["VELMORA_FAULT_POINTS"] = kModeChanges;
+    options.env_set["VELMORA_FAULT_NTH"] = "0";
+    options.env_set["VELMORA_FAULT_TALLY"] = tally;
+    options.env_set["ASAN_OPTIONS"] = "verify_asan_link_order=0";
+    options.umask = c.umask;
+    const ProcessResult result = RunProcess(options);
+    ASSERT_EQ(Describe(result), "exit 0") << result.err;
+    EXPECT_EQ(job.good_results.count(dir.Read(job.target)), 1u);
+    struct stat info;
+    ASSERT_EQ(::stat(dir.File(job.target).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.mode);
+    EXPECT_EQ(std::strtol(testing_support::ReadBytes(tally).c_str(), nullptr, 10), c.changes);
+  }
+  std::remove(tally.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, FaultInjection, ::testing::ValuesIn(Plans()),

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -81,6 +82,8 @@ ProcessResult RunProcess(const ProcessOptions& options) {
       rlimit limit{options.file_size_limit, options.file_size_limit};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (options.umask >= 0)
+      ::umask(static_cast<mode_t>(options.umask));
     if (options.group_id >= 0 &&
         (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(options.group_id)) != 0))
       _exit(126);

@@ -39,6 +39,8 @@ struct ProcessOptions {
   // A user and group to run the child as; -1 keeps the caller's.
   long user_id = -1;
   long group_id = -1;
+  // The child's umask; -1 keeps the caller's.
+  int umask = -1;
 };
 
 ProcessResult RunProcess(const ProcessOptions& options);
