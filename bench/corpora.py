@@ -7,10 +7,14 @@ Writes into OUT_DIR:
   cookies.dat        a Velmora text collection: a title line, then every cookie
                      as one quotation per CR LF line; the cookie's own line
                      breaks stay inside the line as bare LF
+  cookies-25m.dat    the same title, the cookies repeated to about 25 MB
   cookies-100m.dat   the same title, the cookies repeated to about 100 MB
+  cookies-32k.dat    the same title and 32,766 quotations, the cookies over
+                     again from the first: the most a binary collection holds
   cookies-1g.dat     (only with --huge) the cookies repeated to about 1 GB
   fortune/cookies    the same cookies in fortune's own format ("%" lines)
   fortune/cookies-100m  those repeated like cookies-100m.dat
+  fortune/cookies-32k   the quotations of cookies-32k.dat
 A summary line per file goes to standard output.
 """
 
@@ -19,6 +23,9 @@ import sys
 
 TITLE = b"Debian fortune cookies (benchmark corpus)"
 MB = 1000 * 1000
+# The quotations a binary collection holds at most: 32,767 entries, the title
+# one of them.
+MOST_QUOTATIONS = 32766
 
 
 def read_cookies(fortune_dir):
@@ -83,12 +90,23 @@ def main():
 
     path = os.path.join(out_dir, "cookies.dat")
     report(path, len(cookies), write_repeated(path, head, body, 0))
+    path = os.path.join(out_dir, "cookies-25m.dat")
+    report(path, len(cookies), write_repeated(path, head, body, 25 * MB))
     path = os.path.join(out_dir, "cookies-100m.dat")
     report(path, len(cookies), write_repeated(path, head, body, 100 * MB))
+    most = [cookies[i % len(cookies)] for i in range(MOST_QUOTATIONS)]
+    path = os.path.join(out_dir, "cookies-32k.dat")
+    with open(path, "wb") as f:
+        f.write(head + b"".join(c + b"\r\n" for c in most))
+    report(path, len(most))
     path = os.path.join(out_dir, "fortune", "cookies")
     report(path, len(cookies), write_repeated(path, b"", fortune_body, 0))
     path = os.path.join(out_dir, "fortune", "cookies-100m")
     report(path, len(cookies), write_repeated(path, b"", fortune_body, 100 * MB))
+    path = os.path.join(out_dir, "fortune", "cookies-32k")
+    with open(path, "wb") as f:
+        f.write(b"".join(c + b"\n%\n" for c in most))
+    report(path, len(most))
 
 
 if __name__ == "__main__":

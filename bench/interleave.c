@@ -4,13 +4,17 @@
  * next's, so a drift of the machine's speed over a few seconds lands on one
  * command of a ratio and not the other; here it lands on all of them.
  *
- *   interleave WARMUP RUNS JSON COMMAND...
+ *   interleave [-o FILE] [-i] WARMUP RUNS JSON COMMAND...
  *
  * Each COMMAND is split at spaces and started without a shell, its standard
- * output and error going to /dev/null, as `hyperfine -N` does. JSON is
- * written in the shape of hyperfine's export (results: command, mean, median,
- * min, max, user, system, times; seconds), so the report reads both alike.
- * A command that fails ends the timing with exit 1. */
+ * output and error going to /dev/null, as `hyperfine -N` does; with -o its
+ * standard output goes to FILE instead, emptied for every run, for a command
+ * that does less when it sees /dev/null (`grep -c` stops at the first match).
+ * JSON is written in the shape of hyperfine's export (results: command, mean,
+ * median, min, max, user, system, times; seconds), so the report reads both
+ * alike. A command that fails ends the timing with exit 1; with -i an exit
+ * code other than 0 counts as a run (a check that reports problems), and
+ * only a death by signal ends it. */
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdio.h>
@@ -40,6 +44,9 @@ static void Split(struct Command* c, const char* text) {
   c->text = text;
 }
 
+static const char* g_output = "/dev/null";
+static int g_any_exit_code = 0;
+
 static double Seconds(const struct timeval* t) {
   return (double)t->tv_sec + (double)t->tv_usec / 1e6;
 }
@@ -48,7 +55,7 @@ static double Seconds(const struct timeval* t) {
 static double Run(struct Command* c) {
   posix_spawn_file_actions_t files;
   posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&files, 1, g_output, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
   struct timespec start, end;
   pid_t pid;
@@ -59,7 +66,8 @@ static double Run(struct Command* c) {
     fprintf(stderr, "interleave: cannot start %s\n", c->text);
     exit(1);
   }
-  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
+      (WEXITSTATUS(status) != 0 && !g_any_exit_code)) {
     fprintf(stderr, "interleave: %s failed\n", c->text);
     exit(1);
   }
@@ -87,8 +95,21 @@ static void JsonString(FILE* out, const char* s) {
 }
 
 int main(int argc, char** argv) {
+  while (argc > 1 && argv[1][0] == '-') {
+    if (strcmp(argv[1], "-o") == 0 && argc > 2) {
+      g_output = argv[2];
+      argv += 2;
+      argc -= 2;
+    } else if (strcmp(argv[1], "-i") == 0) {
+      g_any_exit_code = 1;
+      argv += 1;
+      argc -= 1;
+    } else {
+      break;
+    }
+  }
   if (argc < 5) {
-    fprintf(stderr, "usage: interleave WARMUP RUNS JSON COMMAND...\n");
+    fprintf(stderr, "usage: interleave [-o FILE] [-i] WARMUP RUNS JSON COMMAND...\n");
     return 2;
   }
   const int warmup = atoi(argv[1]);

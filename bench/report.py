@@ -104,6 +104,13 @@ def main():
         for line in f:
             label, kib = line.rstrip("\n").split("\t")
             memory.append((label, int(kib)))
+    syscalls = []
+    syscalls_path = os.path.join(results, "syscalls.tsv")
+    if os.path.exists(syscalls_path):
+        with open(syscalls_path) as f:
+            for line in f:
+                label, count = line.rstrip("\n").split("\t")
+                syscalls.append((label, int(count) if count else None))
     windowed = None
     windowed_path = os.path.join(results, "windowed.json")
     if os.path.exists(windowed_path):
@@ -151,9 +158,16 @@ def main():
         "pick-text-1g": "One pick from the 1 GB text collection (few runs)",
         "tool-import": ("Every Debian cookie file into one binary collection: "
                         "`velmora-tool import -o` and `convert`, against `strfile` on each file"),
+        "pick-binary-32k-interleaved": ("One pick from a binary collection of 32,767 entries, "
+                                        "the most it holds, run by run in turn"),
+        "check": ("`velmora-tool check` of the 2.5 MB text collection beside the line counts "
+                  "of `grep -c`, awk and `wc -l`, run by run in turn (output to a file)"),
+        "check-25m": "The same over the 25 MB text collection",
+        "check-100m": "The same over the 100 MB text collection",
     }
-    order = ["pick-binary", "pick-binary-interleaved", "quote-out", "pick-text-small",
-             "pick-text-100m", "pick-text-1g", "convert", "convert-fresh", "tool-import"]
+    order = ["pick-binary", "pick-binary-interleaved", "pick-binary-32k-interleaved", "quote-out",
+             "pick-text-small", "pick-text-100m", "pick-text-1g", "convert", "convert-fresh",
+             "tool-import", "check", "check-25m", "check-100m"]
     titles["convert"] = "Indexing the 2.5 MB collection, over the previous run's output"
     titles["convert-fresh"] = "Indexing the 2.5 MB collection, outputs removed before each run"
     for name in sorted(groups, key=lambda g: order.index(g) if g in order else len(order)):
@@ -173,6 +187,12 @@ def main():
                 f"{ms(statistics.median(times))} | {ms(times[-1])} | {ms(user)} | {ms(system)} | "
                 + ", ".join(ms(row["median"]) for row in rows) + " |"
             )
+
+    if syscalls:
+        out.append("\n## System calls of one run (`strace -f -c`, execve and exit included)\n")
+        out.append("| command | system calls |\n| --- | ---: |")
+        for label, count in syscalls:
+            out.append(f"| `{label}` | {count if count is not None else 'not counted'} |")
 
     out.append("\n## Peak memory (`/usr/bin/time -v`, largest of five runs)\n")
     out.append("| command | max RSS KiB | MB |\n| --- | ---: | ---: |")
@@ -207,6 +227,24 @@ def main():
     for group, suffix in (("pick-binary", ""), ("pick-binary-interleaved", ", run by run")):
         for what, mine, peer, limit, limit_text in binary_targets:
             ratio_target(what + suffix, group, mine, peer, limit, limit_text)
+    ratio_target("`velmora /F`, binary, 32,767 entries, vs `floor_pick`, run by run",
+                 "pick-binary-32k-interleaved", "bin-32k/velmora /F", "floor-32k/floor_pick", 1.05,
+                 "<= 1.05")
+    ratio_target("`velmora /F`, binary, 32,767 entries, vs `fortune`, run by run",
+                 "pick-binary-32k-interleaved", "bin-32k/velmora /F", "fortune/cookies-32k", 1 / 4,
+                 "<= 0.25")
+    counted = dict(syscalls)
+    for mine, floor in (("bin-small/velmora /F", "floor/floor_pick"),
+                        ("bin-32k/velmora /F", "floor/floor_pick")):
+        what = f"system calls of `{mine}` beside `{floor}`'s"
+        if counted.get(mine) is None or counted.get(floor) is None:
+            targets.append((what, "within 10", "not measured", "no"))
+        else:
+            more = counted[mine] - counted[floor]
+            targets.append((what, "within 10", f"{counted[mine]} vs {counted[floor]} ({more:+d})",
+                            "yes" if more <= 10 else "**no**"))
+    ratio_target("`velmora-tool check`, 100 MB text, vs `wc -l`, run by run", "check-100m",
+                 "velmora-tool check cookies-100m.dat", "wc -l cookies-100m.dat", 2, "<= 2")
     ratio_target("`velmora-tool pick --short` vs a plain pick, binary", "pick-binary",
                  "bin-small/velmora-tool pick --short", "bin-small/velmora-tool pick", 1.3,
                  "<= 1.3")
@@ -247,7 +285,15 @@ def main():
             ("`velmora-dynamic /F`, 100 MB text, vs `wc -l`", "pick-text-100m",
              "text-100m-dynamic/velmora /F", "wc -l"),
             ("`velmora /F`, 100 MB text, vs `cat`", "pick-text-100m", "text-100m/velmora /F",
-             "cat cookies-100m.dat")):
+             "cat cookies-100m.dat"),
+            ("`floor_pick`, 32,767 entries, vs `/bin/true`, run by run",
+             "pick-binary-32k-interleaved", "floor-32k/floor_pick", "/bin/true"),
+            ("`velmora /F`, 32,767 entries, vs `/bin/true`, run by run",
+             "pick-binary-32k-interleaved", "bin-32k/velmora /F", "/bin/true")) + tuple(
+            (f"`velmora-tool check`, {size_name} text, vs `{peer}`, run by run",
+             "check" + size, f"velmora-tool check cookies{size}.dat", f"{peer} cookies{size}.dat")
+            for size, size_name in (("", "2.5 MB"), ("-25m", "25 MB"), ("-100m", "100 MB"))
+            for peer in ("grep -c ^", "awk END{print(NR)}", "wc -l")):
         a = find(groups.get(group, []), mine)
         b = find(groups.get(group, []), peer)
         if a and b and len(a) == len(b):

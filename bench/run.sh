@@ -7,7 +7,9 @@
 # floor_pick, a static C program that does only what a binary pick must.
 # velmora-tool, linked as velmora is, is timed in the same groups: its pick
 # beside /F, fortune and /bin/true, its import and convert of every Debian
-# cookie file beside strfile on the same files.
+# cookie file beside strfile on the same files, its check of a text
+# collection beside `grep -c`, awk and `wc -l` on the same file. /F's system
+# calls are counted beside floor_pick's and /bin/true's (strace).
 #
 # Knobs (environment): BENCH_BUILD (build directory, default build-bench),
 # BENCH_BUILD_TYPE (RelWithDebInfo, what `make` builds; Release measured the
@@ -58,6 +60,7 @@ if [[ ! -f $stamp || $here/corpora.py -nt $stamp ]]; then
   python3 "$here/corpora.py" "$fortune_data" "$work" | tee "$work/corpora.txt" >&2
   strfile -s "$work/fortune/cookies"
   strfile -s "$work/fortune/cookies-100m"
+  strfile -s "$work/fortune/cookies-32k"
   touch "$stamp"
 fi
 
@@ -73,13 +76,18 @@ program_dir() { # case collection-file name-in-dir [program]
 }
 
 log "converting the small collection with Velmora's converter"
-rm -f "$work/cookies.bin"
+rm -f "$work/cookies.bin" "$work/cookies-32k.bin"
 "$convert_tool" "$work/cookies.dat" "$work/cookies.bin"
+"$convert_tool" "$work/cookies-32k.dat" "$work/cookies-32k.bin"
 
 program_dir bin-small "$work/cookies.bin" COOKIES.BIN
 program_dir bin-small-dynamic "$work/cookies.bin" COOKIES.BIN "$velmora_dynamic"
 program_dir floor "$work/cookies.bin" COOKIES.BIN "$floor_pick"
 mv "$work/floor/velmora" "$work/floor/floor_pick"
+# The most a binary collection holds, 32,767 entries, for /F and the floor.
+program_dir bin-32k "$work/cookies-32k.bin" COOKIES.BIN
+program_dir floor-32k "$work/cookies-32k.bin" COOKIES.BIN "$floor_pick"
+mv "$work/floor-32k/velmora" "$work/floor-32k/floor_pick"
 program_dir quote-out-unsynced "$work/cookies.bin" COOKIES.BIN
 program_dir quote-out-synced "$work/cookies.bin" COOKIES.BIN
 program_dir text-small "$work/cookies.dat" COOKIES.DAT
@@ -96,8 +104,11 @@ check_pick() { # case [program and arguments]
   "${command[@]}"
   python3 "$here/check_pick.py" "$work/cookies.dat" "$work/$1/quote.out"
 }
-for c in bin-small bin-small-dynamic text-small text-100m text-100m-dynamic; do check_pick "$c"; done
+for c in bin-small bin-small-dynamic bin-32k text-small text-100m text-100m-dynamic; do
+  check_pick "$c"
+done
 check_pick floor "$work/floor/floor_pick"
+check_pick floor-32k "$work/floor-32k/floor_pick"
 check_pick quote-out-unsynced "$quote_out" unsynced "$work/quote-out-unsynced"
 check_pick quote-out-synced "$quote_out" synced "$work/quote-out-synced"
 
@@ -183,6 +194,34 @@ interleave_group pick-binary-interleaved 20 "$fast_runs" \
   "floor/floor_pick" \
   "$fortune fortune/cookies" \
   "/bin/true"
+# The most entries a binary collection holds, /F beside the floor alone, the
+# one writer of quote.out besides it.
+interleave_group pick-binary-32k-interleaved 20 "$fast_runs" \
+  "bin-32k/velmora /F" \
+  "floor-32k/floor_pick" \
+  "$fortune fortune/cookies-32k" \
+  "/bin/true"
+# velmora-tool check beside the line counts of grep, awk and wc on the same
+# text collection, run by run. Standard output goes to a file: `grep -c`
+# stops at the first match when it sees /dev/null. The larger collections
+# hold more lines than a binary collection stores, which check reports (exit
+# 1) after reading the whole file, as it reads every file.
+check_output=$results/check-output.txt
+for size in "" -25m -100m; do
+  case $size in
+    "") check_runs=$fast_runs ;;
+    -25m) check_runs=$((slow_runs * 3)) ;;
+    *) check_runs=$slow_runs ;;
+  esac
+  for ((round = 1; round <= rounds; round++)); do
+    log "timing: check$size, round $round of $rounds ($check_runs runs, run by run)"
+    "$interleave" -o "$check_output" -i 2 "$check_runs" "$results/check$size.round$round.json" \
+      "$velmora_tool check cookies$size.dat" \
+      "grep -c ^ cookies$size.dat" \
+      "awk END{print(NR)} cookies$size.dat" \
+      "wc -l cookies$size.dat"
+  done
+done
 # /F's pick with quote.out as it ships and synced (fsync of the file, rename,
 # fsync of the directory), by the file-output mode's own code in a front end
 # that chooses; the shipped program beside them shows the front end is /F.
@@ -219,12 +258,13 @@ cat /proc/loadavg >"$results/load-after.txt"
 
 # --- peak memory ----------------------------------------------------------------
 memory=$results/memory.tsv
-# The largest resident set of five runs, in KiB.
+# The largest resident set of five runs, in KiB; an exit code other than 0
+# is a check's finding, not a failure of the run.
 peak_rss() {
   local label=$1 max=0 kb i
   shift
   for i in 1 2 3 4 5; do
-    /usr/bin/time -v -o "$results/time.txt" "$@" >/dev/null 2>&1
+    /usr/bin/time -v -o "$results/time.txt" "$@" >"$results/peak-output.txt" 2>&1 || true
     kb=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$results/time.txt")
     ((kb > max)) && max=$kb
   done
@@ -246,6 +286,29 @@ peak_rss "text-small/velmora /F" text-small/velmora /F
 peak_rss "text-100m/velmora /F" text-100m/velmora /F
 peak_rss "text-100m-dynamic/velmora /F" text-100m-dynamic/velmora /F
 peak_rss "velmora_bench_convert cookies.dat" "$convert_tool" cookies.dat convert/COOKIES.BIN
+for size in "" -25m -100m; do
+  peak_rss "velmora-tool check cookies$size.dat" "$velmora_tool" check "cookies$size.dat"
+  peak_rss "grep -c ^ cookies$size.dat" grep -c ^ "cookies$size.dat"
+  peak_rss "awk END{print(NR)} cookies$size.dat" awk 'END{print(NR)}' "cookies$size.dat"
+  peak_rss "wc -l cookies$size.dat" wc -l "cookies$size.dat"
+done
+
+# --- system calls -------------------------------------------------------------------
+# Every system call of one run, execve and exit included (strace -f -c), in
+# the program directories the timings used.
+syscalls=$results/syscalls.tsv
+count_syscalls() { # label command...
+  strace -f -c -o "$results/strace.txt" "${@:2}" >/dev/null 2>&1
+  printf '%s\t%s\n' "$1" "$(awk '$NF == "total" {print $4}' "$results/strace.txt")" >>"$syscalls"
+}
+log "system calls"
+: >"$syscalls"
+count_syscalls "bin-small/velmora /F" bin-small/velmora /F
+count_syscalls "bin-32k/velmora /F" bin-32k/velmora /F
+count_syscalls "floor/floor_pick" floor/floor_pick
+count_syscalls "/bin/true" /bin/true
+count_syscalls "bin-small/velmora-tool pick" bin-small/velmora-tool pick
+count_syscalls "text-small/velmora /F" text-small/velmora /F
 
 if [[ ${BENCH_SKIP_HUGE:-0} != 1 ]]; then
   log "1 GB collection: build, pick, delete"
