@@ -42,7 +42,9 @@ SubcommandRun DeclareFind(CLI::App& command) {
     std::string collection;
   };
   auto p = std::make_shared<Parsed>();
-  command.add_option("REGEX", p->options.expression, "an extended regular expression")->required();
+  command.add_option("REGEX", p->options.expression, "an extended regular expression")
+      ->required()
+      ->check(Matchable());
   command.add_option("COLLECTION", p->collection, "search only this collection");
   command.add_flag("-i,--ignore-case", p->options.ignore_case, "match without regard to case");
   AddShowOptions(command, p->options.show);

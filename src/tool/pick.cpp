@@ -161,7 +161,8 @@ SubcommandRun DeclarePick(CLI::App& command) {
   command.add_flag("--long{160}", p->long_length, "only quotations of more than N bytes (160)")
       ->option_text("[=N]")
       ->check(NumberFrom(0, kMostBytes));
-  command.add_option("--match", p->match, "only quotations that match the extended regex");
+  command.add_option("--match", p->match, "only quotations that match the extended regex")
+      ->check(Matchable());
   command.add_flag("-i,--ignore-case", p->ignore_case, "--match without regard to case");
   command.add_flag("--all", p->options.all, "pick among the quotations of every collection");
   command

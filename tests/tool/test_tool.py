@@ -15,11 +15,13 @@ import os
 import pwd
 import random
 import re
+import resource
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e", "terminal"))
@@ -83,12 +85,12 @@ class Program:
         with open(self.path(name), "rb") as f:
             return f.read()
 
-    def run(self, *args, env=None, cwd=None, tool="velmora-tool"):
+    def run(self, *args, env=None, cwd=None, tool="velmora-tool", preexec=None):
         environment = {k: v for k, v in os.environ.items() if k != "VELMORA_HOME"}
         environment.update(env or {})
         done = subprocess.run([os.path.join(self.dir, tool)] + list(args),
                               cwd=cwd or self.elsewhere, env=environment, stdin=subprocess.DEVNULL,
-                              capture_output=True, timeout=120)
+                              capture_output=True, timeout=120, preexec_fn=preexec)
         return done.returncode, done.stdout, done.stderr
 
 
@@ -97,6 +99,20 @@ def subcommands(program):
     rc, out, _ = program.run("--help")
     section = out.decode().split("\nSubcommands:\n", 1)[1]
     return [line.split()[0] for line in section.splitlines() if line.startswith("  ")]
+
+def sanitized():
+    """True for a tool built with AddressSanitizer, which a limit on the
+    address space breaks."""
+    with open(TOOL, "rb") as f:
+        return b"AddressSanitizer" in f.read()
+
+
+def address_space_at_most(megabytes):
+    """A limit for a child that keeps a regression from taking the machine's
+    memory; none under the sanitizer."""
+    if sanitized():
+        return None
+    return lambda: resource.setrlimit(resource.RLIMIT_AS, (megabytes << 20,) * 2)
 
 
 class ToolTest(unittest.TestCase):
@@ -420,6 +436,54 @@ class Filters(ToolTest):
                     self.assertFails(result, 1, "L.DAT")
                 else:
                     self.assertEqual(result, expected)
+
+
+class HostilePatterns(ToolTest):
+    # Each crashed regcomp (stack overflow), ran for minutes or took
+    # gigabytes; now each is a usage error of one line, before any matching.
+    REFUSED = [
+        ("(" * 15000 + "a" + ")" * 15000, "too long for the matcher"),
+        ("a" + "*" * 100000, "too long for the matcher"),
+        ("a" + "*" * 10000, "too long for the matcher"),
+        ("(" * 101 + "a" + ")" * 101, "nests groups too deep"),
+        ("a" + "*" * 11, "stacks repetitions too deep"),
+        ("a" + "+" * 25, "stacks repetitions too deep"),
+        ("(a?){32767}", "copied out"),
+        ("(){32767}", "choices and repeats"),
+        ("(a{300}){300}", "copied out"),
+        ("\\b" * 50, "anchors in a row"),
+        ("(\\b)*" * 16, "anchors in a row"),
+        ("(a??{20}){1,}", "more than 2 seconds to compile"),
+        ("(){2,200}{1,}()", "more than 2 seconds to compile"),
+    ]
+
+    def setUp(self):
+        super().setUp()
+        self.p.write("A.DAT", crlf([b"A", b"aaa", b"(()) and \\b"]))
+
+    def test_patterns_the_matcher_cannot_take_are_usage_errors(self):
+        for pattern, reason in self.REFUSED:
+            for args, option in ((("find", pattern), "REGEX"),
+                                 (("pick", "A.DAT", "--match", pattern), "--match")):
+                with self.subTest(pattern=pattern[:40], command=args[0]):
+                    out, err = self.assertFails(
+                        self.p.run(*args, preexec=address_space_at_most(2048)), 2, reason)
+                    self.assertEqual(out, b"")
+                    first = err.decode().splitlines()[0]
+                    self.assertTrue(first.startswith("velmora-tool: %s " % option), first)
+                    self.assertLess(len(first), 150)
+
+    def test_patterns_within_the_bounds_still_match(self):
+        for pattern, found in (("a{3}", True), ("a{32767}", False), ("(" * 100 + "a)" + ")" * 99,
+                               True), ("(a*)\\1", True), ("\\(\\(", True), ("a" + "*" * 10, True),
+                               ("\\b" * 12 + "and", True), ("x(", None)):
+            with self.subTest(pattern=pattern[:40]):
+                rc, out, err = self.p.run("find", pattern)
+                if found is None:  # regcomp's own refusal, as before
+                    self.assertEqual(rc, 1, err)
+                    self.assertIn(b"unmatched (", err.lower())
+                else:
+                    self.assertEqual(rc, 0 if found else 1, err)
 
 
 class PickAndFileOutput(ToolTest):

@@ -22,6 +22,7 @@
 #include "tool/filter.h"
 #include "tool/import.h"
 #include "tool/output.h"
+#include "tool/pattern_bounds.h"
 #include "tool/pick.h"
 #include "tool/progress_bar.h"
 
@@ -382,6 +383,94 @@ TEST(ProgressBar, NothingBeforeTheDelayNorOffATerminal) {
   EXPECT_EQ(size, 0u);
   std::free(buffer);
 }
+
+struct BoundCase {
+  const char* name;
+  std::string pattern;
+  const char* refusal;  // a part of the reason, or nullptr: taken
+};
+
+class PatternBoundsTest : public ::testing::TestWithParam<BoundCase> {};
+
+TEST_P(PatternBoundsTest, RefusesWhatTheMatcherCannotTake) {
+  const std::string why = WhyPastBounds(GetParam().pattern);
+  if (GetParam().refusal == nullptr) {
+    EXPECT_EQ(why, "");
+  } else {
+    EXPECT_NE(why.find(GetParam().refusal), std::string::npos) << why;
+  }
+}
+
+std::string Times(const std::string& piece, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) {
+    out += piece;
+  }
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PatternBoundsTest,
+    ::testing::Values(
+        BoundCase{"Plain", "^[Tt]he (quick|slow) .* fox$", nullptr},
+        BoundCase{"Nested100", Times("(", 100) + "a" + Times(")", 100), nullptr},
+        BoundCase{"Nested101", Times("(", 101) + "a" + Times(")", 101), "nests groups too deep"},
+        BoundCase{"Nested15000", Times("(", 15000), "too long"},
+        BoundCase{"Stars10", "a" + Times("*", 10), nullptr},
+        BoundCase{"Stars11", "a" + Times("*", 11), "stacks repetitions too deep"},
+        BoundCase{"GroupStars11", Times("(", 11) + "a" + Times(")*", 11),
+                  "stacks repetitions too deep"},
+        BoundCase{"Length4096", Times("a", 4096), nullptr},
+        BoundCase{"Length4097", Times("a", 4097), "too long"},
+        BoundCase{"LargestInterval", "a{32767}", nullptr},
+        BoundCase{"IntervalOfIntervals", "(a{300}){300}", "(more than 100000 parts)"},
+        BoundCase{"StackedIntervals", "a{9}{9}{9}{9}{9}{9}", "more than 100000 parts"},
+        BoundCase{"CountPastTheLargest", "a{99999}{99999}{99999}", "more than 100000 parts"},
+        BoundCase{"Pluses", "a" + Times("+", 10), nullptr},
+        BoundCase{"CopiesAndLoops", "a" + Times("{2,}", 10), "more than 100000 parts"},
+        BoundCase{"EmptyGroups", "(){999}", nullptr},
+        BoundCase{"ManyEmptyGroups", "(){32767}", "choices and repeats"},
+        BoundCase{"OptionalCopies", "(a?){32767}", "copied out"},
+        BoundCase{"OptionalsInALoop", "((a?){700})*", "choices and repeats"},
+        BoundCase{"WordAnchors12", Times("\\b", 12), nullptr},
+        BoundCase{"WordAnchors13", Times("\\b", 13), "anchors in a row"},
+        BoundCase{"AnchorsInLoops", Times("(\\b)*", 7), "anchors in a row"},
+        BoundCase{"AnchorsInAnInterval", "(^|$){13}", "anchors in a row"},
+        BoundCase{"AnchorsBetweenLetters", Times("a\\b", 500), nullptr},
+        BoundCase{"BracketHoldsTheOperators", "[(*+?{]" + Times("[*]", 20), nullptr},
+        BoundCase{"EscapedParentheses", Times("\\(", 2000), nullptr},
+        BoundCase{"UnmatchedParenthesis", Times(")", 200) + "(", nullptr},
+        BoundCase{"BackReference", "(a*)\\1b", nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PatternTrial, WhatTheMeasureMissesIsStoppedInTheChild) {
+  // Within every bound, yet regcomp runs for minutes: the child is stopped
+  // after its seconds, and this process never compiles it.
+  const std::string slow = "(a??{20}){1,}";
+  ASSERT_EQ(WhyPastBounds(slow), "");
+  EXPECT_NE(WhyCompileFails(slow, {.cpu_seconds = 1})
+                .find("took the matcher more than 1 seconds to compile"),
+            std::string::npos);
+  EXPECT_EQ(WhyCompileFails("^[Tt]he (quick|slow) .* fox$"), "");
+  // A syntax error is regcomp's to report, in this process.
+  EXPECT_EQ(WhyCompileFails("(unclosed"), "");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VELMORA_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMORA_TEST_SANITIZED 1
+#endif
+#endif
+#ifndef VELMORA_TEST_SANITIZED
+// The trial caps no memory under a sanitizer, which reserves terabytes.
+TEST(PatternTrial, AMatcherOutOfMemoryIsNamed) {
+  // 17 MB for regcomp, given 8.
+  EXPECT_EQ(WhyCompileFails("(){999}", {.memory_bytes = 8 << 20}),
+            "ran the matcher out of memory as it was compiled");
+}
+#endif
 
 }  // namespace
 }  // namespace tool
