@@ -127,17 +127,14 @@ int RunPick(const Context& context, const PickOptions& options) {
   for (const Collection& collection : collections) {
     opened.push_back(Opened{collection, Open(collection)});
   }
-  std::string out;
+  // Each pick goes out as it is made: a billion of them cost no memory, the
+  // first reaches a reader at once, and a reader that goes away ends them.
   for (std::int64_t i = 0; i < options.count; ++i) {
     const std::string quotation = !options.all && !options.filter.Active()
                                       ? PickPlain(opened.front(), source)
                                       : PickAmong(opened, options.filter, source, name);
-    if (i > 0) {
-      out += "%\n";
-    }
-    out += ShowQuotation(quotation, options.show);
+    WriteOut(context.out, (i > 0 ? "%\n" : "") + ShowQuotation(quotation, options.show));
   }
-  WriteOut(context.out, out);
   return kExitOk;
 }
 

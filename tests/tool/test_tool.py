@@ -319,6 +319,31 @@ class Pick(ToolTest):
         self.assertEqual(self.p.run("pick"), (1, b"", b"velmora-tool: no active collection: "
                                                       b"run velmora-tool use NAME\n"))
 
+    def test_each_pick_goes_out_as_it_is_made(self):
+        # A billion picks under half a gigabyte of address space: built up
+        # before the first was written, they ran out of memory; written one
+        # by one, the first reaches the reader at once and the reader's
+        # going away ends the rest.
+        for args in (("Other.dat",), ("--all", "--short")):
+            with self.subTest(args=args):
+                tool = subprocess.Popen(
+                    [self.p.path("velmora-tool"), "pick", "--count", "1000000000", *args],
+                    cwd=self.p.elsewhere, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                    stderr=subprocess.PIPE, preexec_fn=address_space_at_most(512))
+                # No first line within a minute is a failure, not a hang.
+                timer = threading.Timer(60, tool.kill)
+                timer.start()
+                try:
+                    first = tool.stdout.readline()
+                    tool.stdout.close()
+                    tool.wait(timeout=60)
+                finally:
+                    timer.cancel()
+                    tool.kill()
+                    tool.stderr.close()
+                self.assertIn(first, (b"from other\n", b"from default\n"))
+                self.assertEqual(tool.returncode, 1)
+
     def test_count_one_line_and_width(self):
         self.p.write("LF.DAT", crlf([b"T", b"first line\nsecond line"]))
         cases = [
