@@ -251,6 +251,24 @@ class CommandLine(ToolTest):
         self.assertEqual(done.returncode, 1)
         self.assertTrue(done.stderr.startswith(b"velmora-tool: standard output: "), done.stderr)
 
+    def test_a_file_size_limit_is_reported_not_a_kill(self):
+        # Under ulimit -f the tool died by SIGXFSZ without a word.
+        self.p.write("BIG.DAT", crlf([b"Big"] + [b"quotation number %d" % i for i in range(200)]))
+        limit = lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (1024, 1024))  # noqa: E731
+        output = os.path.join(self.p.root, "picks")
+        with open(output, "wb") as picks:
+            done = subprocess.run([self.p.path("velmora-tool"), "pick", "BIG.DAT", "--count", "3000"],
+                                  stdout=picks, stderr=subprocess.PIPE, cwd=self.p.elsewhere,
+                                  preexec_fn=limit, timeout=60)
+        self.assertEqual((done.returncode, done.stderr),
+                         (1, b"velmora-tool: standard output: File too large\n"))
+        for args in (("convert", "BIG.DAT"), ("export", "BIG.DAT", "-o", self.p.root + "/e")):
+            with self.subTest(command=args[0]):
+                out, err = self.assertFails(self.p.run(*args, preexec=limit), 1, "File too large")
+                self.assertEqual(len(err.splitlines()), 1, err)
+        self.assertFalse(os.path.exists(self.p.path("BIG.BIN")))
+        self.assertEqual(sorted(os.listdir(self.p.dir)), ["BIG.DAT", "velmora", "velmora-tool"])
+
     def test_version(self):
         rc, out, _ = self.p.run("--version")
         self.assertEqual(rc, 0)
