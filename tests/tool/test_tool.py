@@ -355,12 +355,14 @@ class Pick(ToolTest):
                     first = tool.stdout.readline()
                     tool.stdout.close()
                     tool.wait(timeout=60)
+                    err = tool.stderr.read()
                 finally:
                     timer.cancel()
                     tool.kill()
                     tool.stderr.close()
                 self.assertIn(first, (b"from other\n", b"from default\n"))
-                self.assertEqual(tool.returncode, 1)
+                # The reader went away: quietly, with exit code 1.
+                self.assertEqual((tool.returncode, err), (1, b""))
 
     def test_count_one_line_and_width(self):
         self.p.write("LF.DAT", crlf([b"T", b"first line\nsecond line"]))
