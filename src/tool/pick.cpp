@@ -1,6 +1,7 @@
 #include "tool/pick.h"
 
 #include <CLI/CLI.hpp>
+#include <optional>
 #include <vector>
 
 #include "tool/collection.h"
@@ -38,9 +39,11 @@ std::uint64_t CountQualifying(Opened& opened, const Filter& filter) {
 
 // The `wanted`-th (0-based) qualifying quotation of a collection: with a
 // length filter the lengths choose the entry, and only its text is read.
-std::string NthQualifying(Opened& opened, const Filter& filter, std::uint64_t wanted) {
-  return NamingFailures(opened.collection.name, [&] {
-    std::string found;
+// None when the collection holds fewer than were counted: it changed.
+std::optional<std::string> NthQualifying(Opened& opened, const Filter& filter,
+                                         std::uint64_t wanted) {
+  return NamingFailures(opened.collection.name, [&]() -> std::optional<std::string> {
+    std::optional<std::string> found;
     if (filter.NeedsText()) {
       opened.file->ForEachEntry([&](std::int64_t entry, const std::string& bytes) {
         if (entry > 1 && filter.Qualifies(bytes) && wanted-- == 0) {
@@ -59,6 +62,9 @@ std::string NthQualifying(Opened& opened, const Filter& filter, std::uint64_t wa
       }
       return true;
     });
+    if (chosen == 0) {
+      return std::nullopt;
+    }
     return opened.file->Entry(chosen);
   });
 }
@@ -69,25 +75,67 @@ std::string PickPlain(Opened& opened, platform::UniformSource& source) {
                         [&] { return opened.file->PickQuote(false, source).quote; });
 }
 
+// A filtered pick reads each collection twice: once to count what
+// qualifies, once to take the chosen quotation. A collection replaced or
+// rewritten meanwhile (its identity before the count, after it and after
+// the taking differ, or it no longer holds the chosen one, or a read of it
+// failed in between) is counted again; one that changes every time is
+// reported, never an empty quotation or a mix of two versions taken for one.
+constexpr int kPickAttempts = 5;
+
+using Identity = std::optional<platform::FileIdentity>;
+
 std::string PickAmong(std::vector<Opened>& collections, const Filter& filter,
                       platform::UniformSource& source, const std::string& name) {
-  std::vector<std::uint64_t> counts;
-  std::uint64_t total = 0;
-  for (Opened& opened : collections) {
-    counts.push_back(CountQualifying(opened, filter));
-    total += counts.back();
-  }
-  if (total == 0) {
-    throw ToolError(name, filter.Active() ? "no quotation qualifies" : "no quotation");
-  }
-  std::uint64_t wanted = platform::ScaleToCount(source.Draw(), total);
-  for (std::size_t i = 0; i < collections.size(); ++i) {
-    if (wanted < counts[i]) {
-      return NthQualifying(collections[i], filter, wanted);
+  for (int attempt = 1;; ++attempt) {
+    std::vector<std::uint64_t> counts;
+    std::vector<Identity> counted;
+    std::uint64_t total = 0;
+    const Collection* changed = nullptr;
+    for (Opened& opened : collections) {
+      const Identity before = opened.file->Identity();
+      std::uint64_t count = 0;
+      try {
+        count = CountQualifying(opened, filter);
+      } catch (const ToolError&) {
+        if (opened.file->Identity() == before) {
+          throw;  // the file's own fault, not a change
+        }
+      }
+      counts.push_back(count);
+      total += count;
+      counted.push_back(opened.file->Identity());
+      if (counted.back() != before) {
+        changed = &opened.collection;
+      }
     }
-    wanted -= counts[i];
+    if (changed == nullptr) {
+      if (total == 0) {
+        throw ToolError(name, filter.Active() ? "no quotation qualifies" : "no quotation");
+      }
+      std::uint64_t wanted = platform::ScaleToCount(source.Draw(), total);
+      std::size_t i = 0;
+      while (wanted >= counts[i]) {
+        wanted -= counts[i++];
+      }
+      std::optional<std::string> quotation;
+      try {
+        quotation = NthQualifying(collections[i], filter, wanted);
+      } catch (const ToolError&) {
+        if (collections[i].file->Identity() == counted[i]) {
+          throw;
+        }
+      }
+      if (quotation && collections[i].file->Identity() == counted[i]) {
+        return *quotation;
+      }
+      changed = &collections[i].collection;
+    }
+    if (attempt == kPickAttempts) {
+      throw ToolError(changed->name, "changed each time it was read (" +
+                                         std::to_string(kPickAttempts) + " times); try again");
+    }
   }
-  throw ToolError(name, "the collections changed while they were read");
 }
 
 std::uint64_t SplitMix64(std::uint64_t x) {

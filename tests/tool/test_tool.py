@@ -434,6 +434,49 @@ class Width(ToolTest):
 class Filters(ToolTest):
     QUOTES = [b"aa", b"bbbbbbbbbb", b"cc", b"dddddddddd", b"Apple", b"apricot pie"]
 
+    def test_a_collection_replaced_while_it_is_picked_from(self):
+        # Another program replaces the collection again and again (a new file
+        # renamed over it) while 300 picks count and then take: every pick
+        # gives a quotation of one version or says the collection changed,
+        # never an empty line with exit code 0 (68 of 300 did).
+        versions = [[b"Many"] + [b"x %d" % i for i in range(50)],
+                    [b"Few", b"a line much longer than eight", b"x 1"]]
+        for name, form, args in (("SAYINGS.DAT", crlf, ("--match", "^x")),
+                                 ("SAYINGS.BIN", binary, ("--short=8",))):
+            with self.subTest(collection=name):
+                files = [form(lines) for lines in versions]
+                quotations = {line for lines in versions for line in lines[1:]
+                              if args[0] != "--short=8" or len(line) <= 8}
+                self.p.write(name, files[0])
+                stop = threading.Event()
+
+                def replace():
+                    spare = self.p.path("spare")
+                    turn = 0
+                    while not stop.is_set():
+                        turn += 1
+                        with open(spare, "wb") as f:
+                            f.write(files[turn % 2])
+                        os.replace(spare, self.p.path(name))
+
+                replacer = threading.Thread(target=replace)
+                replacer.start()
+                outcomes = {"picked": 0, "reported": 0}
+                try:
+                    for _ in range(300):
+                        rc, out, err = self.p.run("pick", name, *args)
+                        if rc == 0:
+                            self.assertIn(out[:-1], quotations, err)
+                            outcomes["picked"] += 1
+                        else:
+                            self.assertEqual(rc, 1)
+                            self.assertIn(b"changed each time it was read", err)
+                            outcomes["reported"] += 1
+                finally:
+                    stop.set()
+                    replacer.join()
+                self.assertGreater(outcomes["picked"], 0, outcomes)
+
     def test_every_qualifying_quotation_appears_and_no_other(self):
         self.p.write("F.DAT", crlf([b"Filters"] + self.QUOTES))
         self.assertEqual(self.p.run("convert", "F.DAT")[0], 0)

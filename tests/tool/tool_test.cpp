@@ -122,6 +122,108 @@ INSTANTIATE_TEST_SUITE_P(
              (std::get<1>(info.param) ? "Binary" : "Text");
     });
 
+// Draws `value` each time; the first `replacements` draws, which fall
+// between a pick's count and its taking of the chosen quotation, first put
+// the next prepared file in place of the collection, as another program
+// replacing it would.
+class ReplacingSource final : public platform::UniformSource {
+ public:
+  ReplacingSource(double value, std::string target, std::vector<std::string> replacements)
+      : value_(value), target_(std::move(target)), replacements_(std::move(replacements)) {}
+  double Draw() override {
+    if (next_ < replacements_.size()) {
+      EXPECT_EQ(std::rename(replacements_[next_++].c_str(), target_.c_str()), 0);
+    }
+    return value_;
+  }
+
+ private:
+  double value_;
+  std::string target_;
+  std::vector<std::string> replacements_;
+  std::size_t next_ = 0;
+};
+
+struct ChangeCase {
+  const char* name;
+  bool binary;
+  std::optional<std::int64_t> at_most;
+  const char* pattern;
+};
+
+class PickOfAChangingCollection : public ::testing::TestWithParam<ChangeCase> {
+ protected:
+  // The collection as the pick first counts it, and as another program
+  // leaves it right after: fewer quotations qualify.
+  void Prepare(const std::string& path, const std::vector<std::string>& lines) {
+    WriteBytes(path + ".DAT", CrLfLines(lines));
+    if (GetParam().binary) {
+      quotes::ConvertToBinary(path + ".DAT", path + ".BIN");
+      std::remove((path + ".DAT").c_str());
+    }
+  }
+  std::string Ending() const { return GetParam().binary ? ".BIN" : ".DAT"; }
+  PickOptions Options() const {
+    PickOptions options;
+    options.collection = "SAYINGS" + Ending();
+    options.filter.at_most = GetParam().at_most;
+    if (GetParam().pattern != nullptr) {
+      options.filter.pattern = std::make_shared<Pattern>(GetParam().pattern, false);
+    }
+    return options;
+  }
+  const std::vector<std::string> before_ = {"Before", "x one", "x two", "x three", "x four"};
+  const std::vector<std::string> after_ = {"After", "a longer line", "x 1"};
+};
+
+TEST_P(PickOfAChangingCollection, IsCountedAgainNeverAnEmptyQuotation) {
+  ScratchDirectory directory;
+  Prepare(directory / "SAYINGS", before_);
+  Prepare(directory / "SPARE", after_);
+  // The last of the four that qualified before: past what qualifies after.
+  ReplacingSource source(0.9, directory / ("SAYINGS" + Ending()),
+                         {directory / ("SPARE" + Ending())});
+  Context context;
+  context.directory = directory.path();
+  context.source = &source;
+  EXPECT_EQ(PickOnce(context, Options()), "x 1\n");
+}
+
+TEST_P(PickOfAChangingCollection, ThatNeverHoldsStillIsReported) {
+  ScratchDirectory directory;
+  Prepare(directory / "SAYINGS", before_);
+  std::vector<std::string> spares;
+  for (int i = 0; i < 10; ++i) {
+    const std::string spare = directory / ("SPARE" + std::to_string(i));
+    Prepare(spare, i % 2 == 0 ? after_ : before_);
+    spares.push_back(spare + Ending());
+  }
+  ReplacingSource source(0.9, directory / ("SAYINGS" + Ending()), spares);
+  Context context;
+  context.directory = directory.path();
+  context.source = &source;
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  context.out = ::open_memstream(&buffer, &size);
+  try {
+    RunPick(context, Options());
+    ADD_FAILURE() << "a pick out of a collection that changed each time";
+  } catch (const ToolError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "SAYINGS" + Ending() + ": changed each time it was read (5 times); try again");
+  }
+  std::fclose(context.out);
+  EXPECT_EQ(std::string(buffer, size), "");
+  std::free(buffer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Filters, PickOfAChangingCollection,
+                         ::testing::Values(ChangeCase{"MatchText", false, {}, "^x"},
+                                           ChangeCase{"MatchBinary", true, {}, "^x"},
+                                           ChangeCase{"ShortText", false, 7, nullptr},
+                                           ChangeCase{"ShortBinary", true, 7, nullptr}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(PickAll, EveryQuotationOfEveryCollectionEquallyLikely) {
   ScratchDirectory directory;
   WriteBytes(directory / "A.DAT", CrLfLines({"A", "a1"}));
