@@ -38,6 +38,10 @@ bool LeavesDirectory(std::string_view name) {
 
 }  // namespace
 
+bool PointerFileCanHold(std::string_view name) {
+  return name.find_first_of("\r\n\x1a") == std::string_view::npos;
+}
+
 std::optional<std::string> ActiveQuoteFileName(const std::string& directory) {
   if (!platform::FirstListedFile(directory + kPointerFileName, kListPointerFile)) {
     return std::nullopt;

@@ -781,6 +781,23 @@ class FindListUse(ToolTest):
                 self.assertFails(self.p.run("use", name), 1, message)
                 self.assertEqual(self.p.read("QUOTE.FIL"), b"B.BIN\r\n")
 
+    def test_use_refuses_a_name_the_pointer_file_cannot_hold(self):
+        # Written as it is, QUOTE.FIL named another file: "CR\rNAME.DAT"
+        # reads back as "CR", "EOF\x1aNAME.DAT" as "EOF". The window does
+        # not offer these names; use refuses them.
+        for name in (b"CR\rNAME.DAT", b"LF\nNAME.DAT", b"EOF\x1aNAME.DAT", b"CRLF\r\nNAME.BIN"):
+            with self.subTest(name=name):
+                path = os.path.join(os.fsencode(self.p.dir), name)
+                with open(path, "wb") as f:
+                    f.write(binary([b"Named", b"one"]) if name.endswith(b"BIN")
+                            else crlf([b"Named", b"one"]))
+                self.assertFails(self.p.run("use", name), 1,
+                                 "the pointer file cannot hold this name")
+                self.assertEqual(self.p.read("QUOTE.FIL"), b"B.BIN\r\n")
+                os.remove(path)
+        self.assertEqual(self.p.run("use", "a.dat"), (0, b"", b""))
+        self.assertEqual(self.p.read("QUOTE.FIL"), b"A.DAT\r\n")
+
 
 class PointerFileOutside(ToolTest):
     """A pointer file that someone else can write names a private file of the
