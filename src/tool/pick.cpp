@@ -15,6 +15,21 @@ namespace {
 struct Opened {
   const Collection& collection;
   std::unique_ptr<quotes::Collection> file;
+  bool left_out = false;  // found unreadable by pick --all, and passed over
+};
+
+// What pick --all does with a collection it cannot read (an empty .BIN that
+// a crash left, a damaged index): names it on standard error in one line,
+// as list does, picks among the others, and ends with exit code 1.
+struct LeavingOut {
+  const Context& context;
+  bool any = false;
+
+  void Report(Opened& opened, const ToolError& error) {
+    Complain(context, error.what());
+    opened.left_out = true;
+    any = true;
+  }
 };
 
 // Quotations of one collection that qualify, counted without keeping their
@@ -81,13 +96,23 @@ std::string PickPlain(Opened& opened, platform::UniformSource& source) {
 // the taking differ, or it no longer holds the chosen one, or a read of it
 // failed in between) is counted again; one that changes every time is
 // reported, never an empty quotation or a mix of two versions taken for one.
+// A read that fails while the file holds still is the file's own fault:
+// the pick fails, or with `leaving` passes over that collection.
 constexpr int kPickAttempts = 5;
 
 using Identity = std::optional<platform::FileIdentity>;
 
 std::string PickAmong(std::vector<Opened>& collections, const Filter& filter,
-                      platform::UniformSource& source, const std::string& name) {
-  for (int attempt = 1;; ++attempt) {
+                      platform::UniformSource& source, const std::string& name,
+                      LeavingOut* leaving) {
+  auto fault = [leaving](Opened& opened, const ToolError& error) {
+    if (leaving == nullptr) {
+      throw error;
+    }
+    leaving->Report(opened, error);
+  };
+  int changes = 0;
+  while (true) {
     std::vector<std::uint64_t> counts;
     std::vector<Identity> counted;
     std::uint64_t total = 0;
@@ -95,17 +120,19 @@ std::string PickAmong(std::vector<Opened>& collections, const Filter& filter,
     for (Opened& opened : collections) {
       const Identity before = opened.file->Identity();
       std::uint64_t count = 0;
-      try {
-        count = CountQualifying(opened, filter);
-      } catch (const ToolError&) {
-        if (opened.file->Identity() == before) {
-          throw;  // the file's own fault, not a change
+      if (!opened.left_out) {
+        try {
+          count = CountQualifying(opened, filter);
+        } catch (const ToolError& error) {
+          if (opened.file->Identity() == before) {
+            fault(opened, error);
+          }
         }
       }
       counts.push_back(count);
       total += count;
       counted.push_back(opened.file->Identity());
-      if (counted.back() != before) {
+      if (counted.back() != before && !opened.left_out) {
         changed = &opened.collection;
       }
     }
@@ -121,9 +148,10 @@ std::string PickAmong(std::vector<Opened>& collections, const Filter& filter,
       std::optional<std::string> quotation;
       try {
         quotation = NthQualifying(collections[i], filter, wanted);
-      } catch (const ToolError&) {
+      } catch (const ToolError& error) {
         if (collections[i].file->Identity() == counted[i]) {
-          throw;
+          fault(collections[i], error);
+          continue;  // picked again among the others
         }
       }
       if (quotation && collections[i].file->Identity() == counted[i]) {
@@ -131,7 +159,7 @@ std::string PickAmong(std::vector<Opened>& collections, const Filter& filter,
       }
       changed = &collections[i].collection;
     }
-    if (attempt == kPickAttempts) {
+    if (++changes == kPickAttempts) {
       throw ToolError(changed->name, "changed each time it was read (" +
                                          std::to_string(kPickAttempts) + " times); try again");
     }
@@ -175,15 +203,17 @@ int RunPick(const Context& context, const PickOptions& options) {
   for (const Collection& collection : collections) {
     opened.push_back(Opened{collection, Open(collection)});
   }
+  LeavingOut leaving{context};
   // Each pick goes out as it is made: a billion of them cost no memory, the
   // first reaches a reader at once, and a reader that goes away ends them.
   for (std::int64_t i = 0; i < options.count; ++i) {
-    const std::string quotation = !options.all && !options.filter.Active()
-                                      ? PickPlain(opened.front(), source)
-                                      : PickAmong(opened, options.filter, source, name);
+    const std::string quotation =
+        !options.all && !options.filter.Active()
+            ? PickPlain(opened.front(), source)
+            : PickAmong(opened, options.filter, source, name, options.all ? &leaving : nullptr);
     WriteOut(context.out, (i > 0 ? "%\n" : "") + ShowQuotation(quotation, options.show));
   }
-  return kExitOk;
+  return leaving.any ? kExitFailure : kExitOk;
 }
 
 // The subcommand: its options, and the run that takes what they held.

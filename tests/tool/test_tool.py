@@ -799,6 +799,56 @@ class FindListUse(ToolTest):
         self.assertEqual(self.p.read("QUOTE.FIL"), b"A.DAT\r\n")
 
 
+class UnreadableCollectionInTheDirectory(ToolTest):
+    """An empty .BIN (what a crash leaves) or a damaged one among good
+    collections stopped find and pick --all for the whole directory; each is
+    named in one terminal-safe line, as list names it, the others are read,
+    and the exit code is 1, as list's is."""
+
+    def setUp(self):
+        super().setUp()
+        self.p.write("A.BIN", b"")
+        self.p.write("B.DAT", crlf([b"Beta", b"the cat", b"a dog"]))
+        # A count that fits, and an entry whose text lies past the end: the
+        # lengths read well, the taking of that entry fails.
+        damaged = bytearray(binary([b"Cut", b"cat"]))
+        damaged[30:34] = struct.pack("<i", 500)
+        self.p.write("C.BIN", bytes(damaged))
+        with open(os.path.join(os.fsencode(self.p.dir), b"\x1b]0;owned\x07.BIN"), "wb"):
+            pass
+
+    def reports(self, err):
+        lines = err.decode().splitlines()
+        self.assertNotIn("\x1b", err.decode())
+        self.assertNotIn("\x07", err.decode())
+        return sorted(line.split(": ")[1] for line in lines)
+
+    def test_find_goes_on_past_it(self):
+        rc, out, err = self.p.run("find", "cat")
+        self.assertEqual((rc, out), (1, b"(B.DAT, entry 2)\nthe cat\n%\n"), err)
+        self.assertEqual(self.reports(err), ["?]0;owned?.BIN", "A.BIN", "C.BIN"])
+        # Named alone, the collection's failure is the search's.
+        self.assertFails(self.p.run("find", "cat", "A.BIN"), 1, "A.BIN: ")
+
+    def test_pick_all_picks_among_the_others(self):
+        for args, expected in ((("pick", "--all"), {b"the cat", b"a dog"}),
+                               (("pick", "--all", "--match", "cat"), {b"the cat"}),
+                               (("pick", "--all", "--short"), {b"the cat", b"a dog"})):
+            with self.subTest(args=args):
+                rc, out, err = self.p.run(*args, "--count", "20")
+                self.assertEqual(rc, 1, err)
+                picks = out.split(b"\n%\n")
+                self.assertEqual(len(picks), 20)
+                self.assertEqual({pick.rstrip(b"\n") for pick in picks} - expected, set())
+                # Each is named once, however many picks pass over it.
+                named = self.reports(err)
+                self.assertEqual(named[:2], ["?]0;owned?.BIN", "A.BIN"])
+                self.assertLessEqual(set(named[2:]), {"C.BIN"})
+        rc, out, err = self.p.run("list")
+        self.assertEqual(rc, 1)
+        self.assertEqual(self.reports(err), ["?]0;owned?.BIN", "A.BIN", "C.BIN"])
+
+
 class PointerFileOutside(ToolTest):
     """A pointer file that someone else can write names a private file of the
     user who runs the programs: neither /F nor velmora-tool reads it."""
