@@ -911,6 +911,37 @@ class ConvertExtract(ToolTest):
         self.assertFalse(os.path.exists(self.p.path("HUGE.BIN")))
         self.assertFails(self.p.run("convert", "NONE.DAT"), 1, "NONE.DAT: no such collection")
 
+    def test_a_collection_without_lines_is_refused_and_a_title_alone_converted(self):
+        # The windows' converter writes a file without lines as a header and a
+        # count of 0, which list, check and pick all refuse; convert exited 0
+        # after writing it. It now refuses, writes nothing and leaves an
+        # earlier binary file whole.
+        earlier = binary([b"Earlier", b"kept"])
+        for name, data in (("EMPTY.DAT", b""), ("MARK.DAT", b"\x1aafter the mark\r\n"),
+                           ("NULS.DAT", b"\0\0\0")):
+            with self.subTest(name=name):
+                self.p.write(name, data)
+                self.assertFails(self.p.run("convert", name), 1,
+                                 name + ": empty, no title and no quotation: nothing written")
+                self.assertFalse(os.path.exists(self.p.path(name[:-3] + "BIN")))
+                self.p.write(name[:-3] + "BIN", earlier)
+                self.assertFails(self.p.run("convert", name), 1, "nothing written")
+                self.assertEqual(self.p.read(name[:-3] + "BIN"), earlier)
+                os.remove(self.p.path(name))
+                os.remove(self.p.path(name[:-3] + "BIN"))
+        # A title alone is converted as it stands: the binary file holds what
+        # the text one does, list takes both, and check names one problem in
+        # each, the same.
+        self.p.write("TITLE.DAT", b"Title only\r\n")
+        self.assertEqual(self.p.run("convert", "TITLE.DAT"), (0, b"", b""))
+        self.assertEqual(self.p.read("TITLE.BIN"), binary([b"Title only"]))
+        rc, out, err = self.p.run("list")
+        self.assertEqual((rc, err), (0, b""))
+        self.assertIn(b"TITLE.BIN binary       0  Title only", out)
+        self.assertEqual(self.p.run("check", "TITLE.DAT", "TITLE.BIN"),
+                         (1, b"TITLE.DAT: a title and no quotation\n"
+                             b"TITLE.BIN: a title and no quotation\n", b""))
+
     def test_a_failure_names_the_file_that_failed(self):
         self.p.write("T.DAT", b"T\r\nab\r\n")
         self.p.write("D.DAT", b"D\r\nab\r\n")
