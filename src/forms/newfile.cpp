@@ -17,12 +17,10 @@ namespace {
 // The module its failures name.
 constexpr platform::Module kNewFileModule{0x0003, "NEWFILE"};
 constexpr platform::Site kWritePointerFile{kNewFileModule, 0x0010};
-// The pointer file holds the name on one line: a carriage return or an
-// end-of-file mark in it would cut the name short when it is read back, and a
-// line feed would split the line for every other reader of the file. Such a
-// name is not offered rather than refused after it was chosen.
+// A name the pointer file cannot hold (quotes::PointerFileCanHold) is not
+// offered rather than refused after it was chosen.
 bool FitsInPointerFile(const std::string& name) {
-  return name.find_first_of("\r\n\x1a") == std::string::npos;
+  return quotes::PointerFileCanHold(name);
 }
 }  // namespace
 

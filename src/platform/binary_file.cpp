@@ -1,6 +1,7 @@
 #include "platform/binary_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -55,6 +56,11 @@ BinaryFile::~BinaryFile() {
   if (fd_ >= 0) {
     ::close(fd_);
   }
+}
+
+std::int64_t BinaryFile::Size() const {
+  struct stat info {};
+  return ::fstat(fd_, &info) == 0 ? static_cast<std::int64_t>(info.st_size) : 0;
 }
 
 void BinaryFile::Seek(std::int64_t position, Site site) {

@@ -24,6 +24,11 @@ class BinaryFile {
   void Seek(std::int64_t position, Site site);
   std::int64_t Position() const { return position_; }
 
+  // The size of the open file in bytes: of the very file that is read, even
+  // when its name has meanwhile been given to another. 0 when it cannot be
+  // told.
+  std::int64_t Size() const;
+
   std::int16_t ReadInt16(Site site);
   std::int32_t ReadInt32(Site site);
   void ReadBytes(char* destination, std::size_t count, Site site);

@@ -1,7 +1,5 @@
 #include "quotes/binary_index.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "platform/binary_file.h"
@@ -19,10 +17,8 @@ constexpr platform::Site kIndexSite{platform::kStartupModule, 0x0A01};
 BinaryIndex ReadBinaryIndex(const std::string& path) {
   BinaryIndex index;
   platform::BinaryFile file(path, kIndexSite);
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0) {
-    index.file_size = info.st_size;
-  }
+  // The size of the file being read, never of one renamed over it since.
+  index.file_size = file.Size();
   if (index.file_size < kFirstEntryPosition - 1) {
     index.count = -1;  // no count at all
     return index;

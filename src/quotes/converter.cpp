@@ -175,6 +175,9 @@ bool FitsBinaryFormat(std::int64_t lines, std::int64_t longest_line, std::int64_
 void ConvertToBinary(const std::string& text_path, const std::string& binary_path,
                      const ConvertProgress& progress, platform::ReplacementRules rules) {
   const Measurements measured = CountPass(text_path, binary_path);
+  if (progress.counted) {
+    progress.counted(measured.lines);
+  }
 
   std::optional<platform::TextReader> text(std::in_place, text_path, kOpenForIndex);
   platform::ReplacementFile out(binary_path, kCreateOutput, platform::Durability::Synced, rules);

@@ -42,6 +42,10 @@ bool LeavesDirectory(std::string_view name) {
 
 }  // namespace
 
+bool PointerFileCanHold(std::string_view name) {
+  return name.find_first_of("\r\n\x1a") == std::string_view::npos;
+}
+
 std::optional<std::string> ActiveQuoteFileName(const std::string& directory) {
   const std::string path = directory + kPointerFileName;
   std::string name;

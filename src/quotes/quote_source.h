@@ -37,6 +37,13 @@ QuoteLookup ResolveQuoteSource(const std::string& directory, bool show_title);
 QuoteLookup ResolveQuoteSource(const std::string& directory, bool show_title,
                                platform::UniformSource& source);
 
+// True when the pointer file can hold `name` on its one line and give it back
+// as it is: a carriage return or an end-of-file mark (byte 26) would cut the
+// name short when it is read back, and a line feed would split the line for
+// every other reader of the file. The windows never offer another name, and
+// velmora-tool use refuses it.
+bool PointerFileCanHold(std::string_view name);
+
 // Makes `quote_file_name` the active collection: the pointer file in
 // `directory` is replaced by one holding that bare name as its one line.
 // `directory` may end with '/' or not; an empty one is the current directory,

@@ -23,6 +23,16 @@ int RunConvert(const Context& context, const std::string& source,
   }
   ProgressBar bar(context.err);
   quotes::ConvertProgress progress;
+  progress.counted = [&text](std::int64_t lines) {
+    // The windows' converter writes a file without lines as a header and a
+    // count of 0, which no reader takes (list and check refuse it, a pick
+    // ends with "Bad record number"); velmora-tool refuses to write it. A
+    // title alone is converted: the binary file holds what the text one
+    // does, and check names the same problem in both.
+    if (lines == 0) {
+      throw ToolError(text.name, "empty, no title and no quotation: nothing written");
+    }
+  };
   progress.percent_shown = [&bar](int percent) { bar.Show(percent); };
   progress.finished = [&bar] { bar.Clear(); };
   try {

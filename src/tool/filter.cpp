@@ -1,18 +1,18 @@
 #include "tool/filter.h"
 
-#include <clocale>
-
 #include "text/terminal_safe.h"
 #include "tool/context.h"
+#include "tool/pattern_bounds.h"
 
 namespace tool {
 
 Pattern::Pattern(const std::string& expression, bool ignore_case) {
-  // Letters beyond ASCII match without regard to case as the user's locale
-  // says. Set here, not at start-up: loading the locale costs a plain pick
-  // a megabyte and a good part of its time.
-  static const bool locale_set = std::setlocale(LC_CTYPE, "") != nullptr;
-  static_cast<void>(locale_set);
+  UseCharacterLocale();
+  // The command line refuses these first, also by a trial, as usage
+  // errors; the measure guards every other way in.
+  if (const std::string why = WhyPastBounds(expression); !why.empty()) {
+    throw ToolError("", "the pattern " + why);
+  }
   const int flags = REG_EXTENDED | REG_NOSUB | (ignore_case ? REG_ICASE : 0);
   if (const int status = ::regcomp(&compiled_, expression.c_str(), flags); status != 0) {
     char reason[256];

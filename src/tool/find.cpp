@@ -15,22 +15,34 @@ int RunFind(const Context& context, const FindOptions& options) {
       options.collection ? std::vector<Collection>{ResolveCollection(context, *options.collection)}
                          : DirectoryCollections(context);
   std::uint64_t matches = 0;
+  int exit_code = kExitOk;
   for (const Collection& collection : collections) {
-    ForEachEntry(collection, [&](std::int64_t entry, const std::string& bytes) {
-      if (entry > 1 && pattern.Matches(bytes)) {
-        ++matches;
-        WriteOut(context.out, "(" + ShowText(collection.name, context.raw) + ", entry " +
-                                  std::to_string(entry) + ")\n" +
-                                  ShowQuotation(bytes, options.show) + "%\n");
+    try {
+      ForEachEntry(collection, [&](std::int64_t entry, const std::string& bytes) {
+        if (entry > 1 && pattern.Matches(bytes)) {
+          ++matches;
+          WriteOut(context.out, "(" + ShowText(collection.name, context.raw) + ", entry " +
+                                    std::to_string(entry) + ")\n" +
+                                    ShowQuotation(bytes, options.show) + "%\n");
+        }
+        return true;
+      });
+    } catch (const ToolError& error) {
+      if (options.collection) {
+        throw;
       }
-      return true;
-    });
+      // One collection of the directory that cannot be read (an empty .BIN
+      // that a crash left) is named, as list names it, and the search goes
+      // on through the others; the exit code is 1.
+      Complain(context, error.what());
+      exit_code = kExitFailure;
+    }
   }
   if (matches == 0) {
     Complain(context, "no quotation matches " + ShowText(options.expression, false));
     return kExitFailure;
   }
-  return kExitOk;
+  return exit_code;
 }
 
 // The subcommand: its options, and the run that takes what they held.
@@ -42,7 +54,9 @@ SubcommandRun DeclareFind(CLI::App& command) {
     std::string collection;
   };
   auto p = std::make_shared<Parsed>();
-  command.add_option("REGEX", p->options.expression, "an extended regular expression")->required();
+  command.add_option("REGEX", p->options.expression, "an extended regular expression")
+      ->required()
+      ->check(Matchable());
   command.add_option("COLLECTION", p->collection, "search only this collection");
   command.add_flag("-i,--ignore-case", p->options.ignore_case, "match without regard to case");
   AddShowOptions(command, p->options.show);

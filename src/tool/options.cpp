@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 #include <string>
 
+#include "tool/pattern_bounds.h"
+
 namespace tool {
 
 std::optional<std::int64_t> WholeNumber(std::string_view text, std::int64_t least,
@@ -72,6 +74,10 @@ CLI::Validator NumberFrom(std::int64_t least, std::int64_t most) {
       [least, most](std::string& text) -> std::string { return NumberProblem(text, least, most); },
       "");
   return check;
+}
+
+CLI::Validator Matchable() {
+  return CLI::Validator([](std::string& expression) { return WhyNotMatchable(expression); }, "");
 }
 
 void AddShowOptions(CLI::App& command, ShowOptions& show) {

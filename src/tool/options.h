@@ -37,6 +37,10 @@ std::string NumberProblem(std::string_view text, std::int64_t least, std::int64_
 // The check behind every numeric option, with the refusal above.
 CLI::Validator NumberFrom(std::int64_t least, std::int64_t most);
 
+// The check behind every regular expression: what the matcher cannot take
+// (pattern_bounds.h) is a usage error, "REGEX nests groups too deep ...".
+CLI::Validator Matchable();
+
 // --width N and --one-line.
 void AddShowOptions(CLI::App& command, ShowOptions& show);
 

@@ -1,6 +1,7 @@
 #include "tool/pick.h"
 
 #include <CLI/CLI.hpp>
+#include <optional>
 #include <vector>
 
 #include "tool/collection.h"
@@ -14,6 +15,21 @@ namespace {
 struct Opened {
   const Collection& collection;
   std::unique_ptr<quotes::Collection> file;
+  bool left_out = false;  // found unreadable by pick --all, and passed over
+};
+
+// What pick --all does with a collection it cannot read (an empty .BIN that
+// a crash left, a damaged index): names it on standard error in one line,
+// as list does, picks among the others, and ends with exit code 1.
+struct LeavingOut {
+  const Context& context;
+  bool any = false;
+
+  void Report(Opened& opened, const ToolError& error) {
+    Complain(context, error.what());
+    opened.left_out = true;
+    any = true;
+  }
 };
 
 // Quotations of one collection that qualify, counted without keeping their
@@ -38,9 +54,11 @@ std::uint64_t CountQualifying(Opened& opened, const Filter& filter) {
 
 // The `wanted`-th (0-based) qualifying quotation of a collection: with a
 // length filter the lengths choose the entry, and only its text is read.
-std::string NthQualifying(Opened& opened, const Filter& filter, std::uint64_t wanted) {
-  return NamingFailures(opened.collection.name, [&] {
-    std::string found;
+// None when the collection holds fewer than were counted: it changed.
+std::optional<std::string> NthQualifying(Opened& opened, const Filter& filter,
+                                         std::uint64_t wanted) {
+  return NamingFailures(opened.collection.name, [&]() -> std::optional<std::string> {
+    std::optional<std::string> found;
     if (filter.NeedsText()) {
       opened.file->ForEachEntry([&](std::int64_t entry, const std::string& bytes) {
         if (entry > 1 && filter.Qualifies(bytes) && wanted-- == 0) {
@@ -59,6 +77,9 @@ std::string NthQualifying(Opened& opened, const Filter& filter, std::uint64_t wa
       }
       return true;
     });
+    if (chosen == 0) {
+      return std::nullopt;
+    }
     return opened.file->Entry(chosen);
   });
 }
@@ -69,25 +90,80 @@ std::string PickPlain(Opened& opened, platform::UniformSource& source) {
                         [&] { return opened.file->PickQuote(false, source).quote; });
 }
 
+// A filtered pick reads each collection twice: once to count what
+// qualifies, once to take the chosen quotation. A collection replaced or
+// rewritten meanwhile (its identity before the count, after it and after
+// the taking differ, or it no longer holds the chosen one, or a read of it
+// failed in between) is counted again; one that changes every time is
+// reported, never an empty quotation or a mix of two versions taken for one.
+// A read that fails while the file holds still is the file's own fault:
+// the pick fails, or with `leaving` passes over that collection.
+constexpr int kPickAttempts = 5;
+
+using Identity = std::optional<platform::FileIdentity>;
+
 std::string PickAmong(std::vector<Opened>& collections, const Filter& filter,
-                      platform::UniformSource& source, const std::string& name) {
-  std::vector<std::uint64_t> counts;
-  std::uint64_t total = 0;
-  for (Opened& opened : collections) {
-    counts.push_back(CountQualifying(opened, filter));
-    total += counts.back();
-  }
-  if (total == 0) {
-    throw ToolError(name, filter.Active() ? "no quotation qualifies" : "no quotation");
-  }
-  std::uint64_t wanted = platform::ScaleToCount(source.Draw(), total);
-  for (std::size_t i = 0; i < collections.size(); ++i) {
-    if (wanted < counts[i]) {
-      return NthQualifying(collections[i], filter, wanted);
+                      platform::UniformSource& source, const std::string& name,
+                      LeavingOut* leaving) {
+  auto fault = [leaving](Opened& opened, const ToolError& error) {
+    if (leaving == nullptr) {
+      throw error;
     }
-    wanted -= counts[i];
+    leaving->Report(opened, error);
+  };
+  int changes = 0;
+  while (true) {
+    std::vector<std::uint64_t> counts;
+    std::vector<Identity> counted;
+    std::uint64_t total = 0;
+    const Collection* changed = nullptr;
+    for (Opened& opened : collections) {
+      const Identity before = opened.file->Identity();
+      std::uint64_t count = 0;
+      if (!opened.left_out) {
+        try {
+          count = CountQualifying(opened, filter);
+        } catch (const ToolError& error) {
+          if (opened.file->Identity() == before) {
+            fault(opened, error);
+          }
+        }
+      }
+      counts.push_back(count);
+      total += count;
+      counted.push_back(opened.file->Identity());
+      if (counted.back() != before && !opened.left_out) {
+        changed = &opened.collection;
+      }
+    }
+    if (changed == nullptr) {
+      if (total == 0) {
+        throw ToolError(name, filter.Active() ? "no quotation qualifies" : "no quotation");
+      }
+      std::uint64_t wanted = platform::ScaleToCount(source.Draw(), total);
+      std::size_t i = 0;
+      while (wanted >= counts[i]) {
+        wanted -= counts[i++];
+      }
+      std::optional<std::string> quotation;
+      try {
+        quotation = NthQualifying(collections[i], filter, wanted);
+      } catch (const ToolError& error) {
+        if (collections[i].file->Identity() == counted[i]) {
+          fault(collections[i], error);
+          continue;  // picked again among the others
+        }
+      }
+      if (quotation && collections[i].file->Identity() == counted[i]) {
+        return *quotation;
+      }
+      changed = &collections[i].collection;
+    }
+    if (++changes == kPickAttempts) {
+      throw ToolError(changed->name, "changed each time it was read (" +
+                                         std::to_string(kPickAttempts) + " times); try again");
+    }
   }
-  throw ToolError(name, "the collections changed while they were read");
 }
 
 std::uint64_t SplitMix64(std::uint64_t x) {
@@ -127,18 +203,17 @@ int RunPick(const Context& context, const PickOptions& options) {
   for (const Collection& collection : collections) {
     opened.push_back(Opened{collection, Open(collection)});
   }
-  std::string out;
+  LeavingOut leaving{context};
+  // Each pick goes out as it is made: a billion of them cost no memory, the
+  // first reaches a reader at once, and a reader that goes away ends them.
   for (std::int64_t i = 0; i < options.count; ++i) {
-    const std::string quotation = !options.all && !options.filter.Active()
-                                      ? PickPlain(opened.front(), source)
-                                      : PickAmong(opened, options.filter, source, name);
-    if (i > 0) {
-      out += "%\n";
-    }
-    out += ShowQuotation(quotation, options.show);
+    const std::string quotation =
+        !options.all && !options.filter.Active()
+            ? PickPlain(opened.front(), source)
+            : PickAmong(opened, options.filter, source, name, options.all ? &leaving : nullptr);
+    WriteOut(context.out, (i > 0 ? "%\n" : "") + ShowQuotation(quotation, options.show));
   }
-  WriteOut(context.out, out);
-  return kExitOk;
+  return leaving.any ? kExitFailure : kExitOk;
 }
 
 // The subcommand: its options, and the run that takes what they held.
@@ -161,7 +236,8 @@ SubcommandRun DeclarePick(CLI::App& command) {
   command.add_flag("--long{160}", p->long_length, "only quotations of more than N bytes (160)")
       ->option_text("[=N]")
       ->check(NumberFrom(0, kMostBytes));
-  command.add_option("--match", p->match, "only quotations that match the extended regex");
+  command.add_option("--match", p->match, "only quotations that match the extended regex")
+      ->check(Matchable());
   command.add_flag("-i,--ignore-case", p->ignore_case, "--match without regard to case");
   command.add_flag("--all", p->options.all, "pick among the quotations of every collection");
   command

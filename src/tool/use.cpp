@@ -19,6 +19,12 @@ int RunUse(const Context& context, const std::string& name) {
   // pointer file holds the name as the listing spells it.
   for (const Collection& collection : DirectoryCollections(context)) {
     if (platform::EqualIgnoringCase(collection.name, name)) {
+      if (!quotes::PointerFileCanHold(collection.name)) {
+        // Written as it is, the pointer file would name another file.
+        throw ToolError(collection.name,
+                        "the pointer file cannot hold this name (a carriage return, line feed "
+                        "or end-of-file byte in it); rename the file");
+      }
       NamingFailures(quotes::kPointerFileName, [&] {
         platform::ReplaceTextFile(JoinPath(context.directory, quotes::kPointerFileName),
                                   {collection.name}, kToolSite);

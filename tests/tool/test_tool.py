@@ -15,11 +15,13 @@ import os
 import pwd
 import random
 import re
+import resource
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e", "terminal"))
@@ -83,12 +85,12 @@ class Program:
         with open(self.path(name), "rb") as f:
             return f.read()
 
-    def run(self, *args, env=None, cwd=None, tool="velmora-tool"):
+    def run(self, *args, env=None, cwd=None, tool="velmora-tool", preexec=None):
         environment = {k: v for k, v in os.environ.items() if k != "VELMORA_HOME"}
         environment.update(env or {})
         done = subprocess.run([os.path.join(self.dir, tool)] + list(args),
                               cwd=cwd or self.elsewhere, env=environment, stdin=subprocess.DEVNULL,
-                              capture_output=True, timeout=120)
+                              capture_output=True, timeout=120, preexec_fn=preexec)
         return done.returncode, done.stdout, done.stderr
 
 
@@ -97,6 +99,20 @@ def subcommands(program):
     rc, out, _ = program.run("--help")
     section = out.decode().split("\nSubcommands:\n", 1)[1]
     return [line.split()[0] for line in section.splitlines() if line.startswith("  ")]
+
+def sanitized():
+    """True for a tool built with AddressSanitizer, which a limit on the
+    address space breaks."""
+    with open(TOOL, "rb") as f:
+        return b"AddressSanitizer" in f.read()
+
+
+def address_space_at_most(megabytes):
+    """A limit for a child that keeps a regression from taking the machine's
+    memory; none under the sanitizer."""
+    if sanitized():
+        return None
+    return lambda: resource.setrlimit(resource.RLIMIT_AS, (megabytes << 20,) * 2)
 
 
 class ToolTest(unittest.TestCase):
@@ -235,6 +251,24 @@ class CommandLine(ToolTest):
         self.assertEqual(done.returncode, 1)
         self.assertTrue(done.stderr.startswith(b"velmora-tool: standard output: "), done.stderr)
 
+    def test_a_file_size_limit_is_reported_not_a_kill(self):
+        # Under ulimit -f the tool died by SIGXFSZ without a word.
+        self.p.write("BIG.DAT", crlf([b"Big"] + [b"quotation number %d" % i for i in range(200)]))
+        limit = lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (1024, 1024))  # noqa: E731
+        output = os.path.join(self.p.root, "picks")
+        with open(output, "wb") as picks:
+            done = subprocess.run([self.p.path("velmora-tool"), "pick", "BIG.DAT", "--count", "3000"],
+                                  stdout=picks, stderr=subprocess.PIPE, cwd=self.p.elsewhere,
+                                  preexec_fn=limit, timeout=60)
+        self.assertEqual((done.returncode, done.stderr),
+                         (1, b"velmora-tool: standard output: File too large\n"))
+        for args in (("convert", "BIG.DAT"), ("export", "BIG.DAT", "-o", self.p.root + "/e")):
+            with self.subTest(command=args[0]):
+                out, err = self.assertFails(self.p.run(*args, preexec=limit), 1, "File too large")
+                self.assertEqual(len(err.splitlines()), 1, err)
+        self.assertFalse(os.path.exists(self.p.path("BIG.BIN")))
+        self.assertEqual(sorted(os.listdir(self.p.dir)), ["BIG.DAT", "velmora", "velmora-tool"])
+
     def test_version(self):
         rc, out, _ = self.p.run("--version")
         self.assertEqual(rc, 0)
@@ -302,6 +336,33 @@ class Pick(ToolTest):
         os.remove(self.p.path("QUOTE.FIL"))
         self.assertEqual(self.p.run("pick"), (1, b"", b"velmora-tool: no active collection: "
                                                       b"run velmora-tool use NAME\n"))
+
+    def test_each_pick_goes_out_as_it_is_made(self):
+        # A billion picks under half a gigabyte of address space: built up
+        # before the first was written, they ran out of memory; written one
+        # by one, the first reaches the reader at once and the reader's
+        # going away ends the rest.
+        for args in (("Other.dat",), ("--all", "--short")):
+            with self.subTest(args=args):
+                tool = subprocess.Popen(
+                    [self.p.path("velmora-tool"), "pick", "--count", "1000000000", *args],
+                    cwd=self.p.elsewhere, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                    stderr=subprocess.PIPE, preexec_fn=address_space_at_most(512))
+                # No first line within a minute is a failure, not a hang.
+                timer = threading.Timer(60, tool.kill)
+                timer.start()
+                try:
+                    first = tool.stdout.readline()
+                    tool.stdout.close()
+                    tool.wait(timeout=60)
+                    err = tool.stderr.read()
+                finally:
+                    timer.cancel()
+                    tool.kill()
+                    tool.stderr.close()
+                self.assertIn(first, (b"from other\n", b"from default\n"))
+                # The reader went away: quietly, with exit code 1.
+                self.assertEqual((tool.returncode, err), (1, b""))
 
     def test_count_one_line_and_width(self):
         self.p.write("LF.DAT", crlf([b"T", b"first line\nsecond line"]))
@@ -373,6 +434,49 @@ class Width(ToolTest):
 class Filters(ToolTest):
     QUOTES = [b"aa", b"bbbbbbbbbb", b"cc", b"dddddddddd", b"Apple", b"apricot pie"]
 
+    def test_a_collection_replaced_while_it_is_picked_from(self):
+        # Another program replaces the collection again and again (a new file
+        # renamed over it) while 300 picks count and then take: every pick
+        # gives a quotation of one version or says the collection changed,
+        # never an empty line with exit code 0 (68 of 300 did).
+        versions = [[b"Many"] + [b"x %d" % i for i in range(50)],
+                    [b"Few", b"a line much longer than eight", b"x 1"]]
+        for name, form, args in (("SAYINGS.DAT", crlf, ("--match", "^x")),
+                                 ("SAYINGS.BIN", binary, ("--short=8",))):
+            with self.subTest(collection=name):
+                files = [form(lines) for lines in versions]
+                quotations = {line for lines in versions for line in lines[1:]
+                              if args[0] != "--short=8" or len(line) <= 8}
+                self.p.write(name, files[0])
+                stop = threading.Event()
+
+                def replace():
+                    spare = self.p.path("spare")
+                    turn = 0
+                    while not stop.is_set():
+                        turn += 1
+                        with open(spare, "wb") as f:
+                            f.write(files[turn % 2])
+                        os.replace(spare, self.p.path(name))
+
+                replacer = threading.Thread(target=replace)
+                replacer.start()
+                outcomes = {"picked": 0, "reported": 0}
+                try:
+                    for _ in range(300):
+                        rc, out, err = self.p.run("pick", name, *args)
+                        if rc == 0:
+                            self.assertIn(out[:-1], quotations, err)
+                            outcomes["picked"] += 1
+                        else:
+                            self.assertEqual(rc, 1)
+                            self.assertIn(b"changed each time it was read", err)
+                            outcomes["reported"] += 1
+                finally:
+                    stop.set()
+                    replacer.join()
+                self.assertGreater(outcomes["picked"], 0, outcomes)
+
     def test_every_qualifying_quotation_appears_and_no_other(self):
         self.p.write("F.DAT", crlf([b"Filters"] + self.QUOTES))
         self.assertEqual(self.p.run("convert", "F.DAT")[0], 0)
@@ -420,6 +524,54 @@ class Filters(ToolTest):
                     self.assertFails(result, 1, "L.DAT")
                 else:
                     self.assertEqual(result, expected)
+
+
+class HostilePatterns(ToolTest):
+    # Each crashed regcomp (stack overflow), ran for minutes or took
+    # gigabytes; now each is a usage error of one line, before any matching.
+    REFUSED = [
+        ("(" * 15000 + "a" + ")" * 15000, "too long for the matcher"),
+        ("a" + "*" * 100000, "too long for the matcher"),
+        ("a" + "*" * 10000, "too long for the matcher"),
+        ("(" * 101 + "a" + ")" * 101, "nests groups too deep"),
+        ("a" + "*" * 11, "stacks repetitions too deep"),
+        ("a" + "+" * 25, "stacks repetitions too deep"),
+        ("(a?){32767}", "copied out"),
+        ("(){32767}", "choices and repeats"),
+        ("(a{300}){300}", "copied out"),
+        ("\\b" * 50, "anchors in a row"),
+        ("(\\b)*" * 16, "anchors in a row"),
+        ("(a??{20}){1,}", "more than 2 seconds to compile"),
+        ("(){2,200}{1,}()", "more than 2 seconds to compile"),
+    ]
+
+    def setUp(self):
+        super().setUp()
+        self.p.write("A.DAT", crlf([b"A", b"aaa", b"(()) and \\b"]))
+
+    def test_patterns_the_matcher_cannot_take_are_usage_errors(self):
+        for pattern, reason in self.REFUSED:
+            for args, option in ((("find", pattern), "REGEX"),
+                                 (("pick", "A.DAT", "--match", pattern), "--match")):
+                with self.subTest(pattern=pattern[:40], command=args[0]):
+                    out, err = self.assertFails(
+                        self.p.run(*args, preexec=address_space_at_most(2048)), 2, reason)
+                    self.assertEqual(out, b"")
+                    first = err.decode().splitlines()[0]
+                    self.assertTrue(first.startswith("velmora-tool: %s " % option), first)
+                    self.assertLess(len(first), 150)
+
+    def test_patterns_within_the_bounds_still_match(self):
+        for pattern, found in (("a{3}", True), ("a{32767}", False), ("(" * 100 + "a)" + ")" * 99,
+                               True), ("(a*)\\1", True), ("\\(\\(", True), ("a" + "*" * 10, True),
+                               ("\\b" * 12 + "and", True), ("x(", None)):
+            with self.subTest(pattern=pattern[:40]):
+                rc, out, err = self.p.run("find", pattern)
+                if found is None:  # regcomp's own refusal, as before
+                    self.assertEqual(rc, 1, err)
+                    self.assertIn(b"unmatched (", err.lower())
+                else:
+                    self.assertEqual(rc, 0 if found else 1, err)
 
 
 class PickAndFileOutput(ToolTest):
@@ -629,6 +781,73 @@ class FindListUse(ToolTest):
                 self.assertFails(self.p.run("use", name), 1, message)
                 self.assertEqual(self.p.read("QUOTE.FIL"), b"B.BIN\r\n")
 
+    def test_use_refuses_a_name_the_pointer_file_cannot_hold(self):
+        # Written as it is, QUOTE.FIL named another file: "CR\rNAME.DAT"
+        # reads back as "CR", "EOF\x1aNAME.DAT" as "EOF". The window does
+        # not offer these names; use refuses them.
+        for name in (b"CR\rNAME.DAT", b"LF\nNAME.DAT", b"EOF\x1aNAME.DAT", b"CRLF\r\nNAME.BIN"):
+            with self.subTest(name=name):
+                path = os.path.join(os.fsencode(self.p.dir), name)
+                with open(path, "wb") as f:
+                    f.write(binary([b"Named", b"one"]) if name.endswith(b"BIN")
+                            else crlf([b"Named", b"one"]))
+                self.assertFails(self.p.run("use", name), 1,
+                                 "the pointer file cannot hold this name")
+                self.assertEqual(self.p.read("QUOTE.FIL"), b"B.BIN\r\n")
+                os.remove(path)
+        self.assertEqual(self.p.run("use", "a.dat"), (0, b"", b""))
+        self.assertEqual(self.p.read("QUOTE.FIL"), b"A.DAT\r\n")
+
+
+class UnreadableCollectionInTheDirectory(ToolTest):
+    """An empty .BIN (what a crash leaves) or a damaged one among good
+    collections stopped find and pick --all for the whole directory; each is
+    named in one terminal-safe line, as list names it, the others are read,
+    and the exit code is 1, as list's is."""
+
+    def setUp(self):
+        super().setUp()
+        self.p.write("A.BIN", b"")
+        self.p.write("B.DAT", crlf([b"Beta", b"the cat", b"a dog"]))
+        # A count that fits, and an entry whose text lies past the end: the
+        # lengths read well, the taking of that entry fails.
+        damaged = bytearray(binary([b"Cut", b"cat"]))
+        damaged[30:34] = struct.pack("<i", 500)
+        self.p.write("C.BIN", bytes(damaged))
+        with open(os.path.join(os.fsencode(self.p.dir), b"\x1b]0;owned\x07.BIN"), "wb"):
+            pass
+
+    def reports(self, err):
+        lines = err.decode().splitlines()
+        self.assertNotIn("\x1b", err.decode())
+        self.assertNotIn("\x07", err.decode())
+        return sorted(line.split(": ")[1] for line in lines)
+
+    def test_find_goes_on_past_it(self):
+        rc, out, err = self.p.run("find", "cat")
+        self.assertEqual((rc, out), (1, b"(B.DAT, entry 2)\nthe cat\n%\n"), err)
+        self.assertEqual(self.reports(err), ["?]0;owned?.BIN", "A.BIN", "C.BIN"])
+        # Named alone, the collection's failure is the search's.
+        self.assertFails(self.p.run("find", "cat", "A.BIN"), 1, "A.BIN: ")
+
+    def test_pick_all_picks_among_the_others(self):
+        for args, expected in ((("pick", "--all"), {b"the cat", b"a dog"}),
+                               (("pick", "--all", "--match", "cat"), {b"the cat"}),
+                               (("pick", "--all", "--short"), {b"the cat", b"a dog"})):
+            with self.subTest(args=args):
+                rc, out, err = self.p.run(*args, "--count", "20")
+                self.assertEqual(rc, 1, err)
+                picks = out.split(b"\n%\n")
+                self.assertEqual(len(picks), 20)
+                self.assertEqual({pick.rstrip(b"\n") for pick in picks} - expected, set())
+                # Each is named once, however many picks pass over it.
+                named = self.reports(err)
+                self.assertEqual(named[:2], ["?]0;owned?.BIN", "A.BIN"])
+                self.assertLessEqual(set(named[2:]), {"C.BIN"})
+        rc, out, err = self.p.run("list")
+        self.assertEqual(rc, 1)
+        self.assertEqual(self.reports(err), ["?]0;owned?.BIN", "A.BIN", "C.BIN"])
+
 
 class PointerFileOutside(ToolTest):
     """A pointer file that someone else can write names a private file of the
@@ -691,6 +910,37 @@ class ConvertExtract(ToolTest):
         self.assertFails(self.p.run("convert", "HUGE.DAT"), 1, "HUGE.DAT: Overflow")
         self.assertFalse(os.path.exists(self.p.path("HUGE.BIN")))
         self.assertFails(self.p.run("convert", "NONE.DAT"), 1, "NONE.DAT: no such collection")
+
+    def test_a_collection_without_lines_is_refused_and_a_title_alone_converted(self):
+        # The windows' converter writes a file without lines as a header and a
+        # count of 0, which list, check and pick all refuse; convert exited 0
+        # after writing it. It now refuses, writes nothing and leaves an
+        # earlier binary file whole.
+        earlier = binary([b"Earlier", b"kept"])
+        for name, data in (("EMPTY.DAT", b""), ("MARK.DAT", b"\x1aafter the mark\r\n"),
+                           ("NULS.DAT", b"\0\0\0")):
+            with self.subTest(name=name):
+                self.p.write(name, data)
+                self.assertFails(self.p.run("convert", name), 1,
+                                 name + ": empty, no title and no quotation: nothing written")
+                self.assertFalse(os.path.exists(self.p.path(name[:-3] + "BIN")))
+                self.p.write(name[:-3] + "BIN", earlier)
+                self.assertFails(self.p.run("convert", name), 1, "nothing written")
+                self.assertEqual(self.p.read(name[:-3] + "BIN"), earlier)
+                os.remove(self.p.path(name))
+                os.remove(self.p.path(name[:-3] + "BIN"))
+        # A title alone is converted as it stands: the binary file holds what
+        # the text one does, list takes both, and check names one problem in
+        # each, the same.
+        self.p.write("TITLE.DAT", b"Title only\r\n")
+        self.assertEqual(self.p.run("convert", "TITLE.DAT"), (0, b"", b""))
+        self.assertEqual(self.p.read("TITLE.BIN"), binary([b"Title only"]))
+        rc, out, err = self.p.run("list")
+        self.assertEqual((rc, err), (0, b""))
+        self.assertIn(b"TITLE.BIN binary       0  Title only", out)
+        self.assertEqual(self.p.run("check", "TITLE.DAT", "TITLE.BIN"),
+                         (1, b"TITLE.DAT: a title and no quotation\n"
+                             b"TITLE.BIN: a title and no quotation\n", b""))
 
     def test_a_failure_names_the_file_that_failed(self):
         self.p.write("T.DAT", b"T\r\nab\r\n")

@@ -22,6 +22,7 @@
 #include "tool/filter.h"
 #include "tool/import.h"
 #include "tool/output.h"
+#include "tool/pattern_bounds.h"
 #include "tool/pick.h"
 #include "tool/progress_bar.h"
 
@@ -120,6 +121,108 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(std::get<0>(info.param).name) +
              (std::get<1>(info.param) ? "Binary" : "Text");
     });
+
+// Draws `value` each time; the first `replacements` draws, which fall
+// between a pick's count and its taking of the chosen quotation, first put
+// the next prepared file in place of the collection, as another program
+// replacing it would.
+class ReplacingSource final : public platform::UniformSource {
+ public:
+  ReplacingSource(double value, std::string target, std::vector<std::string> replacements)
+      : value_(value), target_(std::move(target)), replacements_(std::move(replacements)) {}
+  double Draw() override {
+    if (next_ < replacements_.size()) {
+      EXPECT_EQ(std::rename(replacements_[next_++].c_str(), target_.c_str()), 0);
+    }
+    return value_;
+  }
+
+ private:
+  double value_;
+  std::string target_;
+  std::vector<std::string> replacements_;
+  std::size_t next_ = 0;
+};
+
+struct ChangeCase {
+  const char* name;
+  bool binary;
+  std::optional<std::int64_t> at_most;
+  const char* pattern;
+};
+
+class PickOfAChangingCollection : public ::testing::TestWithParam<ChangeCase> {
+ protected:
+  // The collection as the pick first counts it, and as another program
+  // leaves it right after: fewer quotations qualify.
+  void Prepare(const std::string& path, const std::vector<std::string>& lines) {
+    WriteBytes(path + ".DAT", CrLfLines(lines));
+    if (GetParam().binary) {
+      quotes::ConvertToBinary(path + ".DAT", path + ".BIN");
+      std::remove((path + ".DAT").c_str());
+    }
+  }
+  std::string Ending() const { return GetParam().binary ? ".BIN" : ".DAT"; }
+  PickOptions Options() const {
+    PickOptions options;
+    options.collection = "SAYINGS" + Ending();
+    options.filter.at_most = GetParam().at_most;
+    if (GetParam().pattern != nullptr) {
+      options.filter.pattern = std::make_shared<Pattern>(GetParam().pattern, false);
+    }
+    return options;
+  }
+  const std::vector<std::string> before_ = {"Before", "x one", "x two", "x three", "x four"};
+  const std::vector<std::string> after_ = {"After", "a longer line", "x 1"};
+};
+
+TEST_P(PickOfAChangingCollection, IsCountedAgainNeverAnEmptyQuotation) {
+  ScratchDirectory directory;
+  Prepare(directory / "SAYINGS", before_);
+  Prepare(directory / "SPARE", after_);
+  // The last of the four that qualified before: past what qualifies after.
+  ReplacingSource source(0.9, directory / ("SAYINGS" + Ending()),
+                         {directory / ("SPARE" + Ending())});
+  Context context;
+  context.directory = directory.path();
+  context.source = &source;
+  EXPECT_EQ(PickOnce(context, Options()), "x 1\n");
+}
+
+TEST_P(PickOfAChangingCollection, ThatNeverHoldsStillIsReported) {
+  ScratchDirectory directory;
+  Prepare(directory / "SAYINGS", before_);
+  std::vector<std::string> spares;
+  for (int i = 0; i < 10; ++i) {
+    const std::string spare = directory / ("SPARE" + std::to_string(i));
+    Prepare(spare, i % 2 == 0 ? after_ : before_);
+    spares.push_back(spare + Ending());
+  }
+  ReplacingSource source(0.9, directory / ("SAYINGS" + Ending()), spares);
+  Context context;
+  context.directory = directory.path();
+  context.source = &source;
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  context.out = ::open_memstream(&buffer, &size);
+  try {
+    RunPick(context, Options());
+    ADD_FAILURE() << "a pick out of a collection that changed each time";
+  } catch (const ToolError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "SAYINGS" + Ending() + ": changed each time it was read (5 times); try again");
+  }
+  std::fclose(context.out);
+  EXPECT_EQ(std::string(buffer, size), "");
+  std::free(buffer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Filters, PickOfAChangingCollection,
+                         ::testing::Values(ChangeCase{"MatchText", false, {}, "^x"},
+                                           ChangeCase{"MatchBinary", true, {}, "^x"},
+                                           ChangeCase{"ShortText", false, 7, nullptr},
+                                           ChangeCase{"ShortBinary", true, 7, nullptr}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PickAll, EveryQuotationOfEveryCollectionEquallyLikely) {
   ScratchDirectory directory;
@@ -382,6 +485,94 @@ TEST(ProgressBar, NothingBeforeTheDelayNorOffATerminal) {
   EXPECT_EQ(size, 0u);
   std::free(buffer);
 }
+
+struct BoundCase {
+  const char* name;
+  std::string pattern;
+  const char* refusal;  // a part of the reason, or nullptr: taken
+};
+
+class PatternBoundsTest : public ::testing::TestWithParam<BoundCase> {};
+
+TEST_P(PatternBoundsTest, RefusesWhatTheMatcherCannotTake) {
+  const std::string why = WhyPastBounds(GetParam().pattern);
+  if (GetParam().refusal == nullptr) {
+    EXPECT_EQ(why, "");
+  } else {
+    EXPECT_NE(why.find(GetParam().refusal), std::string::npos) << why;
+  }
+}
+
+std::string Times(const std::string& piece, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) {
+    out += piece;
+  }
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PatternBoundsTest,
+    ::testing::Values(
+        BoundCase{"Plain", "^[Tt]he (quick|slow) .* fox$", nullptr},
+        BoundCase{"Nested100", Times("(", 100) + "a" + Times(")", 100), nullptr},
+        BoundCase{"Nested101", Times("(", 101) + "a" + Times(")", 101), "nests groups too deep"},
+        BoundCase{"Nested15000", Times("(", 15000), "too long"},
+        BoundCase{"Stars10", "a" + Times("*", 10), nullptr},
+        BoundCase{"Stars11", "a" + Times("*", 11), "stacks repetitions too deep"},
+        BoundCase{"GroupStars11", Times("(", 11) + "a" + Times(")*", 11),
+                  "stacks repetitions too deep"},
+        BoundCase{"Length4096", Times("a", 4096), nullptr},
+        BoundCase{"Length4097", Times("a", 4097), "too long"},
+        BoundCase{"LargestInterval", "a{32767}", nullptr},
+        BoundCase{"IntervalOfIntervals", "(a{300}){300}", "(more than 100000 parts)"},
+        BoundCase{"StackedIntervals", "a{9}{9}{9}{9}{9}{9}", "more than 100000 parts"},
+        BoundCase{"CountPastTheLargest", "a{99999}{99999}{99999}", "more than 100000 parts"},
+        BoundCase{"Pluses", "a" + Times("+", 10), nullptr},
+        BoundCase{"CopiesAndLoops", "a" + Times("{2,}", 10), "more than 100000 parts"},
+        BoundCase{"EmptyGroups", "(){999}", nullptr},
+        BoundCase{"ManyEmptyGroups", "(){32767}", "choices and repeats"},
+        BoundCase{"OptionalCopies", "(a?){32767}", "copied out"},
+        BoundCase{"OptionalsInALoop", "((a?){700})*", "choices and repeats"},
+        BoundCase{"WordAnchors12", Times("\\b", 12), nullptr},
+        BoundCase{"WordAnchors13", Times("\\b", 13), "anchors in a row"},
+        BoundCase{"AnchorsInLoops", Times("(\\b)*", 7), "anchors in a row"},
+        BoundCase{"AnchorsInAnInterval", "(^|$){13}", "anchors in a row"},
+        BoundCase{"AnchorsBetweenLetters", Times("a\\b", 500), nullptr},
+        BoundCase{"BracketHoldsTheOperators", "[(*+?{]" + Times("[*]", 20), nullptr},
+        BoundCase{"EscapedParentheses", Times("\\(", 2000), nullptr},
+        BoundCase{"UnmatchedParenthesis", Times(")", 200) + "(", nullptr},
+        BoundCase{"BackReference", "(a*)\\1b", nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PatternTrial, WhatTheMeasureMissesIsStoppedInTheChild) {
+  // Within every bound, yet regcomp runs for minutes: the child is stopped
+  // after its seconds, and this process never compiles it.
+  const std::string slow = "(a??{20}){1,}";
+  ASSERT_EQ(WhyPastBounds(slow), "");
+  EXPECT_NE(WhyCompileFails(slow, {.cpu_seconds = 1})
+                .find("took the matcher more than 1 seconds to compile"),
+            std::string::npos);
+  EXPECT_EQ(WhyCompileFails("^[Tt]he (quick|slow) .* fox$"), "");
+  // A syntax error is regcomp's to report, in this process.
+  EXPECT_EQ(WhyCompileFails("(unclosed"), "");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VELMORA_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMORA_TEST_SANITIZED 1
+#endif
+#endif
+#ifndef VELMORA_TEST_SANITIZED
+// The trial caps no memory under a sanitizer, which reserves terabytes.
+TEST(PatternTrial, AMatcherOutOfMemoryIsNamed) {
+  // 17 MB for regcomp, given 8.
+  EXPECT_EQ(WhyCompileFails("(){999}", {.memory_bytes = 8 << 20}),
+            "ran the matcher out of memory as it was compiled");
+}
+#endif
 
 }  // namespace
 }  // namespace tool
