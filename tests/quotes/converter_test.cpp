@@ -45,9 +45,10 @@ std::vector<std::string> StoredLines(const std::string& bytes) {
 struct Recorder {
   std::vector<std::string> events;
   quotes::ConvertProgress progress() {
-    return {[this] { events.push_back("started"); },
-            [this](int p) { events.push_back(std::to_string(p)); },
-            [this] { events.push_back("finished"); }};
+    return {.writing_started = [this] { events.push_back("started"); },
+            .percent_shown = [this](int p) { events.push_back(std::to_string(p)); },
+            .finished = [this] { events.push_back("finished"); },
+            .counted = {}};
   }
 };
 

@@ -290,7 +290,12 @@ class XTerminalSession(TerminalSession):
             # Taken while the window was still being sized to the screen the
             # program draws: it does not yet hold every cell, so not yet.
             return ["the picture does not yet hold %d x %d cells" % (rows, cols)]
-        return compare(self.model, picture, self.grid, region)
+        try:
+            return compare(self.model, picture, self.grid, region)
+        except IndexError:
+            # A cell of no pixels: the window was mapped smaller than its
+            # grid for a moment; the next picture decides.
+            return ["the picture has a cell of no pixels yet"]
 
     def assert_picture_agrees(self, region=None, timeout=None, keep=None):
         """Waits until the window's picture shows what the program drew and
