@@ -76,9 +76,17 @@ if(velmora_man_pages)
   add_custom_target(velmora_man_pages ALL DEPENDS ${velmora_man_pages})
 endif()
 
-# Shell completion files, named for the command they complete.
-file(GLOB velmora_bash_completions CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/completion/bash/*)
-if(velmora_bash_completions)
-  install(FILES ${velmora_bash_completions}
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
-endif()
+# Shell completion files, named as each shell looks for them, where each
+# looks: bash-completion loads completions/velmora-tool on first use, zsh's
+# fpath holds vendor-completions (_velmora-tool), fish reads
+# vendor_completions.d (velmora-tool.fish).
+foreach(shell_dir bash:bash-completion/completions zsh:zsh/vendor-completions
+                  fish:fish/vendor_completions.d)
+  string(REPLACE ":" ";" shell_dir ${shell_dir})
+  list(GET shell_dir 0 shell)
+  list(GET shell_dir 1 destination)
+  file(GLOB velmora_completions CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/completion/${shell}/*)
+  if(velmora_completions)
+    install(FILES ${velmora_completions} DESTINATION ${CMAKE_INSTALL_DATADIR}/${destination})
+  endif()
+endforeach()

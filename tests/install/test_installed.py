@@ -442,6 +442,51 @@ class SharedInstall(InstalledTree):
         self.assertEqual(sorted(result.stdout.split()),
                          [b"PLAYS.DAT", b"POETS.DAT", b"PROVERBS.DAT"])
 
+    def test_each_shell_finds_its_completion_and_offers_the_users_collections(self):
+        # Each shell finds the installed file by its own search, as it finds
+        # /usr/share: bash-completion and fish through XDG_DATA_DIRS, zsh
+        # through its fpath.
+        share = os.path.join(self.prefix, "share")
+        env = {"PATH": os.path.join(self.prefix, "bin") + ":/usr/bin:/bin",
+               "XDG_DATA_DIRS": share}
+        self.assertEqual(self.run_launcher("velmora", ["/F"]).returncode, 0)
+        home = self.per_user_directory()
+        with OwnedByTheUser(self.user, os.path.join(home, "PLAYS.DAT")) as f:
+            f.write(b"Plays\r\nAll the world's a stage.\r\n")
+        expected = ["PLAYS.DAT", "POETS.DAT", "PROVERBS.DAT"]
+
+        def run(argv):
+            result = subprocess.run(self.user_command(argv, env), cwd=self.elsewhere,
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, text=True)
+            self.assertEqual((result.returncode, result.stderr), (0, ""), argv)
+            return result.stdout
+
+        bash = ("source /usr/share/bash-completion/bash_completion && "
+                "__load_completion velmora-tool && COMP_WORDS=(velmora-tool use P) && "
+                'COMP_CWORD=2 && _velmora_tool && printf "%s\\n" "${COMPREPLY[@]}"')
+        self.assertEqual(sorted(run(["bash", "-c", bash]).split()), expected)
+        fish = run(["fish", "-c", 'complete -C "velmora-tool use P"'])
+        self.assertEqual(sorted(row.split("\t")[0] for row in fish.splitlines()), expected)
+        # zsh completes only in an interactive shell: one in tmux, as the
+        # user, with the installed directory on its fpath; Tab lists the three.
+        with OwnedByTheUser(self.user, os.path.join(self.home, ".zshrc")) as f:
+            f.write(("PS1='$ '\nfpath=(%s $fpath)\nautoload -Uz compinit && "
+                     "compinit -u -d ~/.zcompdump\n"
+                     % os.path.join(share, "zsh", "vendor-completions")).encode())
+        with TmuxSession(term="tmux-256color", rows=25, cols=100) as tmux:
+            tmux.run_in_shell(self.user_command(["zsh", "-i"], {**env, "ZDOTDIR": self.home,
+                                                                "TERM": "tmux-256color"}))
+            tmux.wait_for(lambda: tmux.screen()[0] == "$", what="the zsh prompt")
+            tmux.send_text("velmora-tool use P")
+            tmux.send_keys("Tab")
+            tmux.wait_for(lambda: sorted(" ".join(tmux.screen()[1:]).split()) == expected,
+                          what="the three collections listed")
+            tmux.send_keys("C-u")
+            tmux.send_text("exit")
+            tmux.send_keys("Enter")
+            self.assertEqual(tmux.wait_for_exit(), 0)
+
     def test_new_quote_file_in_a_terminal_records_the_choice_in_the_users_directory(self):
         with TmuxSession(term="tmux-256color", rows=25, cols=80) as tmux:
             launcher = os.path.join(self.prefix, "bin", "velmora")
@@ -544,14 +589,31 @@ class Package(unittest.TestCase):
         self.assertIn("libncursesw6", depends)
         self.assertIn("libc6", depends)
 
-    def test_it_holds_both_programs_the_collections_the_copyright_and_the_completion(self):
+    def test_it_holds_both_programs_the_collections_the_copyright_and_the_completions(self):
         files = self.contents()
         for name in COLLECTIONS + ["velmora", "velmora-tool"]:
             self.assertIn("/usr/%s/%s" % (PROGRAM_DIR, name), files)
         for name in ("/usr/bin/velmora", "/usr/bin/velmora-tool",
                      "/usr/share/doc/velmora/copyright",
-                     "/usr/share/bash-completion/completions/velmora-tool"):
+                     "/usr/share/bash-completion/completions/velmora-tool",
+                     "/usr/share/zsh/vendor-completions/_velmora-tool",
+                     "/usr/share/fish/vendor_completions.d/velmora-tool.fish"):
             self.assertIn(name, files)
+
+    def test_its_completions_lie_where_each_shell_looks(self):
+        # The directories bash-completion, zsh and fish search as Debian
+        # builds them.
+        with open("/usr/share/pkgconfig/bash-completion.pc") as f:
+            self.assertIn("completionsdir=${datadir}/bash-completion/completions\n", f.read())
+        fpath = subprocess.run(["zsh", "-fc", "print -rl -- $fpath"], check=True,
+                               stdout=subprocess.PIPE, text=True).stdout.split("\n")
+        self.assertIn("/usr/share/zsh/vendor-completions", fpath)
+        with tempfile.TemporaryDirectory() as home:
+            environment = {"HOME": home, "PATH": "/usr/bin:/bin"}
+            fish = subprocess.run(["fish", "-c", "printf '%s\\n' $fish_complete_path"],
+                                  check=True, env=environment, stdout=subprocess.PIPE,
+                                  text=True).stdout.split("\n")
+        self.assertIn("/usr/share/fish/vendor_completions.d", fish)
 
     def test_its_manual_pages_are_the_scdoc_sources_compressed(self):
         man = os.path.join(SOURCE, "man")
