@@ -522,6 +522,8 @@ class SharedInstall(InstalledTree):
         self.assertIn("\nExecStart=%s\n" % command, service)
         for line in ("\nOnCalendar=hourly\n", "\nPersistent=true\n", "\nWantedBy=timers.target\n"):
             self.assertIn(line, timer)
+        with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as f:
+            self.assertIn("\nsystemctl --user enable --now velmora-quote.timer\n", f.read())
         here = tempfile.mkdtemp(prefix="velmora-units-")
         self.addCleanup(self.remove, here)
         runtime = os.path.join(here, "runtime")
