@@ -76,9 +76,51 @@ if(velmora_man_pages)
   add_custom_target(velmora_man_pages ALL DEPENDS ${velmora_man_pages})
 endif()
 
-# Shell completion files, named for the command they complete.
-file(GLOB velmora_bash_completions CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/completion/bash/*)
-if(velmora_bash_completions)
-  install(FILES ${velmora_bash_completions}
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+# Shell completion files, named as each shell looks for them, where each
+# looks: bash-completion loads completions/velmora-tool on first use, zsh's
+# fpath holds vendor-completions (_velmora-tool), fish reads
+# vendor_completions.d (velmora-tool.fish).
+foreach(shell_dir bash:bash-completion/completions zsh:zsh/vendor-completions
+                  fish:fish/vendor_completions.d)
+  string(REPLACE ":" ";" shell_dir ${shell_dir})
+  list(GET shell_dir 0 shell)
+  list(GET shell_dir 1 destination)
+  file(GLOB velmora_completions CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/completion/${shell}/*)
+  if(velmora_completions)
+    install(FILES ${velmora_completions} DESTINATION ${CMAKE_INSTALL_DATADIR}/${destination})
+  endif()
+endforeach()
+
+# Where quotations are shown without a shell: a login message script for
+# /etc/update-motd.d, which the administrator links there (installed, it
+# turns on nothing), and a systemd user service and timer that run
+# velmora /F every hour, which each user turns on with systemctl --user.
+set(VELMORA_MOTD_DIR "${CMAKE_INSTALL_DATADIR}/velmora/update-motd.d")
+# The script finds the launcher from its own place, as the launchers find
+# the programs, so a link to it or a relocated tree works.
+file(RELATIVE_PATH VELMORA_MOTD_TO_BIN "${CMAKE_INSTALL_PREFIX}/${VELMORA_MOTD_DIR}"
+     "${CMAKE_INSTALL_FULL_BINDIR}")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/motd.sh.in ${CMAKE_BINARY_DIR}/install-data/60-velmora
+               @ONLY)
+install(PROGRAMS ${CMAKE_BINARY_DIR}/install-data/60-velmora DESTINATION ${VELMORA_MOTD_DIR})
+
+# systemd looks for user units in <prefix>/lib/systemd/user for the system's
+# own prefixes and in share/systemd/user under ~/.local and /usr/local.
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  set(velmora_user_units_default "lib/systemd/user")
+else()
+  set(velmora_user_units_default "${CMAKE_INSTALL_DATADIR}/systemd/user")
 endif()
+set(VELMORA_USER_UNIT_DIR "${velmora_user_units_default}" CACHE STRING
+    "Directory, relative to the prefix, of the systemd user service and timer")
+# The service names the launcher by its full path, which is known only when
+# installing (cmake --install --prefix may choose another prefix than the
+# configured one): it is made then, and installed like every other file.
+install(CODE "
+  set(VELMORA_FULL_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+  configure_file(\"${CMAKE_CURRENT_LIST_DIR}/velmora-quote.service.in\"
+                 \"${CMAKE_BINARY_DIR}/install-data/velmora-quote.service\" @ONLY)
+")
+install(FILES ${CMAKE_BINARY_DIR}/install-data/velmora-quote.service
+              ${CMAKE_CURRENT_LIST_DIR}/velmora-quote.timer
+        DESTINATION ${VELMORA_USER_UNIT_DIR})

@@ -41,7 +41,17 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "a collection directory of their own, filled with the shipped\n"
     "collections on first use.")
 string(REPLACE ";" "" CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
-set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+# Where fortune lives; bash-completion loads the completion that the package
+# puts in its directory.
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS bash-completion)
+# That section expects its programs in /usr/games; why these stay in
+# /usr/bin is said in the override. Only the system's own prefix, where
+# lintian looks, gets it.
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME velmora)
+endif()
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -11,13 +11,17 @@ namespace tool {
 int RunExport(const Context& context, const std::string& argument,
               const std::optional<std::string>& target) {
   const Collection collection = ResolveCollection(context, argument);
+  // One form wherever the cookies go, standard output or a file: as pick
+  // shows them (UTF-8, control characters left out), or with --raw the bytes
+  // as stored, which import takes back unchanged.
+  const auto cookie = [&context](const std::string& bytes) {
+    return ShowText(bytes, context.raw) + "\n%\n";
+  };
   if (!target) {
-    // On standard output the quotations are shown as pick shows them.
     std::string out;
     ForEachEntry(collection, [&](std::int64_t entry, const std::string& bytes) {
       if (entry > 1) {
-        out += ShowText(bytes, context.raw);
-        out += "\n%\n";
+        out += cookie(bytes);
         if (out.size() >= 64 * 1024) {
           WriteOut(context.out, out);
           out.clear();
@@ -34,12 +38,10 @@ int RunExport(const Context& context, const std::string& argument,
   }
   RefuseBinaryTarget(path);
   NamingFailures(path, [&] {
-    // A file gets the bytes as stored: the cookies go back as they came.
     platform::ReplacementFile file(path, kToolSite, platform::Durability::Synced, kToolReplacement);
     ForEachEntry(collection, [&](std::int64_t entry, const std::string& bytes) {
       if (entry > 1) {
-        file.Write(bytes);
-        file.Write("\n%\n");
+        file.Write(cookie(bytes));
       }
       return true;
     });

@@ -177,6 +177,15 @@ std::string ImportedName(const std::string& path) {
   return name + ".DAT";
 }
 
+std::string ImportTarget(const Context& context, const std::string& target) {
+  // A bare name is a collection's, and collections live in the directory,
+  // where its spelling is the directory's; a path is written where it says.
+  if (target.find('/') == std::string::npos) {
+    return MadeTarget(JoinPath(context.directory, target));
+  }
+  return NamedTarget(target);
+}
+
 std::string WhyNotATitle(const std::string& title) {
   if (title.size() > static_cast<std::size_t>(quotes::kMaxLineLength)) {
     return "is " + std::to_string(title.size()) + " bytes long, more than a binary file holds";
@@ -188,7 +197,7 @@ int RunImport(const Context& context, const ImportOptions& options) {
   std::vector<ImportJob> jobs;
   if (options.target) {
     const std::string name = ImportedName(*options.target);
-    jobs.push_back({NamedTarget(*options.target),
+    jobs.push_back({ImportTarget(context, *options.target),
                     options.title ? *options.title : name.substr(0, name.size() - 4),
                     options.files});
   } else {

@@ -25,6 +25,12 @@ struct ImportOptions {
 // its end leaves its target as it was.
 int RunImport(const Context& context, const ImportOptions& options);
 
+// Where -o TARGET writes: a bare name (no "/") names a collection of the
+// directory, as NAME.DAT without -o does, and takes the spelling of a name
+// already there that differs only in case; a path is written under exactly
+// the name given, from the current directory.
+std::string ImportTarget(const Context& context, const std::string& target);
+
 // Why `title` cannot be a collection's title line, or empty when it can.
 std::string WhyNotATitle(const std::string& title);
 

@@ -40,6 +40,11 @@ def make_install_tree(build, out, program_dir):
     expected = ["bin/velmora", "bin/velmora-tool", program_dir + "/velmora",
                 program_dir + "/velmora-tool", program_dir + "/DEFAULT.DAT",
                 program_dir + "/QUOTE.FIL", "share/bash-completion/completions/velmora-tool",
+                "share/zsh/vendor-completions/_velmora-tool",
+                "share/fish/vendor_completions.d/velmora-tool.fish",
+                "share/velmora/update-motd.d/60-velmora",
+                "share/systemd/user/velmora-quote.service",
+                "share/systemd/user/velmora-quote.timer",
                 "share/man/man1/velmora.1.gz", "share/man/man1/velmora-tool.1.gz",
                 "share/man/man5/velmora-files.5.gz"]
     for name in expected:

@@ -12,6 +12,7 @@ relative to the prefix), VELMORA_SOURCE (the source tree: samples/, man/).
 
 import gzip
 import os
+import pty
 import pwd
 import re
 import shutil
@@ -375,6 +376,33 @@ class SharedInstall(InstalledTree):
             self.assertEqual(f.read(), b"No Quote File! Choose 'File' then 'New Quote File' "
                                        b"to continue.\r\n")
 
+    def on_a_terminal(self, argv, env=None):
+        """argv as the user with its standard output a terminal of its own
+        (a pseudo-terminal), as a login shell has; what it wrote there, with
+        the terminal's CR LF as LF, and its standard error."""
+        primary, secondary = pty.openpty()
+        try:
+            run = subprocess.Popen(self.user_command(argv, env), cwd=self.elsewhere,
+                                   stdin=subprocess.DEVNULL, stdout=secondary,
+                                   stderr=subprocess.PIPE)
+        finally:
+            os.close(secondary)
+        out = b""
+        try:
+            while True:
+                try:
+                    chunk = os.read(primary, 4096)
+                except OSError:  # EIO: the program and its children are done
+                    break
+                if not chunk:
+                    break
+                out += chunk
+        finally:
+            os.close(primary)
+        err = run.stderr.read()
+        run.stderr.close()
+        return run.wait(), out.replace(b"\r\n", b"\n"), err
+
     def test_the_readmes_shell_lines_work_through_the_launchers(self):
         with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as f:
             section = f.read().split("## Use it in your shell\n", 1)[1].split("\n## ", 1)[0]
@@ -389,6 +417,12 @@ class SharedInstall(InstalledTree):
             self.assertEqual((result.returncode, result.stderr), (0, b""), line)
             return result.stdout.decode("utf-8")
 
+        def on_a_terminal(line, env=None):
+            self.assertIn(line, section)
+            code, out, err = self.on_a_terminal(["/bin/sh", "-c", line], {**path, **(env or {})})
+            self.assertEqual((code, err), (0, b""), line)
+            return out.decode("utf-8")
+
         def quotations(collection, directory=home):
             with open(os.path.join(directory, collection), "rb") as f:
                 return crlf_lines(f.read())[1:]
@@ -397,20 +431,28 @@ class SharedInstall(InstalledTree):
             self.assertTrue(all(len(line) <= width for line in out.splitlines()), out)
             self.assertIn(out.split(), [q.split() for q in candidates])
 
-        # .bashrc, the first use: the launcher makes the user's directory.
-        bashrc = 'command -v velmora-tool >/dev/null && velmora-tool pick --width "${COLUMNS:-80}"'
-        assert_wrapped(shell(bashrc), 80, quotations("DEFAULT.DAT"))
-        login = "velmora-tool pick --daily --short=200 --width 72"
-        message = shell(login)
+        guard = "if [ -t 1 ] && command -v velmora-tool >/dev/null; then %s; fi"
+        bashrc = guard % 'velmora-tool pick --width "${COLUMNS:-80}"'
+        login = guard % "velmora-tool pick --daily --short=200 --width 72"
+        # Without a terminal (a script that logs in, ssh host command) both
+        # stay quiet and end well, and run nothing: not even the first use
+        # makes the user's directory.
+        for line in (bashrc, login):
+            self.assertEqual(shell(line), "")
+        self.assertEqual(self.entries(self.home), [])
+        # With the package gone, quiet on a terminal too.
+        gone = tempfile.mkdtemp(prefix="velmora-no-package-")
+        self.addCleanup(self.remove, gone)
+        os.chmod(gone, 0o755)
+        for line in (bashrc, login):
+            self.assertEqual(on_a_terminal(line, {"PATH": gone}), "")
+        self.assertEqual(self.entries(self.home), [])
+        # .bashrc on a terminal, the first use: the launcher makes the
+        # user's directory.
+        assert_wrapped(on_a_terminal(bashrc), 80, quotations("DEFAULT.DAT"))
+        message = on_a_terminal(login)
         assert_wrapped(message, 72, [q for q in quotations("DEFAULT.DAT") if len(q.encode()) <= 200])
-        self.assertEqual(shell(login), message)
-        # The message of the day: no HOME, nothing made, the shipped collections.
-        motd = "velmora-tool pick --short=200 --width 72"
-        self.assertIn("#!/bin/sh\n%s\n" % motd, section)
-        home_before = self.entries(self.home)
-        assert_wrapped(shell(motd, {"HOME": None}), 72, [
-            q for q in quotations("DEFAULT.DAT", self.programs) if len(q.encode()) <= 200])
-        self.assertEqual(self.entries(self.home), home_before)
+        self.assertEqual(on_a_terminal(login), message)
         status = shell("velmora-tool pick --short --one-line")
         self.assertIn(status[:-1], [q for q in quotations("DEFAULT.DAT") if len(q.encode()) <= 160])
         # cron: the crontab names the directory; /F writes quote.out there.
@@ -424,6 +466,101 @@ class SharedInstall(InstalledTree):
         with open(os.path.join(home, "QUOTE.FIL"), "rb") as f:
             self.assertEqual(f.read(), b"my-fortunes.DAT\r\n")
         self.assertIn(shell("velmora-tool pick"), ["A cookie of my own.\n", "Another one.\n"])
+
+    def test_the_login_message_script_under_env_i_reads_the_shipped_collections(self):
+        script = os.path.join(self.prefix, "share", "velmora", "update-motd.d", "60-velmora")
+        self.assertTrue(os.access(script, os.X_OK), script)
+        with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as f:
+            self.assertIn("sudo ln -s /usr/share/velmora/update-motd.d/60-velmora "
+                          "/etc/update-motd.d/60-velmora\n", f.read())
+        # As pam_motd runs it: linked into update-motd.d, run by run-parts.
+        motd = tempfile.mkdtemp(prefix="velmora-update-motd.d-")
+        self.addCleanup(self.remove, motd)
+        os.chmod(motd, 0o755)
+        os.symlink(script, os.path.join(motd, "60-velmora"))
+        run_parts = shutil.which("run-parts")
+        with open(os.path.join(self.programs, "DEFAULT.DAT"), "rb") as f:
+            shipped = [q for q in crlf_lines(f.read())[1:] if len(q.encode()) <= 200]
+        nothing = {"HOME": None, "PATH": None, "LANG": None}
+        # No environment at all (env -i), as the user and as root; then with
+        # a HOME, an XDG_DATA_HOME and a VELMORA_HOME that would make or name
+        # a directory: the message still comes from the shipped collections.
+        for env, as_user in ((nothing, True), (nothing, False),
+                             ({"XDG_DATA_HOME": os.path.join(self.home, "data"),
+                               "VELMORA_HOME": self.home}, True)):
+            with self.subTest(env=env, as_user=as_user):
+                result = subprocess.run(
+                    self.user_command([run_parts, "--lsbsysinit", motd], env, as_user),
+                    cwd=self.elsewhere, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                    stderr=subprocess.PIPE)
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
+                out = result.stdout.decode("utf-8")
+                self.assertTrue(all(len(line) <= 72 for line in out.splitlines()), out)
+                self.assertIn(out.split(), [q.split() for q in shipped])
+        self.assertEqual(self.entries(self.home), [])
+        # A copy left behind once the package is gone prints nothing.
+        copy = os.path.join(motd, "copy")
+        shutil.copy(script, copy)
+        result = subprocess.run(self.user_command([copy], nothing), cwd=self.elsewhere,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, b"", b""))
+
+    def test_the_user_service_and_timer_pass_systemd_and_write_quote_out(self):
+        analyze = shutil.which("systemd-analyze")
+        self.assertIsNotNone(analyze, "systemd-analyze is missing (scripts/install-deps: systemd)")
+        units = os.path.join(self.prefix, "lib" if KIND == "package" else "share",
+                             "systemd", "user")
+        with open(os.path.join(units, "velmora-quote.service")) as f:
+            service = f.read()
+        with open(os.path.join(units, "velmora-quote.timer")) as f:
+            timer = f.read()
+        # The service names the launcher under the prefix it was installed
+        # into; here that tree lies elsewhere.
+        installed = "/usr" if KIND == "package" else TREE
+        command = "%s/bin/velmora /F" % installed
+        self.assertIn("\nExecStart=%s\n" % command, service)
+        for line in ("\nOnCalendar=hourly\n", "\nPersistent=true\n", "\nWantedBy=timers.target\n"):
+            self.assertIn(line, timer)
+        with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as f:
+            self.assertIn("\nsystemctl --user enable --now velmora-quote.timer\n", f.read())
+        here = tempfile.mkdtemp(prefix="velmora-units-")
+        self.addCleanup(self.remove, here)
+        runtime = os.path.join(here, "runtime")
+        os.makedirs(runtime)
+        launcher = os.path.join(self.prefix, "bin", "velmora")
+
+        def verify(exec_start):
+            folder = tempfile.mkdtemp(dir=here)
+            for name, text in (("velmora-quote.service",
+                                service.replace("ExecStart=" + command, "ExecStart=" + exec_start)),
+                               ("velmora-quote.timer", timer)):
+                with open(os.path.join(folder, name), "w") as f:
+                    f.write(text)
+            # The Documentation= page is looked up among the installed ones.
+            return subprocess.run(
+                [analyze, "--user", "verify", os.path.join(folder, "velmora-quote.service"),
+                 os.path.join(folder, "velmora-quote.timer")],
+                env={"PATH": "/usr/bin:/bin", "XDG_RUNTIME_DIR": runtime,
+                     "MANPATH": os.path.join(self.prefix, "share", "man")},
+                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+
+        result = verify(launcher + " /F")
+        self.assertEqual((result.returncode, result.stdout), (0, ""))
+        # The check can fail: a command that is not there.
+        result = verify(launcher + "-missing /F")
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("velmora-missing", result.stdout)
+        # The service's command as the user manager runs it: as the user, with
+        # HOME and the manager's PATH and nothing else.
+        result = subprocess.run(
+            self.user_command([launcher, "/F"],
+                              {"PATH": "/usr/local/bin:/usr/bin:/bin", "LANG": None}),
+            cwd="/", stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, b"", b""))
+        home = self.per_user_directory()
+        with open(os.path.join(home, "quote.out"), "rb") as f:
+            self.assert_a_quotation_of(home, "DEFAULT.DAT", f.read())
 
     def test_the_completion_offers_the_users_collections(self):
         completion = os.path.join(self.prefix, "share", "bash-completion", "completions",
@@ -441,6 +578,51 @@ class SharedInstall(InstalledTree):
         self.assertEqual((result.returncode, result.stderr), (0, b""))
         self.assertEqual(sorted(result.stdout.split()),
                          [b"PLAYS.DAT", b"POETS.DAT", b"PROVERBS.DAT"])
+
+    def test_each_shell_finds_its_completion_and_offers_the_users_collections(self):
+        # Each shell finds the installed file by its own search, as it finds
+        # /usr/share: bash-completion and fish through XDG_DATA_DIRS, zsh
+        # through its fpath.
+        share = os.path.join(self.prefix, "share")
+        env = {"PATH": os.path.join(self.prefix, "bin") + ":/usr/bin:/bin",
+               "XDG_DATA_DIRS": share}
+        self.assertEqual(self.run_launcher("velmora", ["/F"]).returncode, 0)
+        home = self.per_user_directory()
+        with OwnedByTheUser(self.user, os.path.join(home, "PLAYS.DAT")) as f:
+            f.write(b"Plays\r\nAll the world's a stage.\r\n")
+        expected = ["PLAYS.DAT", "POETS.DAT", "PROVERBS.DAT"]
+
+        def run(argv):
+            result = subprocess.run(self.user_command(argv, env), cwd=self.elsewhere,
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, text=True)
+            self.assertEqual((result.returncode, result.stderr), (0, ""), argv)
+            return result.stdout
+
+        bash = ("source /usr/share/bash-completion/bash_completion && "
+                "__load_completion velmora-tool && COMP_WORDS=(velmora-tool use P) && "
+                'COMP_CWORD=2 && _velmora_tool && printf "%s\\n" "${COMPREPLY[@]}"')
+        self.assertEqual(sorted(run(["bash", "-c", bash]).split()), expected)
+        fish = run(["fish", "-c", 'complete -C "velmora-tool use P"'])
+        self.assertEqual(sorted(row.split("\t")[0] for row in fish.splitlines()), expected)
+        # zsh completes only in an interactive shell: one in tmux, as the
+        # user, with the installed directory on its fpath; Tab lists the three.
+        with OwnedByTheUser(self.user, os.path.join(self.home, ".zshrc")) as f:
+            f.write(("PS1='$ '\nfpath=(%s $fpath)\nautoload -Uz compinit && "
+                     "compinit -u -d ~/.zcompdump\n"
+                     % os.path.join(share, "zsh", "vendor-completions")).encode())
+        with TmuxSession(term="tmux-256color", rows=25, cols=100) as tmux:
+            tmux.run_in_shell(self.user_command(["zsh", "-i"], {**env, "ZDOTDIR": self.home,
+                                                                "TERM": "tmux-256color"}))
+            tmux.wait_for(lambda: tmux.screen()[0] == "$", what="the zsh prompt")
+            tmux.send_text("velmora-tool use P")
+            tmux.send_keys("Tab")
+            tmux.wait_for(lambda: sorted(" ".join(tmux.screen()[1:]).split()) == expected,
+                          what="the three collections listed")
+            tmux.send_keys("C-u")
+            tmux.send_text("exit")
+            tmux.send_keys("Enter")
+            self.assertEqual(tmux.wait_for_exit(), 0)
 
     def test_new_quote_file_in_a_terminal_records_the_choice_in_the_users_directory(self):
         with TmuxSession(term="tmux-256color", rows=25, cols=80) as tmux:
@@ -544,14 +726,44 @@ class Package(unittest.TestCase):
         self.assertIn("libncursesw6", depends)
         self.assertIn("libc6", depends)
 
-    def test_it_holds_both_programs_the_collections_the_copyright_and_the_completion(self):
+    def test_it_holds_both_programs_the_collections_the_copyright_and_the_completions(self):
         files = self.contents()
         for name in COLLECTIONS + ["velmora", "velmora-tool"]:
             self.assertIn("/usr/%s/%s" % (PROGRAM_DIR, name), files)
         for name in ("/usr/bin/velmora", "/usr/bin/velmora-tool",
                      "/usr/share/doc/velmora/copyright",
-                     "/usr/share/bash-completion/completions/velmora-tool"):
+                     "/usr/share/bash-completion/completions/velmora-tool",
+                     "/usr/share/zsh/vendor-completions/_velmora-tool",
+                     "/usr/share/fish/vendor_completions.d/velmora-tool.fish"):
             self.assertIn(name, files)
+
+    def test_its_section_is_fortunes_and_it_recommends_bash_completion(self):
+        # Where fortune lives, so that a search of that section finds it.
+        fortune = subprocess.run(["dpkg-query", "-W", "-f", "${Section}", "fortune-mod"],
+                                 stdout=subprocess.PIPE, check=True, text=True).stdout
+        self.assertEqual(fortune, "games")
+        self.assertEqual(self.field("Section"), "games")
+        self.assertEqual(self.field("Recommends"), "bash-completion")
+        files = self.contents()
+        for name in ("/usr/share/velmora/update-motd.d/60-velmora",
+                     "/usr/lib/systemd/user/velmora-quote.service",
+                     "/usr/lib/systemd/user/velmora-quote.timer"):
+            self.assertIn(name, files)
+
+    def test_its_completions_lie_where_each_shell_looks(self):
+        # The directories bash-completion, zsh and fish search as Debian
+        # builds them.
+        with open("/usr/share/pkgconfig/bash-completion.pc") as f:
+            self.assertIn("completionsdir=${datadir}/bash-completion/completions\n", f.read())
+        fpath = subprocess.run(["zsh", "-fc", "print -rl -- $fpath"], check=True,
+                               stdout=subprocess.PIPE, text=True).stdout.split("\n")
+        self.assertIn("/usr/share/zsh/vendor-completions", fpath)
+        with tempfile.TemporaryDirectory() as home:
+            environment = {"HOME": home, "PATH": "/usr/bin:/bin"}
+            fish = subprocess.run(["fish", "-c", "printf '%s\\n' $fish_complete_path"],
+                                  check=True, env=environment, stdout=subprocess.PIPE,
+                                  text=True).stdout.split("\n")
+        self.assertIn("/usr/share/fish/vendor_completions.d", fish)
 
     def test_its_manual_pages_are_the_scdoc_sources_compressed(self):
         man = os.path.join(SOURCE, "man")

@@ -1197,13 +1197,44 @@ class ImportExport(ToolTest):
             (("--lines", a), "a.DAT", [b"a.txt", b"line one", b"line two"]),
             (("--rot13", b), "b.DAT", [b"b", b"Hello."]),
             ((c,), "c.DAT", [b"c", b"Hello."]),
-            (("--lines", a, "-o", "M.DAT", "--title", "Merged"), "../elsewhere/M.DAT",
+            # A bare name with -o is a collection of the directory too.
+            (("--lines", a, "-o", "M.DAT", "--title", "Merged"), "M.DAT",
              [b"Merged", b"line one", b"line two"]),
         ]
         for args, name, lines in cases:
             with self.subTest(args=args):
                 self.assertEqual(self.p.run("import", *args), (0, b"", b""))
                 self.assertEqual(self.p.read(name), crlf(lines))
+
+    def test_import_writes_into_the_directory_with_or_without_o_and_a_path_where_it_says(self):
+        # One rule: a collection import makes goes into the collection
+        # directory, under the name it makes or the bare name -o gives; a
+        # target with a "/" in it is a path from the current directory.
+        cookies = self.write_elsewhere("sayings", b"Said once.\n%\n")
+        other = os.path.join(self.p.root, "other")
+        os.makedirs(other)
+        cases = [
+            (("import", cookies), self.p.path("sayings.DAT")),
+            (("import", "-o", "ALL.DAT", cookies), self.p.path("ALL.DAT")),
+            (("--dir", other, "import", "-o", "ALL.DAT", cookies), os.path.join(other, "ALL.DAT")),
+            (("import", "-o", "./HERE.DAT", cookies), os.path.join(self.p.elsewhere, "HERE.DAT")),
+            (("import", "-o", "../other/THERE.DAT", cookies), os.path.join(other, "THERE.DAT")),
+        ]
+        for args, written in cases:
+            with self.subTest(args=args):
+                self.assertEqual(self.p.run(*args), (0, b"", b""))
+                with open(written, "rb") as f:
+                    self.assertEqual(f.read().split(b"\r\n")[1], b"Said once.")
+        self.assertEqual(sorted(os.listdir(self.p.elsewhere)), ["HERE.DAT", "sayings"])
+        # What import -o made is a collection to use and pick by its name.
+        self.assertEqual(self.p.run("use", "ALL.DAT"), (0, b"", b""))
+        self.assertEqual(self.p.run("pick"), (0, b"Said once.\n", b""))
+        # In the directory the name keeps the spelling already there, so that
+        # it never holds two spellings of one collection.
+        self.p.write("mixed.dat", crlf([b"Old", b"old"]))
+        self.assertEqual(self.p.run("import", "-o", "MIXED.DAT", cookies), (0, b"", b""))
+        self.assertNotIn("MIXED.DAT", os.listdir(self.p.dir))
+        self.assertEqual(self.p.read("mixed.dat"), crlf([b"MIXED", b"Said once."]))
 
     def test_a_missing_file_is_named_with_the_reason(self):
         self.assertFails(self.p.run("import", "/nonexistent/cookies"), 1,
@@ -1219,6 +1250,57 @@ class ImportExport(ToolTest):
         self.assertIn("quotation 2 holds a carriage return", lines[0])
         self.assertIn("quotation 3 is 40000 bytes long", lines[1])
         self.assertEqual(self.p.read("odd.DAT"), crlf([b"odd", b"fine", b"also fine"]))
+
+
+class ExportForms(ToolTest):
+    """export writes one form wherever it writes: standard output and -o FILE
+    get the same bytes, as pick shows them, or with --raw as stored."""
+
+    STORED = [b"plain, with a\ttab", "caf\u00e9 in UTF-8".encode(), b"caf\x82 in code page 437",
+              b"a line\nbreak", b"red \x1b[31mtext\x1b[0m and a bell \x07"]
+    SHOWN = [b"plain, with a\ttab", "caf\u00e9 in UTF-8".encode(), "caf\u00e9 in code page 437".encode(),
+             b"a line\nbreak"]
+
+    def setUp(self):
+        super().setUp()
+        self.p.write("MIXED.DAT", crlf([b"Mixed"] + self.STORED))
+        self.assertEqual(self.p.run("convert", "MIXED.DAT")[0], 0)
+
+    def exported(self, *args):
+        """What export gives on standard output and in a file, for `args`."""
+        rc, out, err = self.p.run(*args, "export", "MIXED.BIN")
+        self.assertEqual((rc, err), (0, b""))
+        target = os.path.join(self.p.elsewhere, "cookies")
+        self.assertEqual(self.p.run(*args, "export", "MIXED.BIN", "-o", target), (0, b"", b""))
+        with open(target, "rb") as f:
+            written = f.read()
+        os.remove(target)
+        return out, written
+
+    def test_standard_output_and_a_file_get_the_same_bytes(self):
+        out, written = self.exported()
+        self.assertEqual(out, written)
+        cookies = out.split(b"\n%\n")
+        self.assertEqual(cookies[-1], b"")
+        self.assertEqual(cookies[:4], self.SHOWN)
+        # The escape sequence and the bell are gone, not shown as text.
+        assert_terminal_safe(self, out)
+        self.assertIn(b"red ", cookies[4])
+
+    def test_raw_gives_the_bytes_as_stored_both_ways_and_import_takes_them_back(self):
+        for args in ((("--raw",), ()), ((), ("--raw",))):
+            before, after = args
+            with self.subTest(raw="before" if before else "after"):
+                rc, out, err = self.p.run(*before, "export", "MIXED.BIN", *after)
+                self.assertEqual((rc, err), (0, b""))
+                self.assertEqual(out, b"".join(q + b"\n%\n" for q in self.STORED))
+        out, written = self.exported("--raw")
+        self.assertEqual(out, written)
+        with open(os.path.join(self.p.elsewhere, "back"), "wb") as f:
+            f.write(written)
+        self.assertEqual(self.p.run("import", "--title", "Mixed", os.path.join(self.p.elsewhere,
+                                                                           "back")), (0, b"", b""))
+        self.assertEqual(self.p.read("back.DAT"), self.p.read("MIXED.DAT"))
 
 
 def strfile_index(count, flags=0):
