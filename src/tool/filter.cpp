@@ -6,14 +6,15 @@
 
 namespace tool {
 
-Pattern::Pattern(const std::string& expression, bool ignore_case) {
+Pattern::Pattern(const std::string& expression, bool ignore_case, PatternSyntax syntax) {
   UseCharacterLocale();
   // The command line refuses these first, also by a trial, as usage
   // errors; the measure guards every other way in.
   if (const std::string why = WhyPastBounds(expression); !why.empty()) {
     throw ToolError("", "the pattern " + why);
   }
-  const int flags = REG_EXTENDED | REG_NOSUB | (ignore_case ? REG_ICASE : 0);
+  const int flags = (syntax == PatternSyntax::Extended ? REG_EXTENDED : REG_NEWLINE) | REG_NOSUB |
+                    (ignore_case ? REG_ICASE : 0);
   if (const int status = ::regcomp(&compiled_, expression.c_str(), flags); status != 0) {
     char reason[256];
     ::regerror(status, &compiled_, reason, sizeof reason);

@@ -12,10 +12,16 @@
 
 namespace tool {
 
+// Extended, as --match and find take it, matched against the whole text;
+// basic, as fortune -m and grep take it, where ^ and $ match at each line's
+// start and end and . matches no line feed.
+enum class PatternSyntax { Extended, Basic };
+
 class Pattern {
  public:
   // Fails with a ToolError naming the pattern when it does not compile.
-  Pattern(const std::string& expression, bool ignore_case);
+  Pattern(const std::string& expression, bool ignore_case,
+          PatternSyntax syntax = PatternSyntax::Extended);
   Pattern(const Pattern&) = delete;
   Pattern& operator=(const Pattern&) = delete;
   ~Pattern();

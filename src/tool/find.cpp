@@ -11,9 +11,17 @@ namespace tool {
 
 int RunFind(const Context& context, const FindOptions& options) {
   const Pattern pattern(options.expression, options.ignore_case);
-  const std::vector<Collection> collections =
-      options.collection ? std::vector<Collection>{ResolveCollection(context, *options.collection)}
-                         : DirectoryCollections(context);
+  std::vector<Collection> collections;
+  for (const std::string& argument : options.collections) {
+    for (Collection& collection : ResolveCollections(context, argument)) {
+      collections.push_back(std::move(collection));
+    }
+  }
+  if (options.collections.empty()) {
+    collections = DirectoryCollections(context);
+  }
+  ShowOptions show = options.show;
+  WrapToTerminal(context.out, show);
   std::uint64_t matches = 0;
   int exit_code = kExitOk;
   for (const Collection& collection : collections) {
@@ -22,13 +30,13 @@ int RunFind(const Context& context, const FindOptions& options) {
         if (entry > 1 && pattern.Matches(bytes)) {
           ++matches;
           WriteOut(context.out, "(" + ShowText(collection.name, context.raw) + ", entry " +
-                                    std::to_string(entry) + ")\n" +
-                                    ShowQuotation(bytes, options.show) + "%\n");
+                                    std::to_string(entry) + ")\n" + ShowQuotation(bytes, show) +
+                                    "%\n");
         }
         return true;
       });
     } catch (const ToolError& error) {
-      if (options.collection) {
+      if (options.collections.size() == 1 && collections.size() == 1) {
         throw;
       }
       // One collection of the directory that cannot be read (an empty .BIN
@@ -51,17 +59,16 @@ namespace {
 SubcommandRun DeclareFind(CLI::App& command) {
   struct Parsed {
     FindOptions options;
-    std::string collection;
   };
   auto p = std::make_shared<Parsed>();
   command.add_option("REGEX", p->options.expression, "an extended regular expression")
       ->required()
       ->check(Matchable());
-  command.add_option("COLLECTION", p->collection, "search only this collection");
+  command.add_option("COLLECTION", p->options.collections,
+                     "search only these collections, cookie files and directories");
   command.add_flag("-i,--ignore-case", p->options.ignore_case, "match without regard to case");
   AddShowOptions(command, p->options.show);
   return [p](const Context& context) {
-    p->options.collection = Given(p->collection);
     p->options.show.raw = context.raw;
     return RunFind(context, p->options);
   };
