@@ -6,7 +6,9 @@
 #include "quotes/binary_index.h"
 #include "quotes/binary_quote_file.h"
 #include "quotes/collection_check.h"
+#include "quotes/cookie_collection.h"
 #include "quotes/line_scrambler.h"
+#include "quotes/strfile_index.h"
 #include "quotes/text_quote_file.h"
 
 namespace quotes {
@@ -168,12 +170,28 @@ std::optional<CollectionKind> KindOfCollection(std::string_view name) {
   return std::nullopt;
 }
 
+std::optional<CollectionKind> KindOfFile(const std::string& path, std::string_view name) {
+  const std::optional<CollectionKind> kind = KindOfCollection(name);
+  if (kind == CollectionKind::Text && IsStrfileIndex(path)) {
+    return std::nullopt;
+  }
+  if (kind) {
+    return kind;
+  }
+  if (IsCookieFile(path)) {
+    return CollectionKind::Cookie;
+  }
+  return std::nullopt;
+}
+
 const char* KindName(CollectionKind kind) {
   switch (kind) {
     case CollectionKind::Text:
       return "text";
     case CollectionKind::Binary:
       return "binary";
+    case CollectionKind::Cookie:
+      return "cookie";
   }
   return "";
 }
@@ -184,6 +202,8 @@ std::unique_ptr<Collection> OpenCollection(std::string path, CollectionKind kind
       return std::make_unique<TextCollection>(std::move(path));
     case CollectionKind::Binary:
       return std::make_unique<BinaryCollection>(std::move(path));
+    case CollectionKind::Cookie:
+      return OpenCookieCollection(std::move(path));
   }
   return nullptr;
 }

@@ -9,8 +9,9 @@
 // fails with the file layer's platform::Failure.
 //
 // Adding a kind: a value of CollectionKind, its name in KindName, a class
-// beside TextCollection and BinaryCollection in collection.cpp, and its
-// case in OpenCollection; KindOfCollection says how a name tells it.
+// beside TextCollection and BinaryCollection in collection.cpp (or a unit of
+// its own, as the cookie files have), and its case in OpenCollection;
+// KindOfCollection says how a name tells it, KindOfFile how the contents do.
 #pragma once
 
 #include <cstdint>
@@ -33,14 +34,22 @@ inline constexpr const char* kCollectionPatterns = "*.BIN;*.DAT";
 // The text collections alone, which the converter takes.
 inline constexpr const char* kTextCollectionPattern = "*.DAT";
 
-enum class CollectionKind { Text, Binary };
+// Text and binary collections are what the windows and /F read; velmora-tool
+// reads fortune's cookie files too (quotes/cookie_collection.h).
+enum class CollectionKind { Text, Binary, Cookie };
 
 // The kind told by the last three characters of the name, small letters
 // taken as capitals (a shorter name is compared whole): DAT text, BIN
-// binary, anything else no collection.
+// binary, anything else no collection. The windows and /F go by this alone.
 std::optional<CollectionKind> KindOfCollection(std::string_view name);
 
-// "text" or "binary".
+// The kind of the file at `path`, known by `name`, as velmora-tool tells it:
+// a name ending in DAT or BIN is text or binary as above, except that
+// strfile's index (which fortune names NAME.dat) is no collection at all;
+// any other name is a cookie file when its contents say so (IsCookieFile).
+std::optional<CollectionKind> KindOfFile(const std::string& path, std::string_view name);
+
+// "text", "binary" or "cookie".
 const char* KindName(CollectionKind kind);
 
 // What makes a collection unreadable to its kind's reader, in words.

@@ -12,44 +12,20 @@
 
 #include "platform/replacement_file.h"
 #include "quotes/converter.h"
+#include "quotes/cookie_reader.h"
+#include "quotes/strfile_index.h"
 #include "tool/collection.h"
-#include "tool/cookie_reader.h"
 #include "tool/directory.h"
 #include "tool/options.h"
 
 namespace tool {
 namespace {
 
-// The flag of a cookie file's index (FILE.dat, written by strfile) that says
-// its cookies are rot13-encoded; the index is big-endian, the flags its
-// fifth 32-bit word.
-constexpr std::uint32_t kRotatedFlag = 0x4;
-
+// The cookies are rot13 when the index beside the file says so.
 bool IndexSaysRotated(const std::string& path) {
-  const int fd = ::open((path + ".dat").c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    return false;
-  }
-  unsigned char header[20];
-  const bool whole = ::pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
-  ::close(fd);
-  if (!whole) {
-    return false;
-  }
-  const std::uint32_t flags = (std::uint32_t{header[16]} << 24) |
-                              (std::uint32_t{header[17]} << 16) | (std::uint32_t{header[18]} << 8) |
-                              std::uint32_t{header[19]};
-  return (flags & kRotatedFlag) != 0;
-}
-
-void Rot13(std::string& bytes) {
-  for (char& c : bytes) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>('a' + (c - 'a' + 13) % 26);
-    } else if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>('A' + (c - 'A' + 13) % 26);
-    }
-  }
+  const std::optional<quotes::StrfileHeader> header =
+      quotes::ReadStrfileHeader(quotes::IndexPathOf(path));
+  return header && header->rotated();
 }
 
 std::string BaseName(const std::string& path) {
@@ -108,7 +84,7 @@ class CollectionWriter {
   }
 
   // Stores a quotation, or names it and leaves it out.
-  void Add(const std::string& source, std::int64_t number, const Quotation& quotation) {
+  void Add(const std::string& source, std::int64_t number, const quotes::Quotation& quotation) {
     const std::string why = !quotation.whole() || quotation.length > quotes::kMaxLineLength
                                 ? "is " + std::to_string(quotation.length) +
                                       " bytes long, more than a binary file holds"
@@ -145,17 +121,21 @@ class CollectionWriter {
 void ImportFile(const std::string& path, const ImportOptions& options, CollectionWriter& writer) {
   const bool rotated = options.rot13 || IndexSaysRotated(path);
   const SourceFile file(path);
-  CookieReader reader(
+  quotes::CookieReader reader(
       path, [&file](char* buffer, std::size_t size) { return file.Read(buffer, size); },
-      options.lines ? CookieReader::Form::Lines : CookieReader::Form::Cookies,
+      options.lines ? quotes::CookieReader::Form::Lines : quotes::CookieReader::Form::Cookies,
       static_cast<std::size_t>(quotes::kMaxLineLength));
-  Quotation quotation;
+  quotes::Quotation quotation;
   std::int64_t number = 0;
-  while (reader.Next(quotation)) {
-    if (rotated) {
-      Rot13(quotation.text);
+  try {
+    while (reader.Next(quotation)) {
+      if (rotated) {
+        quotes::Rot13(quotation.text);
+      }
+      writer.Add(path, ++number, quotation);
     }
-    writer.Add(path, ++number, quotation);
+  } catch (const quotes::CookieReadError& error) {
+    throw ToolError(error.name(), error.what());
   }
 }
 

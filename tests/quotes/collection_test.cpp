@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
 #include "platform/failure.h"
 #include "quotes/converter.h"
+#include "quotes/cookie_collection.h"
+#include "quotes/strfile_index.h"
 #include "tests/platform/scratch_directory.h"
 #include "tests/quotes/quote_test_support.h"
 
@@ -40,9 +43,50 @@ INSTANTIATE_TEST_SUITE_P(Table, KindsByName,
 
 const std::vector<std::string> kLines = {"The Title", "first", "", "a longer third one", "4"};
 
-// The same lines as a text collection and as the converter's binary form:
-// whatever a caller asks of one, the other answers alike.
-class BothKinds : public ::testing::TestWithParam<CollectionKind> {
+// strfile's index of a cookie file: the header in big-endian words, the
+// delimiter, then the offsets as given.
+std::string StrfileIndexOf(const std::vector<std::uint32_t>& offsets, std::uint32_t flags,
+                           char delimiter = '%', std::uint32_t version = 2) {
+  std::string bytes;
+  const auto put = [&bytes](std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+      bytes += static_cast<char>((value >> shift) & 0xFF);
+    }
+  };
+  put(version);
+  put(static_cast<std::uint32_t>(offsets.size() - 1));
+  put(18);
+  put(1);
+  put(flags);
+  bytes += delimiter;
+  bytes += std::string(3, '\0');
+  for (const std::uint32_t offset : offsets) {
+    put(offset);
+  }
+  return bytes;
+}
+
+// The quotations of kLines as a cookie file, and where each cookie starts
+// and the file ends.
+const std::string kCookies = "first\n%\n\n%\na longer third one\n%\n4\n%\n";
+const std::vector<std::uint32_t> kCookieOffsets = {0, 8, 11, 32, 36};
+
+std::string Rotated(std::string bytes) {
+  quotes::Rot13(bytes);
+  return bytes;
+}
+
+// The same quotations in every kind of file the collections read: whatever
+// a caller asks of one, the others answer alike. A cookie file's title is
+// its name.
+struct FileCase {
+  const char* name;
+  CollectionKind kind;
+  const char* file;
+  std::string title;
+};
+
+class AllKinds : public ::testing::TestWithParam<FileCase> {
  protected:
   void SetUp() override {
     std::string text;
@@ -51,20 +95,37 @@ class BothKinds : public ::testing::TestWithParam<CollectionKind> {
     }
     WriteBytes(dir_ / "Q.DAT", text);
     quotes::ConvertToBinary(dir_ / "Q.DAT", dir_ / "Q.BIN");
-    collection_ = quotes::OpenCollection(
-        dir_ / (GetParam() == CollectionKind::Text ? "Q.DAT" : "Q.BIN"), GetParam());
+    WriteBytes(dir_ / "plain", kCookies);
+    WriteBytes(dir_ / "indexed", kCookies);
+    WriteBytes(dir_ / "indexed.dat", StrfileIndexOf(kCookieOffsets, 0));
+    // As strfile -r leaves it: every offset shuffled, the end among them.
+    WriteBytes(dir_ / "shuffled", kCookies);
+    WriteBytes(dir_ / "shuffled.dat", StrfileIndexOf({32, 0, 36, 11, 8}, quotes::kStrfileRandom));
+    // As strfile -o leaves it: the cookies sorted by their text.
+    WriteBytes(dir_ / "ordered", kCookies);
+    WriteBytes(dir_ / "ordered.dat", StrfileIndexOf({32, 11, 0, 8, 36}, quotes::kStrfileOrdered));
+    WriteBytes(dir_ / "rot13", Rotated(kCookies));
+    WriteBytes(dir_ / "rot13.dat", StrfileIndexOf(kCookieOffsets, quotes::kStrfileRotated));
+    collection_ = quotes::OpenCollection(dir_ / GetParam().file, GetParam().kind);
+  }
+
+  std::vector<std::string> Expected() const {
+    std::vector<std::string> entries = kLines;
+    entries.front() = GetParam().title;
+    return entries;
   }
 
   ScratchDirectory dir_;
   std::unique_ptr<quotes::Collection> collection_;
 };
 
-TEST_P(BothKinds, AnswerWhatTheFileHolds) {
-  EXPECT_EQ(collection_->Kind(), GetParam());
-  EXPECT_EQ(collection_->Title(), "The Title");
-  EXPECT_EQ(collection_->CountEntries(), static_cast<std::int64_t>(kLines.size()));
-  for (std::size_t i = 0; i < kLines.size(); ++i) {
-    EXPECT_EQ(collection_->Entry(static_cast<std::int64_t>(i) + 1), kLines[i]);
+TEST_P(AllKinds, AnswerWhatTheFileHolds) {
+  const std::vector<std::string> expected = Expected();
+  EXPECT_EQ(collection_->Kind(), GetParam().kind);
+  EXPECT_EQ(collection_->Title(), GetParam().title);
+  EXPECT_EQ(collection_->CountEntries(), static_cast<std::int64_t>(expected.size()));
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(collection_->Entry(static_cast<std::int64_t>(i) + 1), expected[i]);
   }
   std::vector<std::string> entries;
   collection_->ForEachEntry([&](std::int64_t entry, const std::string& bytes) {
@@ -72,16 +133,18 @@ TEST_P(BothKinds, AnswerWhatTheFileHolds) {
     entries.push_back(bytes);
     return true;
   });
-  EXPECT_EQ(entries, kLines);
+  EXPECT_EQ(entries, expected);
   std::vector<std::int64_t> lengths;
   collection_->ForEachLength([&](std::int64_t, std::int64_t length) {
     lengths.push_back(length);
     return true;
   });
-  EXPECT_EQ(lengths, (std::vector<std::int64_t>{9, 5, 0, 18, 1}));
+  EXPECT_EQ(lengths, (std::vector<std::int64_t>{static_cast<std::int64_t>(GetParam().title.size()),
+                                                5, 0, 18, 1}));
+  EXPECT_EQ(collection_->Problems(), std::vector<std::string>{});
 }
 
-TEST_P(BothKinds, AWalkStopsWhenTheVisitorSaysSo) {
+TEST_P(AllKinds, AWalkStopsWhenTheVisitorSaysSo) {
   int visits = 0;
   collection_->ForEachEntry([&](std::int64_t, const std::string&) { return ++visits < 2; });
   EXPECT_EQ(visits, 2);
@@ -90,18 +153,18 @@ TEST_P(BothKinds, AWalkStopsWhenTheVisitorSaysSo) {
   EXPECT_EQ(visits, 3);
 }
 
-TEST_P(BothKinds, PickNeverTheTitleAndTheTitleWhenAsked) {
+TEST_P(AllKinds, PickNeverTheTitleAndTheTitleWhenAsked) {
   ScriptedSource source(testing_support::EvenlySpreadDraws(4));
   std::vector<std::string> picked;
   for (int i = 0; i < 4; ++i) {
     const quotes::QuotePick pick = collection_->PickQuote(i == 0, source);
-    EXPECT_EQ(pick.title, i == 0 ? std::optional<std::string>("The Title") : std::nullopt);
+    EXPECT_EQ(pick.title, i == 0 ? std::optional<std::string>(GetParam().title) : std::nullopt);
     picked.push_back(pick.quote);
   }
   EXPECT_EQ(picked, (std::vector<std::string>(kLines.begin() + 1, kLines.end())));
 }
 
-TEST_P(BothKinds, TheIdentityChangesWithTheFile) {
+TEST_P(AllKinds, TheIdentityChangesWithTheFile) {
   const auto before = collection_->Identity();
   ASSERT_TRUE(before.has_value());
   EXPECT_EQ(collection_->Identity(), before);
@@ -109,11 +172,16 @@ TEST_P(BothKinds, TheIdentityChangesWithTheFile) {
   EXPECT_NE(collection_->Identity(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, BothKinds,
-                         ::testing::Values(CollectionKind::Text, CollectionKind::Binary),
-                         [](const auto& info) {
-                           return std::string(quotes::KindName(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, AllKinds,
+    ::testing::Values(FileCase{"text", CollectionKind::Text, "Q.DAT", "The Title"},
+                      FileCase{"binary", CollectionKind::Binary, "Q.BIN", "The Title"},
+                      FileCase{"cookie", CollectionKind::Cookie, "plain", "plain"},
+                      FileCase{"cookie_indexed", CollectionKind::Cookie, "indexed", "indexed"},
+                      FileCase{"cookie_shuffled", CollectionKind::Cookie, "shuffled", "shuffled"},
+                      FileCase{"cookie_ordered", CollectionKind::Cookie, "ordered", "ordered"},
+                      FileCase{"cookie_rot13", CollectionKind::Cookie, "rot13", "rot13"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BinaryCollection, AWalkRefusesABrokenIndexWithItsFirstProblem) {
   ScratchDirectory dir;
@@ -140,6 +208,126 @@ TEST(TextCollection, AnEntryPastTheEndFailsAsTheReaderDoes) {
   } catch (const platform::Failure& failure) {
     EXPECT_STREQ(failure.what(), "Input past end of file");
   }
+}
+
+struct FileKindCase {
+  const char* name;
+  std::string bytes;
+  std::optional<CollectionKind> kind;
+};
+
+class KindsOfFiles : public ::testing::TestWithParam<FileKindCase> {};
+
+// What velmora-tool takes a file for: DAT and BIN by the name, strfile's
+// index never, any other name a cookie file by what it holds.
+TEST_P(KindsOfFiles, FollowTheNameThenTheContents) {
+  ScratchDirectory dir;
+  WriteBytes(dir / "indexed", "one\n");
+  WriteBytes(dir / "indexed.dat", StrfileIndexOf({0, 4}, 0));
+  WriteBytes(dir / GetParam().name, GetParam().bytes);
+  EXPECT_EQ(quotes::KindOfFile(dir / GetParam().name, GetParam().name), GetParam().kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KindsOfFiles,
+    ::testing::Values(FileKindCase{"Q.DAT", "Title\r\none\r\n", CollectionKind::Text},
+                      FileKindCase{"Q.BIN", "anything", CollectionKind::Binary},
+                      // A cookie file whose name ends in DAT is a text collection by its name.
+                      FileKindCase{"cookies.dat", "one\n%\ntwo\n", CollectionKind::Text},
+                      FileKindCase{"wisdom.dat", StrfileIndexOf({0, 4}, 0), std::nullopt},
+                      FileKindCase{"WISDOM.DAT", StrfileIndexOf({0, 4, 9}, 0, '#', 1),
+                                   std::nullopt},
+                      FileKindCase{"wisdom", "one\n%\ntwo\n", CollectionKind::Cookie},
+                      FileKindCase{"starts", "%\none\n", CollectionKind::Cookie},
+                      FileKindCase{"indexed", "one\n", CollectionKind::Cookie},
+                      FileKindCase{"notes.txt", "a line\nanother\n", std::nullopt},
+                      FileKindCase{"crlf", "one\r\n%\r\ntwo\r\n", std::nullopt},
+                      FileKindCase{"percents", "one\n%%\n% \n", std::nullopt},
+                      FileKindCase{"program",
+                                   std::string("\x7f"
+                                               "ELF\0\n%\n",
+                                               8),
+                                   std::nullopt},
+                      FileKindCase{"empty", "", std::nullopt}),
+    [](const auto& info) {
+      std::string name = info.param.name;
+      for (char& c : name) {
+        c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      }
+      return name + std::to_string(info.index);
+    });
+
+TEST(CookieCollection, AnIndexThatNoLongerFitsIsLeftAsideAndReported) {
+  ScratchDirectory dir;
+  WriteBytes(dir / "c", kCookies);
+  WriteBytes(dir / "c.dat", StrfileIndexOf(kCookieOffsets, 0));
+  WriteBytes(dir / "c", "new\n%\n" + kCookies);
+  const auto collection = quotes::OpenCollection(dir / "c", CollectionKind::Cookie);
+  EXPECT_EQ(collection->CountEntries(), 6);
+  EXPECT_EQ(collection->Entry(2), "new");
+  EXPECT_EQ(collection->Entry(6), "4");
+  EXPECT_EQ(collection->Problems(),
+            (std::vector<std::string>{
+                "c.dat counts 4 cookies, the file holds 5 (run strfile again)",
+                "c.dat ends at byte 36, the file at byte 42 (run strfile again)",
+                "entry 3: c.dat has it start at byte 8, the file at byte 6 (run strfile again)"}));
+}
+
+TEST(CookieCollection, AnIndexThatFitsIsWhereEntriesAreRead) {
+  // Offsets that fit the file's size but skip cookies: the entries are read
+  // from where they say, and check names what does not match.
+  ScratchDirectory dir;
+  WriteBytes(dir / "c", kCookies);
+  WriteBytes(dir / "c.dat", StrfileIndexOf({0, 11, 36}, 0));
+  const auto collection = quotes::OpenCollection(dir / "c", CollectionKind::Cookie);
+  EXPECT_EQ(collection->CountEntries(), 3);
+  EXPECT_EQ(collection->Entry(2), "first");
+  EXPECT_EQ(collection->Entry(3), "a longer third one");
+  EXPECT_THROW(collection->Entry(4), quotes::CollectionProblem);
+  EXPECT_EQ(collection->Problems(),
+            (std::vector<std::string>{
+                "c.dat counts 2 cookies, the file holds 4 (run strfile again)",
+                "entry 3: c.dat has it start at byte 11, the file at byte 8 (run strfile again)"}));
+}
+
+TEST(CookieCollection, TheIndexsDelimiterSplitsTheCookies) {
+  ScratchDirectory dir;
+  WriteBytes(dir / "c", "one\n%\nstill one\n#\ntwo\n");
+  WriteBytes(dir / "c.dat", StrfileIndexOf({0, 18, 22}, 0, '#'));
+  const auto collection = quotes::OpenCollection(dir / "c", CollectionKind::Cookie);
+  EXPECT_EQ(collection->Entry(2), "one\n%\nstill one");
+  std::vector<std::string> entries;
+  collection->ForEachEntry([&](std::int64_t, const std::string& bytes) {
+    entries.push_back(bytes);
+    return true;
+  });
+  EXPECT_EQ(entries, (std::vector<std::string>{"c", "one\n%\nstill one", "two"}));
+  EXPECT_EQ(collection->Problems(), std::vector<std::string>{});
+}
+
+TEST(CookieCollection, AFileWithoutCookiesHasNoQuotation) {
+  ScratchDirectory dir;
+  WriteBytes(dir / "c", "%\n%\n");
+  const auto collection = quotes::OpenCollection(dir / "c", CollectionKind::Cookie);
+  EXPECT_EQ(collection->CountEntries(), 1);
+  ScriptedSource source({0.5});
+  EXPECT_THROW(collection->PickQuote(false, source), quotes::CollectionProblem);
+  EXPECT_EQ(collection->Problems(),
+            std::vector<std::string>{"no cookie: the file holds no quotation"});
+  try {
+    quotes::OpenCollection(dir / "missing", CollectionKind::Cookie)->CountEntries();
+    FAIL() << "no failure";
+  } catch (const platform::Failure& failure) {
+    EXPECT_STREQ(failure.what(), "File not found");
+  }
+}
+
+TEST(StrfileIndex, TheCookieFileOfAnIndexNamedDirectly) {
+  EXPECT_EQ(quotes::CookieFileOfIndex("/usr/share/games/fortunes/wisdom.dat"),
+            "/usr/share/games/fortunes/wisdom");
+  EXPECT_EQ(quotes::CookieFileOfIndex("POETS.DAT"), "POETS");
+  EXPECT_EQ(quotes::CookieFileOfIndex("dir.dat/.dat"), "");
+  EXPECT_EQ(quotes::CookieFileOfIndex("wisdom"), "");
 }
 
 }  // namespace

@@ -884,7 +884,8 @@ class ImportExport(ToolTest):
         a = self.write_elsewhere("a.txt", b"line one\n\nline two\r\n")
         b = self.write_elsewhere("b", b"Uryyb.\n%\n")
         c = self.write_elsewhere("c", b"Uryyb.\n%\n")
-        self.write_elsewhere("c.dat", struct.pack(">IIIIIcxxx", 2, 1, 6, 6, 4, b"%"))
+        # strfile -x's index: the rot13 flag, and the offsets of the cookie and the end.
+        self.write_elsewhere("c.dat", struct.pack(">IIIIIcxxxII", 2, 1, 6, 6, 4, b"%", 0, 9))
         cases = [
             (("--lines", a), "a.DAT", [b"a.txt", b"line one", b"line two"]),
             (("--rot13", b), "b.DAT", [b"b", b"Hello."]),

@@ -1,7 +1,7 @@
 // The reader of import's sources over bytes handed out in pieces of every
 // size: cookies and lines as fortune writes them, quotations past the limit
 // measured but not kept, and a read error that is never taken for the end.
-#include "tool/cookie_reader.h"
+#include "quotes/cookie_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "tool/context.h"
-
-namespace tool {
+namespace quotes {
 namespace {
 
 // Hands out `data` at most `piece` bytes a call, then fails with `error`
@@ -72,6 +70,7 @@ TEST_P(CookieReaderTest, GivesEveryQuotationInPiecesOfAnySize) {
 
 constexpr auto kCookies = CookieReader::Form::Cookies;
 constexpr auto kLines = CookieReader::Form::Lines;
+constexpr auto kStored = CookieReader::Form::Stored;
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, CookieReaderTest,
@@ -105,12 +104,23 @@ INSTANTIATE_TEST_SUITE_P(
                    100,
                    {{"one", 3}, {"two", 3}, {"%", 1}, {"last", 4}}},
         ReaderCase{"long_line_measured", "abcdefgh\r\nok\n", kLines, 3, {{"abc", 8}, {"ok", 2}}},
-        ReaderCase{"nothing", "", kCookies, 100, {}}),
+        ReaderCase{"nothing", "", kCookies, 100, {}},
+        // As strfile splits and fortune prints: every byte but the line feed
+        // of the last line, blank lines kept, empty cookies skipped, and only
+        // "%" and a line feed a delimiter.
+        ReaderCase{"stored",
+                   "%\none\n%\n\ntwo\r\n\n%\n%\n\n%\n%\r\n%%\nlast",
+                   kStored,
+                   100,
+                   {{"one", 3}, {"\ntwo\r\n", 6}, {"", 0}, {"%\r\n%%\nlast", 10}}},
+        ReaderCase{"stored_percent_at_the_end_is_text", "a\n%", kStored, 100, {{"a\n%", 3}}},
+        ReaderCase{"stored_measured", "abcdef\n\n%\nxy\n", kStored, 2, {{"ab", 7}, {"xy", 2}}},
+        ReaderCase{"stored_lengths_alone", "abc\n%\n\n%\n", kStored, 0, {{"", 3}, {"", 0}}}),
     [](const testing::TestParamInfo<ReaderCase>& info) { return std::string(info.param.name); });
 
 TEST(CookieReader, AReadErrorIsNoEndOfFile) {
   // The cookie under way when the read fails is never given as a whole one.
-  for (const auto form : {kCookies, kLines}) {
+  for (const auto form : {kCookies, kLines, kStored}) {
     for (const std::size_t piece : {std::size_t{1}, std::size_t{4}, std::size_t{1} << 20}) {
       CookieReader reader("COOKIES", Pieces("one\n%\ntwo", piece, EIO), form, 100);
       Quotation quotation;
@@ -123,11 +133,25 @@ TEST(CookieReader, AReadErrorIsNoEndOfFile) {
       try {
         reader.Next(quotation);
         ADD_FAILURE() << "a read error passed for the end, giving \"" << quotation.text << '"';
-      } catch (const ToolError& error) {
-        EXPECT_STREQ(error.what(), "COOKIES: Input/output error");
+      } catch (const CookieReadError& error) {
+        EXPECT_EQ(error.name(), "COOKIES");
+        EXPECT_STREQ(error.what(), "Input/output error");
       }
     }
   }
+}
+
+TEST(CookieReader, StoredCookiesSayWhereTheyStartAndTakeTheIndexsDelimiter) {
+  CookieReader reader("SOURCE", Pieces("#\nfirst\n#\n#\nsecond\n%\nstill\n", 3), kStored,
+                      CookieReader::kWhole, '#');
+  Quotation quotation;
+  ASSERT_TRUE(reader.Next(quotation));
+  EXPECT_EQ(quotation.text, "first");
+  EXPECT_EQ(quotation.offset, 2u);
+  ASSERT_TRUE(reader.Next(quotation));
+  EXPECT_EQ(quotation.text, "second\n%\nstill");
+  EXPECT_EQ(quotation.offset, 12u);
+  EXPECT_FALSE(reader.Next(quotation));
 }
 
 TEST(CookieReader, AnInterruptedReadIsTriedAgain) {
@@ -148,4 +172,4 @@ TEST(CookieReader, AnInterruptedReadIsTriedAgain) {
 }
 
 }  // namespace
-}  // namespace tool
+}  // namespace quotes

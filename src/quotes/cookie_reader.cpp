@@ -1,21 +1,27 @@
-#include "tool/cookie_reader.h"
+#include "quotes/cookie_reader.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
 
-#include "tool/context.h"
-
-namespace tool {
+namespace quotes {
 namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
 
 }  // namespace
 
-CookieReader::CookieReader(std::string name, ReadFunction read, Form form, std::size_t limit)
-    : name_(std::move(name)), read_(std::move(read)), form_(form), limit_(limit) {
+CookieReadError::CookieReadError(std::string name, int error)
+    : std::runtime_error(std::strerror(error)), name_(std::move(name)), error_(error) {}
+
+CookieReader::CookieReader(std::string name, ReadFunction read, Form form, std::size_t limit,
+                           char delimiter)
+    : name_(std::move(name)),
+      read_(std::move(read)),
+      form_(form),
+      limit_(std::min(limit, kWhole)),
+      delimiter_(delimiter) {
   buffer_.resize(kBufferSize);
 }
 
@@ -35,7 +41,7 @@ bool CookieReader::Fill() {
       return false;
     }
     if (errno != EINTR) {
-      throw ToolError(name_, std::strerror(errno));
+      throw CookieReadError(name_, errno);
     }
   }
 }
@@ -43,6 +49,8 @@ bool CookieReader::Fill() {
 bool CookieReader::NextLine() {
   line_.clear();
   line_length_ = 0;
+  line_start_ = position_;
+  line_ended_ = false;
   char last = '\0';
   bool any = false;
   while (true) {
@@ -64,12 +72,16 @@ bool CookieReader::NextLine() {
     if (size > 0) {
       last = start[size - 1];
     }
-    begin_ += feed != nullptr ? size + 1 : size;
+    const std::size_t consumed = feed != nullptr ? size + 1 : size;
+    begin_ += consumed;
+    position_ += consumed;
     if (feed != nullptr) {
+      line_ended_ = true;
       break;
     }
   }
-  if (line_length_ > 0 && last == '\r') {
+  // The stored form keeps every byte; the others take CR LF for a line end.
+  if (form_ != Form::Stored && line_length_ > 0 && last == '\r') {
     --line_length_;
     if (static_cast<std::int64_t>(line_.size()) > line_length_) {
       line_.pop_back();
@@ -85,12 +97,54 @@ void CookieReader::Append(Quotation& quotation, const char* bytes, std::size_t s
   quotation.length += length;
 }
 
+bool CookieReader::IsDelimiterLine() const {
+  return line_length_ == 1 && line_[0] == delimiter_;
+}
+
+bool CookieReader::NextStored(Quotation& quotation) {
+  bool started = false;
+  bool last_line_ended = false;
+  const auto finish = [&] {
+    // The line feed of the last line ends the cookie; it is no part of it.
+    if (last_line_ended) {
+      if (quotation.whole()) {
+        quotation.text.pop_back();
+      }
+      --quotation.length;
+    }
+    return true;
+  };
+  while (NextLine()) {
+    if (line_ended_ && IsDelimiterLine()) {
+      if (started) {
+        return finish();
+      }
+      continue;
+    }
+    if (!started) {
+      started = true;
+      quotation.offset = line_start_;
+    }
+    Append(quotation, line_.data(), line_.size(), line_length_);
+    if (line_ended_) {
+      Append(quotation, "\n", 1, 1);
+    }
+    last_line_ended = line_ended_;
+  }
+  return started && finish();
+}
+
 bool CookieReader::Next(Quotation& quotation) {
   quotation.text.clear();
   quotation.length = 0;
+  quotation.offset = position_;
+  if (form_ == Form::Stored) {
+    return NextStored(quotation);
+  }
   if (form_ == Form::Lines) {
     while (NextLine()) {
       if (line_length_ > 0) {
+        quotation.offset = line_start_;
         Append(quotation, line_.data(), line_.size(), line_length_);
         return true;
       }
@@ -102,13 +156,16 @@ bool CookieReader::Next(Quotation& quotation) {
   std::int64_t pending_breaks = 0;
   bool started = false;
   while (NextLine()) {
-    if (line_length_ == 1 && line_[0] == '%') {
+    if (IsDelimiterLine()) {
       if (quotation.length > 0) {
         return true;
       }
       started = false;
       pending_breaks = 0;
       continue;
+    }
+    if (!started) {
+      quotation.offset = line_start_;
     }
     if (started) {
       ++pending_breaks;
@@ -126,4 +183,4 @@ bool CookieReader::Next(Quotation& quotation) {
   return quotation.length > 0;
 }
 
-}  // namespace tool
+}  // namespace quotes
