@@ -25,6 +25,132 @@ void Decode(std::string_view bytes, Sink sink) {
   }
 }
 
+// Escape sequences as ECMA-48 frames them, followed code point by code
+// point: ESC and the bytes after it up to a final byte, a control sequence
+// (CSI) up to its final byte, a control string (OSC, DCS, SOS, PM, APC) up to
+// its terminator (ST, or BEL as terminals take it for OSC). Each is left out
+// whole, so that none leaves its tail on the screen ("[32m" after an ESC);
+// a sequence cut short by the end of the text is left out too.
+class SequenceFilter {
+ public:
+  enum class Step {
+    Show,      // the code point is text
+    Begin,     // it begins an escape sequence
+    Sequence,  // it goes on with one
+  };
+
+  // What the code point is, given those before it. A sequence that a code
+  // point it cannot hold breaks off ends there, and the code point is taken
+  // afresh.
+  Step Feed(char32_t cp) {
+    switch (state_) {
+      case State::Ground:
+        return Introduce(cp);
+      case State::Escape:
+        if (cp == U'[') {
+          state_ = State::ControlSequence;
+        } else if (cp == U']' || cp == U'P' || cp == U'X' || cp == U'^' || cp == U'_') {
+          state_ = State::ControlString;
+        } else if (cp >= 0x20 && cp <= 0x2F) {
+          state_ = State::EscapeIntermediate;
+        } else if (cp >= 0x30 && cp <= 0x7E) {
+          state_ = State::Ground;
+        } else {
+          state_ = State::Ground;
+          return Introduce(cp);
+        }
+        return Step::Sequence;
+      case State::EscapeIntermediate:
+        if (cp >= 0x20 && cp <= 0x2F) {
+          return Step::Sequence;
+        }
+        state_ = State::Ground;
+        if (cp >= 0x30 && cp <= 0x7E) {
+          return Step::Sequence;
+        }
+        return Introduce(cp);
+      case State::ControlSequence:
+        if (cp >= 0x20 && cp <= 0x3F) {
+          return Step::Sequence;
+        }
+        state_ = State::Ground;
+        if (cp >= 0x40 && cp <= 0x7E) {
+          return Step::Sequence;
+        }
+        return Introduce(cp);
+      case State::ControlString:
+        if (cp == 0x1B) {
+          state_ = State::StringEscape;
+        } else if (cp == 0x07 || cp == 0x9C || cp == 0x18 || cp == 0x1A) {
+          // BEL or ST ends the string, CAN or SUB cancels it.
+          state_ = State::Ground;
+        }
+        return Step::Sequence;
+      case State::StringEscape:
+        if (cp == U'\\') {
+          state_ = State::Ground;
+          return Step::Sequence;
+        }
+        // Another sequence began with that ESC, and the string is over.
+        state_ = State::Escape;
+        Feed(cp);
+        return Step::Begin;
+    }
+    return Step::Show;
+  }
+
+ private:
+  enum class State {
+    Ground,
+    Escape,
+    EscapeIntermediate,
+    ControlSequence,
+    ControlString,
+    StringEscape,
+  };
+
+  Step Introduce(char32_t cp) {
+    switch (cp) {
+      case 0x1B:
+        state_ = State::Escape;
+        return Step::Begin;
+      case 0x9B:
+        state_ = State::ControlSequence;
+        return Step::Begin;
+      case 0x90:  // DCS
+      case 0x98:  // SOS
+      case 0x9D:  // OSC
+      case 0x9E:  // PM
+      case 0x9F:  // APC
+        state_ = State::ControlString;
+        return Step::Begin;
+      default:
+        return Step::Show;
+    }
+  }
+
+  State state_ = State::Ground;
+};
+
+// Calls show(cp) for every code point of the text outside escape sequences,
+// and sequence() once for each sequence left out.
+template <typename Show, typename Sequence>
+void WithoutSequences(std::string_view bytes, Show show, Sequence sequence) {
+  SequenceFilter filter;
+  Decode(bytes, [&](char32_t cp) {
+    switch (filter.Feed(cp)) {
+      case SequenceFilter::Step::Show:
+        show(cp);
+        break;
+      case SequenceFilter::Step::Begin:
+        sequence();
+        break;
+      case SequenceFilter::Step::Sequence:
+        break;
+    }
+  });
+}
+
 }  // namespace
 
 bool IsTerminalControl(char32_t cp) {
@@ -44,24 +170,31 @@ std::string ToUtf8(std::string_view bytes) {
 std::string ToTerminalText(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  Decode(bytes, [&out](char32_t cp) {
-    if (!IsTerminalControl(cp)) {
-      AppendUtf8(out, cp);
-    }
-  });
+  WithoutSequences(
+      bytes,
+      [&out](char32_t cp) {
+        if (!IsTerminalControl(cp)) {
+          AppendUtf8(out, cp);
+        }
+      },
+      [] {});
   return out;
 }
 
 std::string ToTerminalLine(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  Decode(bytes, [&out](char32_t cp) {
-    if (IsTerminalControl(cp) || cp == U'\n' || cp == U'\t') {
-      out += '?';
-    } else {
-      AppendUtf8(out, cp);
-    }
-  });
+  const auto mark = [&out] { out += '?'; };
+  WithoutSequences(
+      bytes,
+      [&out, &mark](char32_t cp) {
+        if (IsTerminalControl(cp) || cp == U'\n' || cp == U'\t') {
+          mark();
+        } else {
+          AppendUtf8(out, cp);
+        }
+      },
+      mark);
   return out;
 }
 

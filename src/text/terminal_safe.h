@@ -19,12 +19,15 @@ bool IsTerminalControl(char32_t code_point);
 // (the bytes below 128 standing for themselves). Control characters stay.
 std::string ToUtf8(std::string_view bytes);
 
-// ToUtf8 with every terminal control character left out.
+// ToUtf8 with every escape sequence left out whole (ECMA-48: ESC and its
+// final byte, CSI up to its final byte, OSC, DCS, SOS, PM and APC up to their
+// terminator, in their ESC and their C1 forms), then every other terminal
+// control character.
 std::string ToTerminalText(std::string_view bytes);
 
 // The bytes as one line of a terminal, for a name in a message or a row:
-// every control character, line feed and tab included, shows as '?', as ls
-// shows it.
+// each escape sequence and every other control character, line feed and tab
+// included, shows as one '?', as ls shows a control character.
 std::string ToTerminalLine(std::string_view bytes);
 
 }  // namespace text

@@ -63,26 +63,57 @@ TEST_P(TerminalTextTest, ShowsTheTextWithoutControls) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TerminalTextTest,
-    ::testing::Values(TerminalCase{"Plain", "Plain text\tand a tab\nand a break",
-                                   "Plain text\tand a tab\nand a break"},
-                      TerminalCase{"ClearScreen", "a\x1b[2Jb", "a[2Jb"},
-                      TerminalCase{"Osc52", "x\x1b]52;c;aGk=\x07y", "x]52;c;aGk=y"},
-                      TerminalCase{"C1InUtf8",
-                                   "a\xC2\x9B"
-                                   "2Jb\xC2\x85",
-                                   "a2Jb"},
-                      TerminalCase{"CarriageReturnAndDel",
-                                   "a\rb\x7f"
-                                   "c\x01",
-                                   "abc"},
-                      TerminalCase{"Utf8Kept", "caf\xC3\xA9 \xE6\x97\xA5",
-                                   "caf\xC3\xA9 \xE6\x97\xA5"},
-                      // Not UTF-8: code page 437; its bytes 128 to 159 are letters there.
-                      TerminalCase{"DosBytes", "caf\x82 \x9B\x1b[m", "caf\xC3\xA9 \xC2\xA2[m"}),
+    ::testing::Values(
+        TerminalCase{"Plain", "Plain text\tand a tab\nand a break",
+                     "Plain text\tand a tab\nand a break"},
+        // Escape sequences go whole, never leaving their tail behind.
+        TerminalCase{"ClearScreen", "a\x1b[2Jb", "ab"},
+        TerminalCase{"Colour", "\x1b[32mgreen\x1b[0m and \x1b[38;5;196mred", "green and red"},
+        TerminalCase{"PrivateCsi", "a\x1b[?1049hb\x1b[>0;1c", "ab"},
+        TerminalCase{"CsiWithIntermediate", "a\x1b[1 qb", "ab"},
+        TerminalCase{"Osc52ByBell", "x\x1b]52;c;aGk=\x07y", "xy"},
+        TerminalCase{"OscByST", "x\x1b]0;title \xC3\xA9\x1b\\y", "xy"},
+        TerminalCase{"OscHyperlink", "\x1b]8;;http://x\x1b\\link\x1b]8;;\x1b\\", "link"},
+        TerminalCase{"Dcs", "a\x1bPq#0;2;0;0;0\x1b\\b", "ab"},
+        TerminalCase{"SosPmApc", "a\x1bXsos\x1b\\b\x1b^pm\x1b\\c\x1b_apc\x1b\\d", "abcd"},
+        TerminalCase{"StringCancelled",
+                     "a\x1b]0;x\x18"
+                     "b",
+                     "ab"},
+        TerminalCase{"StringCutShort", "a\x1b]0;never ended\nb", "a"},
+        TerminalCase{"TwoByte",
+                     "a\x1b"
+                     "7b\x1b"
+                     "8c\x1b"
+                     "cd\x1b=e",
+                     "abcde"},
+        TerminalCase{"Charset", "a\x1b(Bb\x1b)0c\x1b#8d", "abcd"},
+        TerminalCase{"EscapeBeforeAControl", "a\x1b\nb", "a\nb"},
+        TerminalCase{"EscapeAtTheEnd", "ab\x1b", "ab"},
+        TerminalCase{"CsiBrokenOff", "a\x1b[12\nb", "a\nb"},
+        TerminalCase{"C1InUtf8",
+                     "a\xC2\x9B"
+                     "2Jb\xC2\x85",
+                     "ab"},
+        TerminalCase{"C1OscInUtf8",
+                     "a\xC2\x9D"
+                     "0;t\xC2\x9C"
+                     "b",
+                     "ab"},
+        TerminalCase{"CarriageReturnAndDel",
+                     "a\rb\x7f"
+                     "c\x01",
+                     "abc"},
+        TerminalCase{"Utf8Kept", "caf\xC3\xA9 \xE6\x97\xA5", "caf\xC3\xA9 \xE6\x97\xA5"},
+        // Not UTF-8: code page 437; its bytes 128 to 159 are letters there.
+        TerminalCase{"DosBytes", "caf\x82 \x9B\x1b[m", "caf\xC3\xA9 \xC2\xA2"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ToTerminalLine, KeepsAMessageOnOneLine) {
-  EXPECT_EQ(ToTerminalLine("two\nlines\x1b[H.BIN\tx\r\xC2\x9B"), "two?lines?[H.BIN?x??");
+  EXPECT_EQ(ToTerminalLine("two\nlines\x1b[H.BIN\tx\r\xC2\x9B"), "two?lines?.BIN?x??");
+  // A whole sequence is one mark, and the text after it stays.
+  EXPECT_EQ(ToTerminalLine("\x1b]0;pwned\x07\x1b[2J.BIN"), "??.BIN");
+  EXPECT_EQ(ToTerminalLine("esc\x1b[2Jclear"), "esc?clear");
   EXPECT_EQ(ToTerminalLine("caf\x82"), "caf\xC3\xA9");
   EXPECT_EQ(ToTerminalLine("\xE6\x97\xA5"), "\xE6\x97\xA5");
 }

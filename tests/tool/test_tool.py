@@ -449,7 +449,10 @@ class HostileNamesInMessages(ToolTest):
                      ("extract", os.fsdecode(self.NAMES[0]))):
             with self.subTest(args=args):
                 _, out, err = self.p.run(*args)
-                self.assertIn(b"pwned", err)
+                # The name's sequences go whole: each shows as one "?".
+                self.assertIn(b"??.BIN", err)
+                self.assertNotIn(b"pwned", err)
+                self.assertNotIn(b"[2J", err)
                 self.assert_safe_message(err)
                 assert_terminal_safe(self, out)
         for name in self.NAMES:
@@ -461,7 +464,7 @@ class HostileNamesInMessages(ToolTest):
 
     def test_usage_errors_quoting_an_argument_are_terminal_safe(self):
         for args in (("pick", "--count", "\x1b]0;x\x07"), ("nosuch\x1b[2J",),
-                     ("pick", "a", "b\x1b[2J\nc")):
+                     ("use", "a", "b\x1b[2J\nc")):
             with self.subTest(args=args):
                 rc, _, err = self.p.run(*args)
                 self.assertEqual(rc, 2)
@@ -533,8 +536,8 @@ class FindListUse(ToolTest):
             (b"tab\there.DAT", "tab?here.DAT"),
             (b"carriage\rreturn.DAT", "carriage?return.DAT"),
             (b"bell\x07del\x7f.DAT", "bell?del?.DAT"),
-            (b"esc\x1b[2Jclear.DAT", "esc?[2Jclear.DAT"),
-            (b"c1\xc2\x9bcsi.DAT", "c1?csi.DAT"),
+            (b"esc\x1b[2Jclear.DAT", "esc?clear.DAT"),
+            (b"c1\xc2\x9bcsi.DAT", "c1?si.DAT"),  # CSI c is a sequence whole
             ("日本.DAT".encode(), "日本.DAT"),  # two cells a character
             (b"dos\x82.DAT", "dosé.DAT"),       # code page 437, as the windows show it
         ]

@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "a\x1b[2J\x9b"
                                "b",
                                {},
-                               "a[2J\xC2\xA2"
+                               "a\xC2\xA2"
                                "b\n"},
                       ShowCase{"RawKeepsEveryByte",
                                "a\x1b[2J\x9b"
