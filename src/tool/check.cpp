@@ -11,25 +11,32 @@ namespace tool {
 int RunCheck(const Context& context, const std::vector<std::string>& files) {
   int exit_code = kExitOk;
   for (const std::string& argument : files) {
-    std::vector<std::string> problems;
-    std::string name = argument;
+    std::vector<Collection> collections;
     try {
-      const Collection collection = ResolveCollection(context, argument);
-      name = collection.name;
-      problems = NamingFailures(collection.name, [&] { return Open(collection)->Problems(); });
+      collections = ResolveCollections(context, argument);
     } catch (const ToolError& error) {
-      // Not a problem of the file's contents: the file cannot be checked.
       Complain(context, error.what());
       exit_code = kExitFailure;
       continue;
     }
-    // The problems are the subcommand's findings, so they go to standard
-    // output, one line each, for a script to read.
-    for (const std::string& problem : problems) {
-      WriteOut(context.out, ShowText(name, context.raw) + ": " + problem + "\n");
-    }
-    if (!problems.empty()) {
-      exit_code = kExitFailure;
+    for (const Collection& collection : collections) {
+      std::vector<std::string> problems;
+      try {
+        problems = NamingFailures(collection.name, [&] { return Open(collection)->Problems(); });
+      } catch (const ToolError& error) {
+        // Not a problem of the file's contents: the file cannot be checked.
+        Complain(context, error.what());
+        exit_code = kExitFailure;
+        continue;
+      }
+      // The problems are the subcommand's findings, so they go to standard
+      // output, one line each, for a script to read.
+      for (const std::string& problem : problems) {
+        WriteOut(context.out, ShowText(collection.name, context.raw) + ": " + problem + "\n");
+      }
+      if (!problems.empty()) {
+        exit_code = kExitFailure;
+      }
     }
   }
   return exit_code;
@@ -40,7 +47,8 @@ namespace {
 
 SubcommandRun DeclareCheck(CLI::App& command) {
   auto files = std::make_shared<std::vector<std::string>>();
-  command.add_option("FILE", *files, "collections to check")->required();
+  command.add_option("FILE", *files, "collections, cookie files and directories to check")
+      ->required();
   return [files](const Context& context) { return RunCheck(context, *files); };
 }
 

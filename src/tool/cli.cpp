@@ -96,6 +96,7 @@ int Run(const CLI::App& app, const GlobalOptions& global,
   }
   context.raw = global.raw;
   context.directory = ChooseDirectory(global.directory);
+  context.shipped = ShippedDirectory(global.directory, context.directory);
   try {
     return run->second(context);
   } catch (const OutputClosed&) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/binary_file.h"
@@ -16,6 +17,7 @@
 #include "quotes/binary_quote_file.h"
 #include "quotes/line_scrambler.h"
 #include "quotes/quote_source.h"
+#include "quotes/strfile_index.h"
 
 namespace tool {
 namespace {
@@ -25,12 +27,79 @@ bool IsFile(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-Collection Named(std::string path, std::string name) {
-  const std::optional<quotes::CollectionKind> kind = quotes::KindOfCollection(name);
-  if (!kind) {
-    throw ToolError(name, "not a collection (the name ends in neither DAT nor BIN)");
+bool IsDirectory(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool SameEntry(const std::string& a, const std::string& b) {
+  struct stat first {};
+  struct stat second {};
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+std::string WithSlash(std::string directory) {
+  if (!directory.empty() && directory.back() != '/') {
+    directory += '/';
   }
-  return Collection{std::move(path), std::move(name), *kind};
+  return directory;
+}
+
+// The collection at `path`, known as `name`, by what KindOfFile tells of it.
+Collection Told(const std::string& path, const std::string& name, Origin origin) {
+  if (const auto kind = quotes::KindOfFile(path, name)) {
+    return Collection{path, name, *kind, origin};
+  }
+  if (quotes::IsStrfileIndex(path)) {
+    // fortune's index stands for its cookie file, never for text of its own.
+    const std::string cookie = quotes::CookieFileOfIndex(path);
+    if (!cookie.empty() && IsFile(cookie) && SameEntry(quotes::IndexPathOf(cookie), path)) {
+      return Collection{cookie, quotes::CookieFileOfIndex(name), quotes::CollectionKind::Cookie,
+                        origin};
+    }
+    throw ToolError(name, "strfile's index, not a collection, and its cookie file is missing");
+  }
+  throw ToolError(name, "not a collection (no DAT or BIN name, and no fortune cookie file)");
+}
+
+// A path as the shell gives it, else a bare name found in one of `places`.
+std::optional<Collection> Found(const std::string& argument, const std::vector<Place>& places) {
+  if (IsFile(argument)) {
+    return Collection{argument, argument, quotes::CollectionKind::Text, Origin::Path};
+  }
+  if (argument.find('/') == std::string::npos) {
+    for (const Place& place : places) {
+      const auto found = NamingFailures(place.directory, [&] {
+        return platform::FindIgnoringCase(place.directory + argument, kToolSite);
+      });
+      if (found && IsFile(*found)) {
+        return Collection{*found, found->substr(found->find_last_of('/') + 1),
+                          quotes::CollectionKind::Text, place.origin};
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+bool IsProgramFile(std::string_view name) {
+  return platform::EqualIgnoringCase(name, quotes::kPointerFileName) ||
+         platform::EqualIgnoringCase(name, "quote.out");
+}
+
+// True when the file at `path` is a symbolic link into `directory`.
+bool LinksInto(const std::string& path, const std::string& directory) {
+  struct stat info {};
+  if (directory.empty() || ::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+    return false;
+  }
+  char* target = ::realpath(path.c_str(), nullptr);
+  if (target == nullptr) {
+    return false;
+  }
+  const std::string parent = platform::DirectoryPart(target);
+  std::free(target);
+  return SameDirectory(parent, directory);
 }
 
 }  // namespace
@@ -40,24 +109,65 @@ std::unique_ptr<quotes::Collection> Open(const Collection& collection) {
 }
 
 Collection ResolveFile(const Context& context, const std::string& argument) {
-  if (IsFile(argument)) {
-    return Collection{argument, argument, quotes::CollectionKind::Text};
-  }
-  if (argument.find('/') == std::string::npos) {
-    const auto found = NamingFailures(context.directory, [&] {
-      return platform::FindIgnoringCase(context.directory + argument, kToolSite);
-    });
-    if (found && IsFile(*found)) {
-      return Collection{*found, found->substr(found->find_last_of('/') + 1),
-                        quotes::CollectionKind::Text};
+  if (const auto found = Found(argument, {{context.directory, Origin::User}})) {
+    if (quotes::IsStrfileIndex(found->path)) {
+      throw ToolError(found->name, "strfile's index, not a text collection");
     }
+    return *found;
   }
   throw ToolError(argument, "no such collection");
 }
 
 Collection ResolveCollection(const Context& context, const std::string& argument) {
-  Collection file = ResolveFile(context, argument);
-  return Named(std::move(file.path), std::move(file.name));
+  if (IsDirectory(argument)) {
+    throw ToolError(argument, "a directory: name one of its collections");
+  }
+  if (const auto found = Found(argument, SearchPath(context.directory, context.shipped))) {
+    return Told(found->path, found->name, found->origin);
+  }
+  throw ToolError(argument, "no such collection");
+}
+
+std::vector<Collection> ResolveCollections(const Context& context, const std::string& argument) {
+  if (IsDirectory(argument)) {
+    std::vector<Collection> collections = CollectionsIn(WithSlash(argument), Origin::Path);
+    if (collections.empty()) {
+      throw ToolError(argument, "no collection in this directory");
+    }
+    return collections;
+  }
+  return {ResolveCollection(context, argument)};
+}
+
+std::vector<Collection> CollectionsIn(const std::string& directory, Origin origin,
+                                      const std::string& shipped) {
+  const std::vector<std::string> names =
+      NamingFailures(directory, [&] { return platform::ListFiles(directory, "*", kToolSite); });
+  std::vector<Collection> collections;
+  std::vector<std::pair<dev_t, ino_t>> seen;
+  for (const std::string& name : names) {
+    if (IsProgramFile(name)) {
+      continue;
+    }
+    const std::string path = directory + name;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+      continue;
+    }
+    const std::pair<dev_t, ino_t> identity{info.st_dev, info.st_ino};
+    if (std::find(seen.begin(), seen.end(), identity) != seen.end()) {
+      continue;
+    }
+    const std::optional<quotes::CollectionKind> kind = quotes::KindOfFile(path, name);
+    if (!kind) {
+      continue;
+    }
+    seen.push_back(identity);
+    const Origin from =
+        origin == Origin::User && LinksInto(path, shipped) ? Origin::Shipped : origin;
+    collections.push_back(Collection{path, name, *kind, from});
+  }
+  return collections;
 }
 
 std::string NamedTarget(const std::string& path) {
@@ -69,13 +179,6 @@ std::string MadeTarget(const std::string& path) {
 }
 
 namespace {
-
-bool SameEntry(const std::string& a, const std::string& b) {
-  struct stat first {};
-  struct stat second {};
-  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
 
 std::string DirectoryOf(const std::string& path) {
   const std::string directory = platform::DirectoryPart(path);
@@ -157,12 +260,17 @@ std::string WhyNotATextLine(const std::string& bytes) {
 }
 
 std::vector<Collection> DirectoryCollections(const Context& context) {
-  const std::vector<std::string> names = NamingFailures(context.directory, [&] {
-    return platform::ListFiles(context.directory, quotes::kCollectionPatterns, kToolSite);
-  });
   std::vector<Collection> collections;
-  for (const std::string& name : names) {
-    collections.push_back(Named(context.directory + name, name));
+  for (const Place& place : SearchPath(context.directory, context.shipped)) {
+    for (Collection& collection : CollectionsIn(place.directory, place.origin, context.shipped)) {
+      const bool hidden =
+          std::any_of(collections.begin(), collections.end(), [&](const Collection& earlier) {
+            return platform::EqualIgnoringCase(earlier.name, collection.name);
+          });
+      if (!hidden) {
+        collections.push_back(std::move(collection));
+      }
+    }
   }
   return collections;
 }
@@ -178,7 +286,11 @@ Collection ActiveCollection(const Context& context) {
   if (!found) {
     throw ToolError(*name, "no such collection");
   }
-  return Named(*found, *name);
+  const std::optional<quotes::CollectionKind> kind = quotes::KindOfCollection(*name);
+  if (!kind) {
+    throw ToolError(*name, "not a collection (the name ends in neither DAT nor BIN)");
+  }
+  return Collection{*found, *name, *kind, Origin::User};
 }
 
 void ForEachEntry(const Collection& collection, const EntryVisitor& visit) {

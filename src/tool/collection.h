@@ -12,27 +12,36 @@
 #include "platform/replacement_file.h"
 #include "quotes/collection.h"
 #include "tool/context.h"
+#include "tool/directory.h"
 
 namespace tool {
 
-// A collection as an argument or the directory names it. What its kind of
+// A collection as an argument or a directory names it. What its kind of
 // file holds and how it is read is quotes::Collection's, which Open() gives.
 struct Collection {
   std::string path;  // the file to open
   std::string name;  // as the user knows it: the argument or the listed name
   quotes::CollectionKind kind = quotes::CollectionKind::Text;
+  Origin origin = Origin::User;
 };
 
 // The collection opened for reading, through the one interface of quotes/.
 std::unique_ptr<quotes::Collection> Open(const Collection& collection);
 
 // A COLLECTION argument: a path as the shell gives it when such a file
-// exists, else a bare name of a collection of the directory, matched without
-// regard to case. Fails with "no such collection", or "not a collection"
-// for a name that ends in neither DAT nor BIN.
+// exists, read where it is; else a bare name looked up in the search path
+// (the user's directory, then the shipped collections), matched without
+// regard to case. Its kind is quotes::KindOfFile's: strfile's index named
+// directly stands for its cookie file beside it. Fails with "no such
+// collection", or "not a collection" for a file of no kind.
 Collection ResolveCollection(const Context& context, const std::string& argument);
 
-// The same for a file of any name (the converter takes QUOTES.TXT too).
+// The same, where a directory stands for every collection in it (as
+// CollectionsIn lists them); one with none fails.
+std::vector<Collection> ResolveCollections(const Context& context, const std::string& argument);
+
+// The same for a file of any name in the user's directory or at a path (the
+// converter takes QUOTES.TXT too); strfile's index is refused.
 Collection ResolveFile(const Context& context, const std::string& argument);
 
 // Where a subcommand writes. A target the user names is a path, as every
@@ -67,7 +76,16 @@ void RefuseBinaryTarget(const std::string& target);
 // written with CR LF after it, the reader must give back exactly these bytes.
 std::string WhyNotATextLine(const std::string& bytes);
 
-// The collections of the directory, text and binary, in listing order.
+// The collections of a directory, in listing order: text and binary ones by
+// their names, cookie files by their contents. Not among them: strfile's
+// index, a second name of a file listed already (fortune's NAME.u8 links),
+// the pointer file and quote.out. Each gets `origin`; a symbolic link of the
+// user's directory into `shipped` (as use makes one) counts as shipped.
+std::vector<Collection> CollectionsIn(const std::string& directory, Origin origin,
+                                      const std::string& shipped = "");
+
+// The collections of the search path in its order, each name once: one of the
+// user's directory hides a shipped one of the same name.
 std::vector<Collection> DirectoryCollections(const Context& context);
 
 // The active collection, found as the windows find it: the pointer file's

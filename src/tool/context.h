@@ -10,17 +10,24 @@
 #include <string>
 #include <utility>
 
+#include <unistd.h>
+
 #include "platform/random_pick.h"
 
 namespace tool {
 
 struct Context {
-  std::string directory;  // ends with '/'
+  std::string directory;  // the user's directory, ends with '/'
+  // The shipped collections, read where they lie after the user's own;
+  // ends with '/', empty when the user's directory is the only place.
+  std::string shipped;
   std::FILE* out = stdout;
   std::FILE* err = stderr;
   bool raw = false;  // every byte goes out as stored
   platform::UniformSource* source = &platform::DefaultUniformSource();
   std::time_t (*now)() = [] { return std::time(nullptr); };
+  // pick -w's wait after the quotation.
+  void (*sleep)(unsigned seconds) = [](unsigned seconds) { ::sleep(seconds); };
 };
 
 // A failure the user is told about in one line, "velmora-tool: NAME: reason";

@@ -7,13 +7,14 @@
 
 namespace tool {
 
-Pattern::Pattern(const std::string& expression, bool ignore_case) {
+Pattern::Pattern(const std::string& expression, bool ignore_case, PatternSyntax syntax) {
   // Letters beyond ASCII match without regard to case as the user's locale
   // says. Set here, not at start-up: loading the locale costs a plain pick
   // a megabyte and a good part of its time.
   static const bool locale_set = std::setlocale(LC_CTYPE, "") != nullptr;
   static_cast<void>(locale_set);
-  const int flags = REG_EXTENDED | REG_NOSUB | (ignore_case ? REG_ICASE : 0);
+  const int flags = (syntax == PatternSyntax::Extended ? REG_EXTENDED : 0) | REG_NOSUB |
+                    (ignore_case ? REG_ICASE : 0);
   if (const int status = ::regcomp(&compiled_, expression.c_str(), flags); status != 0) {
     char reason[256];
     ::regerror(status, &compiled_, reason, sizeof reason);

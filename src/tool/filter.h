@@ -12,10 +12,14 @@
 
 namespace tool {
 
+// Extended, as --match and find take it; basic, as fortune -m and grep do.
+enum class PatternSyntax { Extended, Basic };
+
 class Pattern {
  public:
   // Fails with a ToolError naming the pattern when it does not compile.
-  Pattern(const std::string& expression, bool ignore_case);
+  Pattern(const std::string& expression, bool ignore_case,
+          PatternSyntax syntax = PatternSyntax::Extended);
   Pattern(const Pattern&) = delete;
   Pattern& operator=(const Pattern&) = delete;
   ~Pattern();

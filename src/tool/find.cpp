@@ -11,17 +11,25 @@ namespace tool {
 
 int RunFind(const Context& context, const FindOptions& options) {
   const Pattern pattern(options.expression, options.ignore_case);
-  const std::vector<Collection> collections =
-      options.collection ? std::vector<Collection>{ResolveCollection(context, *options.collection)}
-                         : DirectoryCollections(context);
+  std::vector<Collection> collections;
+  for (const std::string& argument : options.collections) {
+    for (Collection& collection : ResolveCollections(context, argument)) {
+      collections.push_back(std::move(collection));
+    }
+  }
+  if (options.collections.empty()) {
+    collections = DirectoryCollections(context);
+  }
+  ShowOptions show = options.show;
+  WrapToTerminal(context.out, show);
   std::uint64_t matches = 0;
   for (const Collection& collection : collections) {
     ForEachEntry(collection, [&](std::int64_t entry, const std::string& bytes) {
       if (entry > 1 && pattern.Matches(bytes)) {
         ++matches;
         WriteOut(context.out, "(" + ShowText(collection.name, context.raw) + ", entry " +
-                                  std::to_string(entry) + ")\n" +
-                                  ShowQuotation(bytes, options.show) + "%\n");
+                                  std::to_string(entry) + ")\n" + ShowQuotation(bytes, show) +
+                                  "%\n");
       }
       return true;
     });
@@ -39,15 +47,14 @@ namespace {
 SubcommandRun DeclareFind(CLI::App& command) {
   struct Parsed {
     FindOptions options;
-    std::string collection;
   };
   auto p = std::make_shared<Parsed>();
   command.add_option("REGEX", p->options.expression, "an extended regular expression")->required();
-  command.add_option("COLLECTION", p->collection, "search only this collection");
+  command.add_option("COLLECTION", p->options.collections,
+                     "search only these collections, cookie files and directories");
   command.add_flag("-i,--ignore-case", p->options.ignore_case, "match without regard to case");
   AddShowOptions(command, p->options.show);
   return [p](const Context& context) {
-    p->options.collection = Given(p->collection);
     p->options.show.raw = context.raw;
     return RunFind(context, p->options);
   };

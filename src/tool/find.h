@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tool/context.h"
 #include "tool/output.h"
@@ -14,7 +15,7 @@ namespace tool {
 struct FindOptions {
   std::string expression;
   bool ignore_case = false;
-  std::optional<std::string> collection;  // else every collection of the directory
+  std::vector<std::string> collections;  // files and directories; none: the search path
   ShowOptions show;
 };
 

@@ -1,6 +1,9 @@
 #include "tool/options.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <CLI/CLI.hpp>
+
 #include <string>
 
 namespace tool {
@@ -56,6 +59,21 @@ void AddShowOptions(CLI::App& command, ShowOptions& show) {
       ->type_name("N")
       ->check(NumberFrom(1, kMostColumns));
   command.add_flag("--one-line", show.one_line, "line breaks become \" / \"");
+}
+
+}  // namespace tool
+
+namespace tool {
+
+void WrapToTerminal(std::FILE* out, ShowOptions& show) {
+  if (show.width > 0 || show.one_line || show.raw) {
+    return;
+  }
+  const int fd = out == nullptr ? -1 : ::fileno(out);
+  struct winsize size {};
+  if (fd >= 0 && ::isatty(fd) && ::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+    show.width = size.ws_col;
+  }
 }
 
 }  // namespace tool

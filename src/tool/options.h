@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string_view>
 
@@ -33,6 +34,11 @@ CLI::Validator NumberFrom(std::int64_t least, std::int64_t most);
 
 // --width N and --one-line.
 void AddShowOptions(CLI::App& command, ShowOptions& show);
+
+// On a terminal, quotations are wrapped to its width unless --width gave
+// one, --one-line keeps each on one line or --raw asks for the bytes as
+// stored; anywhere else (a pipe, a file) they are not wrapped.
+void WrapToTerminal(std::FILE* out, ShowOptions& show);
 
 // The text of an argument that may be left out: empty is left out.
 inline std::optional<std::string> Given(const std::string& value) {

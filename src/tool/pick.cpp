@@ -1,93 +1,277 @@
 #include "tool/pick.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <set>
 #include <vector>
 
 #include "tool/collection.h"
+#include "tool/json.h"
 #include "tool/options.h"
+#include "tool/shares.h"
 
 namespace tool {
 namespace {
 
-// A collection of the pick, named and opened once for all its picks, so that
-// what its kind keeps between reads (a binary index) is read once.
-struct Opened {
-  const Collection& collection;
-  std::unique_ptr<quotes::Collection> file;
+// What the output holds before it is written out.
+constexpr std::size_t kOutputBlock = 64 * 1024;
+
+// One quotation picked: its source, its entry and its bytes.
+struct Picked {
+  std::size_t source = 0;
+  std::int64_t entry = 0;
+  std::string text;
 };
 
-// Quotations of one collection that qualify, counted without keeping their
-// text; a length filter reads lengths alone (a binary collection's index).
-std::uint64_t CountQualifying(Opened& opened, const Filter& filter) {
-  std::uint64_t count = 0;
-  NamingFailures(opened.collection.name, [&] {
-    if (filter.NeedsText()) {
-      opened.file->ForEachEntry([&](std::int64_t entry, const std::string& bytes) {
-        count += entry > 1 && filter.Qualifies(bytes);
-        return true;
-      });
-    } else {
-      opened.file->ForEachLength([&](std::int64_t entry, std::int64_t length) {
-        count += entry > 1 && filter.LengthQualifies(length);
-        return true;
-      });
+// Picks one quotation after another from the sources, by their shares and
+// the filter, never one picked before while an unseen one is left; when
+// every one has been seen, it starts over.
+class Picker {
+ public:
+  Picker(Shares& shares, const Filter& filter, platform::UniformSource& source, std::string name)
+      : shares_(shares), filter_(filter), source_(source), name_(std::move(name)) {
+    seen_.resize(shares_.sources.size());
+    for (ShareSource& source : shares_.sources) {
+      qualifying_.push_back(CountQualifying(source));
     }
-  });
-  return count;
-}
+  }
 
-// The `wanted`-th (0-based) qualifying quotation of a collection: with a
-// length filter the lengths choose the entry, and only its text is read.
-std::string NthQualifying(Opened& opened, const Filter& filter, std::uint64_t wanted) {
-  return NamingFailures(opened.collection.name, [&] {
-    std::string found;
-    if (filter.NeedsText()) {
-      opened.file->ForEachEntry([&](std::int64_t entry, const std::string& bytes) {
-        if (entry > 1 && filter.Qualifies(bytes) && wanted-- == 0) {
-          found = bytes;
-          return false;
-        }
-        return true;
-      });
-      return found;
-    }
-    std::int64_t chosen = 0;
-    opened.file->ForEachLength([&](std::int64_t entry, std::int64_t length) {
-      if (entry > 1 && filter.LengthQualifies(length) && wanted-- == 0) {
-        chosen = entry;
-        return false;
+  Picked Next() {
+    if (Available() == 0 && seen_total_ > 0) {
+      for (std::set<std::int64_t>& seen : seen_) {
+        seen.clear();
       }
-      return true;
-    });
-    return opened.file->Entry(chosen);
-  });
-}
-
-// One pick by the program's own readers: what /F does with the collection.
-std::string PickPlain(Opened& opened, platform::UniformSource& source) {
-  return NamingFailures(opened.collection.name,
-                        [&] { return opened.file->PickQuote(false, source).quote; });
-}
-
-std::string PickAmong(std::vector<Opened>& collections, const Filter& filter,
-                      platform::UniformSource& source, const std::string& name) {
-  std::vector<std::uint64_t> counts;
-  std::uint64_t total = 0;
-  for (Opened& opened : collections) {
-    counts.push_back(CountQualifying(opened, filter));
-    total += counts.back();
-  }
-  if (total == 0) {
-    throw ToolError(name, filter.Active() ? "no quotation qualifies" : "no quotation");
-  }
-  std::uint64_t wanted = platform::ScaleToCount(source.Draw(), total);
-  for (std::size_t i = 0; i < collections.size(); ++i) {
-    if (wanted < counts[i]) {
-      return NthQualifying(collections[i], filter, wanted);
+      seen_total_ = 0;
     }
-    wanted -= counts[i];
+    if (Available() == 0) {
+      throw ToolError(name_, filter_.Active() ? "no quotation qualifies" : "no quotation");
+    }
+    const double r = source_.Draw();
+    std::size_t i = 0;
+    std::uint64_t wanted = 0;
+    if (!shares_.weighted) {
+      // Every quotation as likely as any other: whole numbers, as /F counts.
+      wanted = platform::ScaleToCount(r, Available());
+      for (; wanted >= Left(i); ++i) {
+        wanted -= Left(i);
+      }
+    } else {
+      // The draw falls in one source's part of [0, 1); where in that part
+      // picks among its quotations.
+      double total = 0;
+      for (std::size_t k = 0; k < qualifying_.size(); ++k) {
+        total += Weight(k);
+      }
+      double at = r * total;
+      std::size_t last = 0;
+      for (i = 0; i < qualifying_.size(); ++i) {
+        if (Weight(i) <= 0) {
+          continue;
+        }
+        last = i;
+        if (at < Weight(i)) {
+          break;
+        }
+        at -= Weight(i);
+      }
+      if (i == qualifying_.size()) {
+        i = last;  // r * total rounded up to the very end
+        at = 0;
+      }
+      wanted = platform::ScaleToCount(at / Weight(i), Left(i));
+    }
+    Picked picked = NthUnseen(i, wanted);
+    seen_[i].insert(picked.entry);
+    ++seen_total_;
+    return picked;
   }
-  throw ToolError(name, "the collections changed while they were read");
+
+ private:
+  // The quotations of a source that qualify, counted without keeping their
+  // text; a length filter reads lengths alone (a binary collection's index).
+  std::uint64_t CountQualifying(ShareSource& source) {
+    return NamingFailures(source.collection.name, [&]() -> std::uint64_t {
+      if (!filter_.Active()) {
+        if (!source.counted) {
+          source.quotations = std::max<std::int64_t>(0, source.file->CountEntries() - 1);
+          source.counted = true;
+        }
+        return static_cast<std::uint64_t>(source.quotations);
+      }
+      std::uint64_t count = 0;
+      if (filter_.NeedsText()) {
+        source.file->ForEachEntry([&](std::int64_t entry, const std::string& bytes) {
+          count += entry > 1 && filter_.Qualifies(bytes);
+          return true;
+        });
+      } else {
+        source.file->ForEachLength([&](std::int64_t entry, std::int64_t length) {
+          count += entry > 1 && filter_.LengthQualifies(length);
+          return true;
+        });
+      }
+      return count;
+    });
+  }
+
+  // Unseen qualifying quotations of source i; a source with no share has none.
+  std::uint64_t Left(std::size_t i) const {
+    if (shares_.weighted && !(shares_.sources[i].share > 0)) {
+      return 0;
+    }
+    return qualifying_[i] - std::min<std::uint64_t>(qualifying_[i], seen_[i].size());
+  }
+
+  std::uint64_t Available() const {
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < qualifying_.size(); ++i) {
+      total += Left(i);
+    }
+    return total;
+  }
+
+  // Source i's chance now: its share spread over its quotations, for each
+  // of those left.
+  double Weight(std::size_t i) const {
+    const ShareSource& source = shares_.sources[i];
+    if (Left(i) == 0 || source.quotations <= 0) {
+      return 0;
+    }
+    return source.share / static_cast<double>(source.quotations) * static_cast<double>(Left(i));
+  }
+
+  // The `wanted`-th (0-based) unseen qualifying quotation of source i: with
+  // no filter the entry is counted out, with a length filter the lengths
+  // choose it, and only its text is read.
+  Picked NthUnseen(std::size_t i, std::uint64_t wanted) {
+    ShareSource& source = shares_.sources[i];
+    const std::set<std::int64_t>& seen = seen_[i];
+    return NamingFailures(source.collection.name, [&] {
+      Picked picked{i, 0, ""};
+      if (!filter_.Active()) {
+        picked.entry = static_cast<std::int64_t>(wanted) + 2;
+        for (const std::int64_t before : seen) {
+          if (before > picked.entry) {
+            break;
+          }
+          ++picked.entry;
+        }
+        picked.text = source.file->Entry(picked.entry);
+        return picked;
+      }
+      const auto take = [&](std::int64_t entry) {
+        if (entry > 1 && !seen.contains(entry) && wanted-- == 0) {
+          picked.entry = entry;
+          return true;
+        }
+        return false;
+      };
+      if (filter_.NeedsText()) {
+        source.file->ForEachEntry([&](std::int64_t entry, const std::string& bytes) {
+          if (filter_.Qualifies(bytes) && take(entry)) {
+            picked.text = bytes;
+            return false;
+          }
+          return true;
+        });
+      } else {
+        source.file->ForEachLength([&](std::int64_t entry, std::int64_t length) {
+          return !(filter_.LengthQualifies(length) && take(entry));
+        });
+        if (picked.entry > 0) {
+          picked.text = source.file->Entry(picked.entry);
+        }
+      }
+      if (picked.entry == 0) {
+        throw ToolError(name_, "the collections changed while they were read");
+      }
+      return picked;
+    });
+  }
+
+  Shares& shares_;
+  const Filter& filter_;
+  platform::UniformSource& source_;
+  std::string name_;
+  std::vector<std::uint64_t> qualifying_;
+  std::vector<std::set<std::int64_t>> seen_;
+  std::uint64_t seen_total_ = 0;
+};
+
+// Output written a block at a time; what goes to standard error between
+// (-c, -m) waits until standard output is out, so that the two keep their
+// order on a terminal.
+class Output {
+ public:
+  explicit Output(const Context& context) : context_(context) {}
+
+  void Add(const std::string& text) {
+    out_ += text;
+    if (out_.size() >= kOutputBlock) {
+      Flush();
+    }
+  }
+
+  void Name(const std::string& name) {
+    Flush();
+    if (std::fflush(context_.out) != 0 && IsClosedPipe(errno)) {
+      throw OutputClosed();
+    }
+    const std::string line = "(" + ShowOnOneLine(name, context_.raw) + ")\n%\n";
+    std::fwrite(line.data(), 1, line.size(), context_.err);
+  }
+
+  void Flush() {
+    WriteOut(context_.out, out_);
+    out_.clear();
+  }
+
+ private:
+  const Context& context_;
+  std::string out_;
+};
+
+std::string JsonLine(const std::string& text, const Collection& collection, std::int64_t entry,
+                     bool raw) {
+  return "{\"text\": " + JsonString(ShowText(text, raw)) +
+         ", \"collection\": " + JsonName(collection.name) +
+         ", \"entry\": " + std::to_string(entry) + "}\n";
+}
+
+// pick -m: every quotation of every source that matches, in order.
+int ListMatches(const Context& context, const PickOptions& options, Shares& shares) {
+  Output output(context);
+  std::uint64_t matches = 0;
+  for (ShareSource& source : shares.sources) {
+    bool named = false;
+    NamingFailures(source.collection.name, [&] {
+      source.file->ForEachEntry([&](std::int64_t entry, const std::string& bytes) {
+        if (entry == 1 || !options.every_match->Matches(bytes) ||
+            !options.filter.Qualifies(bytes)) {
+          return true;
+        }
+        ++matches;
+        if (options.json) {
+          output.Add(JsonLine(bytes, source.collection, entry, options.show.raw));
+          return true;
+        }
+        if (!named) {
+          output.Name(source.collection.name);
+          named = true;
+        }
+        output.Add(ShowQuotation(bytes, options.show) + "%\n");
+        return true;
+      });
+    });
+  }
+  output.Flush();
+  if (matches == 0) {
+    Complain(context, "no quotation matches the pattern");
+    return kExitFailure;
+  }
+  return kExitOk;
 }
 
 std::uint64_t SplitMix64(std::uint64_t x) {
@@ -110,34 +294,75 @@ double DailySource::Draw() {
   return static_cast<double>(bits >> 11) * 0x1.0p-53;
 }
 
+unsigned WaitSeconds(std::int64_t length) {
+  constexpr std::int64_t kBytesASecond = 20;
+  constexpr std::int64_t kLeast = 6;
+  return static_cast<unsigned>(std::min<std::int64_t>(std::max(length / kBytesASecond, kLeast),
+                                                      std::numeric_limits<unsigned>::max()));
+}
+
 int RunPick(const Context& context, const PickOptions& options) {
   DailySource daily(context.now);
   platform::UniformSource& source = options.daily ? daily : *context.source;
-  std::vector<Collection> collections;
-  std::string name;
-  if (options.all) {
-    collections = DirectoryCollections(context);
-    name = context.directory;
-  } else {
-    collections.push_back(options.collection ? ResolveCollection(context, *options.collection)
-                                             : ActiveCollection(context));
-    name = collections.front().name;
+  if (options.list_shares) {
+    const Shares shares = GatherShares(context, options.collections, options.all,
+                                       options.equal_files, ShareNeed::Always);
+    const std::string lines = ShareLines(shares, context.raw);
+    std::fwrite(lines.data(), 1, lines.size(), context.err);
+    return kExitOk;
   }
-  std::vector<Opened> opened;
-  for (const Collection& collection : collections) {
-    opened.push_back(Opened{collection, Open(collection)});
+  ShowOptions show = options.show;
+  WrapToTerminal(context.out, show);
+  PickOptions shown = options;
+  shown.show = show;
+  if (options.every_match) {
+    Shares shares = GatherShares(context, options.collections, options.all, options.equal_files,
+                                 ShareNeed::Never);
+    return ListMatches(context, shown, shares);
   }
-  std::string out;
-  for (std::int64_t i = 0; i < options.count; ++i) {
-    const std::string quotation = !options.all && !options.filter.Active()
-                                      ? PickPlain(opened.front(), source)
-                                      : PickAmong(opened, options.filter, source, name);
-    if (i > 0) {
-      out += "%\n";
+  Shares shares =
+      GatherShares(context, options.collections, options.all, options.equal_files, ShareNeed::Pick);
+  const std::string name = shares.sources.size() == 1 ? shares.sources.front().collection.name
+                                                      : shares.groups.front().name;
+  Output output(context);
+  std::int64_t shown_length = 0;
+  if (shares.sources.size() == 1 && !options.filter.Active() && options.count == 1 &&
+      !options.json) {
+    // One pick by the program's own readers: what /F does with the collection.
+    ShareSource& only = shares.sources.front();
+    const std::string quotation = NamingFailures(
+        only.collection.name, [&] { return only.file->PickQuote(false, source).quote; });
+    if (options.name_source) {
+      output.Name(only.collection.name);
     }
-    out += ShowQuotation(quotation, options.show);
+    output.Add(ShowQuotation(quotation, show));
+    shown_length = static_cast<std::int64_t>(quotation.size()) + 1;
+  } else {
+    Picker picker(shares, options.filter, source, name);
+    for (std::int64_t i = 0; i < options.count; ++i) {
+      const Picked picked = picker.Next();
+      const Collection& collection = shares.sources[picked.source].collection;
+      shown_length += static_cast<std::int64_t>(picked.text.size()) + 1;
+      if (options.json) {
+        output.Add(JsonLine(picked.text, collection, picked.entry, context.raw));
+        continue;
+      }
+      if (i > 0) {
+        output.Add("%\n");
+      }
+      if (options.name_source) {
+        output.Name(collection.name);
+      }
+      output.Add(ShowQuotation(picked.text, show));
+    }
   }
-  WriteOut(context.out, out);
+  output.Flush();
+  if (options.wait) {
+    if (std::fflush(context.out) != 0 && IsClosedPipe(errno)) {
+      throw OutputClosed();
+    }
+    context.sleep(WaitSeconds(shown_length));
+  }
   return kExitOk;
 }
 
@@ -147,12 +372,13 @@ namespace {
 SubcommandRun DeclarePick(CLI::App& command) {
   struct Parsed {
     PickOptions options;
-    std::string collection, short_length, long_length, match;
-    bool ignore_case = false;
+    std::string short_length, long_length, match, every_match, length = "160";
+    bool ignore_case = false, fortune_short = false, fortune_long = false;
   };
   auto p = std::make_shared<Parsed>();
-  command.add_option("COLLECTION", p->collection,
-                     "a collection of the directory or a file (default: the active one)");
+  command.add_option("COLLECTION", p->options.collections,
+                     "collections, cookie files and directories, each perhaps after a share "
+                     "(30% FILE) (default: the active one)");
   // Flags with a default value: "--short" means 160, "--short=N" N, and a
   // word after "--short" stays the collection's name.
   command.add_flag("--short{160}", p->short_length, "only quotations of at most N bytes (160)")
@@ -161,30 +387,75 @@ SubcommandRun DeclarePick(CLI::App& command) {
   command.add_flag("--long{160}", p->long_length, "only quotations of more than N bytes (160)")
       ->option_text("[=N]")
       ->check(NumberFrom(0, kMostBytes));
-  command.add_option("--match", p->match, "only quotations that match the extended regex");
-  command.add_flag("-i,--ignore-case", p->ignore_case, "--match without regard to case");
-  command.add_flag("--all", p->options.all, "pick among the quotations of every collection");
+  command.add_option("--match", p->match,
+                     "only quotations that match the extended regex; one of them is picked");
+  command.add_flag("-i,--ignore-case", p->ignore_case, "--match and -m without regard to case");
+  command.add_flag("--all", p->options.all,
+                   "pick among the quotations of every collection of the search path");
   command
       .add_option_function<std::string>(
           "--count",
           [p](const std::string& text) { p->options.count = *WholeNumber(text, 1, kMostPicks); },
-          "N picks, separated by lines holding %")
+          "N picks, separated by lines holding %, none twice while others are unseen")
       ->type_name("N")
       ->check(NumberFrom(1, kMostPicks));
   command.add_flag("--daily", p->options.daily, "the same quotation all day, another the next");
+  command.add_flag("--json", p->options.json,
+                   "one JSON object a quotation: its text, collection and entry");
   AddShowOptions(command, p->options.show);
+  // fortune's options, with fortune's spellings and meanings.
+  command.add_flag("-e", p->options.equal_files,
+                   "fortune's -e: every file an equal share, not one by its size");
+  command.add_flag("-c", p->options.name_source,
+                   "fortune's -c: the collection of each quotation, on standard error");
+  command.add_flag("-f", p->options.list_shares,
+                   "fortune's -f: the collections that would be searched and their shares, "
+                   "on standard error; nothing is picked");
+  command.add_flag("-s", p->fortune_short,
+                   "fortune's -s: only quotations of at most N bytes with their line end (-n)");
+  command.add_flag("-l", p->fortune_long,
+                   "fortune's -l: only quotations of more than N bytes with their line end (-n)");
+  command.add_option("-n", p->length, "fortune's -n: the N of -s and -l (160)")
+      ->type_name("N")
+      ->check(NumberFrom(0, kMostBytes));
+  command
+      .add_option("-m", p->every_match,
+                  "fortune's -m: every quotation that matches the basic regex, each "
+                  "collection's name on standard error")
+      ->type_name("PATTERN");
+  command.add_flag("-w", p->options.wait,
+                   "fortune's -w: wait after the quotation, a second for each 20 bytes, six "
+                   "at least");
   command.get_option("--all")->excludes(command.get_option("COLLECTION"));
+  for (const char* name : {"-m", "--count", "--daily", "--json", "-w"}) {
+    command.get_option("-f")->excludes(command.get_option(name));
+  }
+  for (const char* name : {"--count", "--daily", "-w"}) {
+    command.get_option("-m")->excludes(command.get_option(name));
+  }
   return [p, &command](const Context& context) {
     PickOptions& options = p->options;
-    options.collection = Given(p->collection);
     if (command.count("--short") > 0) {
       options.filter.at_most = WholeNumber(p->short_length, 0, kMostBytes);
     }
     if (command.count("--long") > 0) {
       options.filter.more_than = WholeNumber(p->long_length, 0, kMostBytes);
     }
+    // fortune counts the line end after a quotation: short is at most N
+    // bytes with it, N - 1 without.
+    const std::int64_t length = *WholeNumber(p->length, 0, kMostBytes) - 1;
+    if (p->fortune_short) {
+      options.filter.at_most = std::min(options.filter.at_most.value_or(length), length);
+    }
+    if (p->fortune_long) {
+      options.filter.more_than = std::max(options.filter.more_than.value_or(length), length);
+    }
     if (!p->match.empty()) {
       options.filter.pattern = std::make_shared<Pattern>(p->match, p->ignore_case);
+    }
+    if (command.count("-m") > 0) {
+      options.every_match =
+          std::make_shared<Pattern>(p->every_match, p->ignore_case, PatternSyntax::Basic);
     }
     options.show.raw = context.raw;
     return RunPick(context, options);
@@ -193,6 +464,6 @@ SubcommandRun DeclarePick(CLI::App& command) {
 
 }  // namespace
 
-const Subcommand kPickCommand{"pick", "one quotation at random to standard output", DeclarePick};
+const Subcommand kPickCommand{"pick", "quotations at random to standard output", DeclarePick};
 
 }  // namespace tool

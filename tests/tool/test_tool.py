@@ -499,11 +499,11 @@ class FindListUse(ToolTest):
         rc, out, _ = self.p.run("list")
         self.assertEqual(rc, 0)
         self.assertEqual(out.decode().splitlines(), [
-            "  A.DAT text         3  Alpha",
-            "* B.BIN binary       2  Beta",
-            "  B.DAT text         2  Beta"])
+            "  A.DAT text   user          3  Alpha",
+            "* B.BIN binary user          2  Beta",
+            "  B.DAT text   user          2  Beta"])
         rc, out, _ = self.p.run("list", "--json")
-        self.assertEqual(json.loads(out)[1], {"name": "B.BIN", "kind": "binary",
+        self.assertEqual(json.loads(out)[1], {"name": "B.BIN", "kind": "binary", "from": "user",
                                               "quotations": 2, "title": "Beta", "active": True})
         # A directory named like a subcommand is still the directory.
         os.makedirs(os.path.join(self.p.elsewhere, "pick"))
@@ -511,7 +511,8 @@ class FindListUse(ToolTest):
             f.write(crlf([b"Gamma", b"one"]))
         for args in (("--dir", "pick", "list"), ("list", "--dir", "pick")):
             with self.subTest(args=args):
-                self.assertEqual(self.p.run(*args), (0, b"  C.DAT text         1  Gamma\n", b""))
+                self.assertEqual(self.p.run(*args),
+                                 (0, b"  C.DAT text   user          1  Gamma\n", b""))
 
     def test_list_json_and_names_give_each_name_back_to_pick(self):
         names = [b"caf\x82.DAT", "\u65e5\u672c.DAT".encode(), b'q"\\\x1b\x7f.DAT',
@@ -554,7 +555,7 @@ class FindListUse(ToolTest):
         self.assertEqual(len(rows), len(expected), rows)
         seen, kind_columns = {}, set()
         for row in rows:
-            match = re.fullmatch(r"[* ] (.+?) +(text|binary) +\d+  (.*)", row)
+            match = re.fullmatch(r"[* ] (.+?) +(text|binary) +user +\d+  (.*)", row)
             self.assertIsNotNone(match, row)
             seen[match.group(1)] = match.group(3)
             kind_columns.add(cells(row[:match.start(2)]))

@@ -80,7 +80,7 @@ TEST_P(PickFilterTest, EveryQualifyingQuotationAppearsAndNoOther) {
   SweepSource source(200);
   context.source = &source;
   PickOptions options;
-  options.collection = binary ? "ONE.BIN" : "ONE.DAT";
+  options.collections = {binary ? "ONE.BIN" : "ONE.DAT"};
   options.filter.at_most = filter_case.at_most;
   options.filter.more_than = filter_case.more_than;
   if (filter_case.pattern) {
@@ -157,7 +157,7 @@ TEST(DailySource, SameAllDayInLocalTimeAndAnotherTheNext) {
   context.directory = directory.path();
   context.now = &TestNow;
   PickOptions options;
-  options.collection = "MANY.DAT";
+  options.collections = {"MANY.DAT"};
   options.daily = true;
   constexpr std::time_t kMidnight = 1798761600;  // 2027-01-01 00:00:00 UTC
   std::set<std::string> per_day;
