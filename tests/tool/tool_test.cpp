@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -24,6 +25,7 @@
 #include "tool/output.h"
 #include "tool/pick.h"
 #include "tool/progress_bar.h"
+#include "tool/shares.h"
 
 namespace tool {
 namespace {
@@ -381,6 +383,246 @@ TEST(ProgressBar, NothingBeforeTheDelayNorOffATerminal) {
   std::fclose(file);
   EXPECT_EQ(size, 0u);
   std::free(buffer);
+}
+
+// --- fortune's arguments, shares and the picks over them ---------------------
+
+struct ShareWordsCase {
+  const char* name;
+  std::vector<std::string> words;
+  std::vector<std::pair<std::optional<int>, std::string>> read;  // empty: refused
+  const char* refusal;
+};
+
+class ShareWordsTest : public ::testing::TestWithParam<ShareWordsCase> {};
+
+TEST_P(ShareWordsTest, ReadAsFortuneReadsThem) {
+  const ShareWordsCase& c = GetParam();
+  if (c.refusal != nullptr) {
+    try {
+      ReadShareWords(c.words);
+      FAIL() << "not refused";
+    } catch (const ToolError& error) {
+      EXPECT_STREQ(error.what(), c.refusal);
+    }
+    return;
+  }
+  std::vector<std::pair<std::optional<int>, std::string>> read;
+  for (const ShareWord& word : ReadShareWords(c.words)) {
+    read.emplace_back(word.percent, word.argument);
+  }
+  EXPECT_EQ(read, c.read);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShareWordsTest,
+    ::testing::Values(
+        ShareWordsCase{
+            "Plain", {"a", "/b/c"}, {{std::nullopt, "a"}, {std::nullopt, "/b/c"}}, nullptr},
+        ShareWordsCase{"Apart", {"30%", "a", "b"}, {{30, "a"}, {std::nullopt, "b"}}, nullptr},
+        ShareWordsCase{"Joined", {"30%a", "70%/d"}, {{30, "a"}, {70, "/d"}}, nullptr},
+        ShareWordsCase{"Bounds", {"0%", "a", "100%", "b"}, {{0, "a"}, {100, "b"}}, nullptr},
+        ShareWordsCase{"PercentInAName", {"a%b"}, {{std::nullopt, "a%b"}}, nullptr},
+        ShareWordsCase{
+            "NotWhole", {"2.5%", "a"}, {}, "2.5%: a percentage is a whole number from 0 to 100"},
+        ShareWordsCase{
+            "TooMuch", {"101%a"}, {}, "101%: a percentage is a whole number from 0 to 100"},
+        ShareWordsCase{
+            "LeftAlone", {"a", "30%"}, {}, "30%: a percentage needs a collection after it"},
+        ShareWordsCase{
+            "Twice", {"30%", "40%", "a"}, {}, "30%: a percentage needs a collection after it"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A directory of collections for the share tests: A.DAT with one quotation,
+// B.DAT with three, and a directory D with cookie files x (two) and y (one).
+class SharesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteBytes(dir_ / "A.DAT", CrLfLines({"A", "a1"}));
+    WriteBytes(dir_ / "B.DAT", CrLfLines({"B", "b1", "b2", "b3"}));
+    std::filesystem::create_directory(dir_ / "D");
+    WriteBytes(dir_ / "D/x", "x1\n%\nx2\n%\n");
+    WriteBytes(dir_ / "D/y", "y1\n%\n");
+    context_.directory = dir_.path();
+  }
+
+  // Each source's share in percent, by its name.
+  std::map<std::string, double> SharesOf(const std::vector<std::string>& words, bool equal) {
+    const Shares shares = GatherShares(context_, words, false, equal, ShareNeed::Always);
+    std::map<std::string, double> by_name;
+    for (const ShareSource& source : shares.sources) {
+      by_name[source.collection.name] = source.share * 100;
+    }
+    return by_name;
+  }
+
+  ScratchDirectory dir_;
+  Context context_;
+};
+
+TEST_F(SharesTest, ByQuotationsByFileAndByPercentage) {
+  const std::string d = dir_ / "D";
+  struct {
+    std::vector<std::string> words;
+    bool equal;
+    std::map<std::string, double> shares;
+  } const cases[] = {
+      // Every quotation as likely as another: 7 in all.
+      {{"A.DAT", "B.DAT", d},
+       false,
+       {{"A.DAT", 100.0 / 7}, {"B.DAT", 300.0 / 7}, {"x", 200.0 / 7}, {"y", 100.0 / 7}}},
+      // -e: each argument alike, and each file of a directory alike.
+      {{"A.DAT", "B.DAT", d},
+       true,
+       {{"A.DAT", 100.0 / 3}, {"B.DAT", 100.0 / 3}, {"x", 50.0 / 3}, {"y", 50.0 / 3}}},
+      // The rest by size, and by size inside the directory.
+      {{"50%", "A.DAT", "B.DAT", d},
+       false,
+       {{"A.DAT", 50}, {"B.DAT", 25}, {"x", 50.0 / 3}, {"y", 25.0 / 3}}},
+      {{"20%" + d, "A.DAT"}, true, {{"A.DAT", 80}, {"x", 10}, {"y", 10}}},
+      {{"0%A.DAT", "B.DAT"}, false, {{"A.DAT", 0}, {"B.DAT", 100}}},
+  };
+  for (const auto& c : cases) {
+    const std::map<std::string, double> got = SharesOf(c.words, c.equal);
+    ASSERT_EQ(got.size(), c.shares.size());
+    for (const auto& [name, share] : c.shares) {
+      EXPECT_NEAR(got.at(name), share, 1e-9) << name << " of " << ::testing::PrintToString(c.words);
+    }
+  }
+}
+
+TEST_F(SharesTest, WhatCannotBeSharedIsRefused) {
+  struct {
+    std::vector<std::string> words;
+    const char* refusal;
+  } const cases[] = {
+      {{"60%A.DAT", "50%B.DAT"}, "the percentages add up to 110%, more than 100%"},
+      {{"30%A.DAT"}, "70% is left to no collection: name one without a percentage"},
+      {{"100%A.DAT", "B.DAT"}, "B.DAT: nothing is left for it: the percentages take 100%"},
+  };
+  for (const auto& c : cases) {
+    try {
+      GatherShares(context_, c.words, false, false, ShareNeed::Pick);
+      ADD_FAILURE() << "not refused: " << c.refusal;
+    } catch (const ToolError& error) {
+      EXPECT_STREQ(error.what(), c.refusal);
+    }
+  }
+}
+
+TEST_F(SharesTest, TheLinesOfDashFAreFortunes) {
+  const Shares shares = GatherShares(context_, {"50%", dir_ / "D", "A.DAT", "B.DAT"}, false, false,
+                                     ShareNeed::Always);
+  EXPECT_EQ(ShareLines(shares, false), "50.00% " + dir_ / "D" +
+                                           "\n    33.33% x\n    16.67% y\n"
+                                           "12.50% A.DAT\n37.50% B.DAT\n");
+}
+
+TEST_F(SharesTest, PicksFollowTheShares) {
+  // 50% to A's one quotation, the rest to B's three by size: a sweep of 600
+  // draws gives a1 300 times and each of B's 100.
+  SweepSource source(600);
+  context_.source = &source;
+  PickOptions options;
+  options.collections = {"50%A.DAT", "B.DAT"};
+  std::map<std::string, int> seen;
+  for (int i = 0; i < 600; ++i) {
+    ++seen[PickOnce(context_, options)];
+  }
+  EXPECT_EQ(seen, (std::map<std::string, int>{
+                      {"a1\n", 300}, {"b1\n", 100}, {"b2\n", 100}, {"b3\n", 100}}));
+}
+
+// Picks of --count split at the lines holding % between them.
+std::vector<std::string> Picks(const std::string& out) {
+  std::vector<std::string> picks;
+  std::size_t start = 0;
+  while (start < out.size()) {
+    std::size_t end = out.find("\n%\n", start);
+    if (end == std::string::npos) {
+      picks.push_back(out.substr(start, out.size() - 1 - start));
+      break;
+    }
+    picks.push_back(out.substr(start, end - start));
+    start = end + 3;
+  }
+  return picks;
+}
+
+TEST_F(SharesTest, CountNeverRepeatsWhileOthersAreUnseen) {
+  // The real generator, over every way of choosing: plain, filtered, by
+  // shares, from a directory.
+  struct {
+    std::vector<std::string> collections;
+    std::optional<std::int64_t> at_most;
+    std::set<std::string> quotations;
+  } const cases[] = {
+      {{"B.DAT"}, std::nullopt, {"b1", "b2", "b3"}},
+      {{"A.DAT", "B.DAT", dir_ / "D"}, std::nullopt, {"a1", "b1", "b2", "b3", "x1", "x2", "y1"}},
+      {{"10%A.DAT", "B.DAT", dir_ / "D"}, std::nullopt, {"a1", "b1", "b2", "b3", "x1", "x2", "y1"}},
+      {{"A.DAT", "B.DAT", dir_ / "D"}, 2, {"a1", "b1", "b2", "b3", "x1", "x2", "y1"}},
+  };
+  for (const auto& c : cases) {
+    for (int round = 0; round < 20; ++round) {
+      PickOptions options;
+      options.collections = c.collections;
+      options.filter.at_most = c.at_most;
+      const auto n = static_cast<std::int64_t>(c.quotations.size());
+      options.count = 2 * n + 1;
+      const std::vector<std::string> picks = Picks(PickOnce(context_, options));
+      ASSERT_EQ(picks.size(), static_cast<std::size_t>(2 * n + 1));
+      // Each run of n picks holds every quotation once.
+      for (std::int64_t first = 0; first < 2 * n; first += n) {
+        const std::set<std::string> run(picks.begin() + first, picks.begin() + first + n);
+        EXPECT_EQ(run, c.quotations) << ::testing::PrintToString(c.collections);
+      }
+    }
+  }
+}
+
+TEST_F(SharesTest, JsonNamesTheCollectionAndTheEntry) {
+  PickOptions options;
+  options.collections = {dir_ / "D/x"};
+  options.json = true;
+  options.count = 2;
+  const std::string out = PickOnce(context_, options);
+  const std::string x = dir_ / "D/x";
+  const std::string first = "{\"text\": \"x1\", \"collection\": \"" + x + "\", \"entry\": 2}\n";
+  const std::string second = "{\"text\": \"x2\", \"collection\": \"" + x + "\", \"entry\": 3}\n";
+  EXPECT_TRUE(out == first + second || out == second + first) << out;
+}
+
+unsigned g_slept = 0;
+
+TEST_F(SharesTest, DashWWaitsLongerForALongerQuotation) {
+  EXPECT_EQ(WaitSeconds(0), 6u);
+  EXPECT_EQ(WaitSeconds(139), 6u);
+  EXPECT_EQ(WaitSeconds(140), 7u);
+  EXPECT_EQ(WaitSeconds(2000), 100u);
+  WriteBytes(dir_ / "LONG.DAT", CrLfLines({"Long", std::string(199, 'x')}));
+  context_.sleep = [](unsigned seconds) { g_slept = seconds; };
+  PickOptions options;
+  options.collections = {"LONG.DAT"};
+  options.wait = true;
+  PickOnce(context_, options);
+  EXPECT_EQ(g_slept, 10u);  // 199 bytes and the line end
+}
+
+TEST_F(SharesTest, OnATerminalTheTextIsWrappedToItsWidth) {
+  WriteBytes(dir_ / "WORDS.DAT", CrLfLines({"Words", "one two three four five six seven"}));
+  Pty pty(12);
+  context_.out = pty.stream();
+  PickOptions options;
+  options.collections = {"WORDS.DAT"};
+  ASSERT_EQ(RunPick(context_, options), kExitOk);
+  EXPECT_EQ(pty.Sent(), "one two\nthree four\nfive six\nseven\n");
+  options.show.width = 20;
+  ASSERT_EQ(RunPick(context_, options), kExitOk);
+  EXPECT_EQ(pty.Sent(), "one two three four\nfive six seven\n");
+  options.show.width = 0;
+  options.show.one_line = true;
+  ASSERT_EQ(RunPick(context_, options), kExitOk);
+  EXPECT_EQ(pty.Sent(), "one two three four five six seven\n");
 }
 
 }  // namespace
