@@ -184,6 +184,20 @@ std::optional<CollectionKind> KindOfFile(const std::string& path, std::string_vi
   return std::nullopt;
 }
 
+std::optional<CollectionKind> KindOfListedFile(const std::string& path, std::string_view name) {
+  const std::optional<CollectionKind> kind = KindOfCollection(name);
+  if (kind == CollectionKind::Text && IsStrfileIndex(path)) {
+    return std::nullopt;
+  }
+  if (kind) {
+    return kind;
+  }
+  if (IsStrfileIndex(IndexPathOf(path))) {
+    return CollectionKind::Cookie;
+  }
+  return std::nullopt;
+}
+
 const char* KindName(CollectionKind kind) {
   switch (kind) {
     case CollectionKind::Text:

@@ -49,6 +49,11 @@ std::optional<CollectionKind> KindOfCollection(std::string_view name);
 // any other name is a cookie file when its contents say so (IsCookieFile).
 std::optional<CollectionKind> KindOfFile(const std::string& path, std::string_view name);
 
+// The same for a file listed in a directory, which is taken as fortune takes
+// a directory: a cookie file only with strfile's index beside it, so that
+// removing the index leaves the file out, as fortune's manual advises.
+std::optional<CollectionKind> KindOfListedFile(const std::string& path, std::string_view name);
+
 // "text", "binary" or "cookie".
 const char* KindName(CollectionKind kind);
 

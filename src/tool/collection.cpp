@@ -158,7 +158,7 @@ std::vector<Collection> CollectionsIn(const std::string& directory, Origin origi
     if (std::find(seen.begin(), seen.end(), identity) != seen.end()) {
       continue;
     }
-    const std::optional<quotes::CollectionKind> kind = quotes::KindOfFile(path, name);
+    const std::optional<quotes::CollectionKind> kind = quotes::KindOfListedFile(path, name);
     if (!kind) {
       continue;
     }

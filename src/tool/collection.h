@@ -77,9 +77,10 @@ void RefuseBinaryTarget(const std::string& target);
 std::string WhyNotATextLine(const std::string& bytes);
 
 // The collections of a directory, in listing order: text and binary ones by
-// their names, cookie files by their contents. Not among them: strfile's
-// index, a second name of a file listed already (fortune's NAME.u8 links),
-// the pointer file and quote.out. Each gets `origin`; a symbolic link of the
+// their names, cookie files with strfile's index beside them, as fortune
+// takes a directory. Not among them: strfile's index, a second name of a
+// file listed already (fortune's NAME.u8 links), the pointer file and
+// quote.out. Each gets `origin`; a symbolic link of the
 // user's directory into `shipped` (as use makes one) counts as shipped.
 std::vector<Collection> CollectionsIn(const std::string& directory, Origin origin,
                                       const std::string& shipped = "");

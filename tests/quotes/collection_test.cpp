@@ -257,6 +257,21 @@ INSTANTIATE_TEST_SUITE_P(
       return name + std::to_string(info.index);
     });
 
+TEST(KindOfListedFile, ACookieFileOfADirectoryHasItsIndex) {
+  // As fortune takes a directory: without its index a cookie file is left
+  // out, the way fortune's manual says to leave one out.
+  ScratchDirectory dir;
+  WriteBytes(dir / "indexed", "one\n");
+  WriteBytes(dir / "indexed.dat", StrfileIndexOf({0, 4}, 0));
+  WriteBytes(dir / "plain", "one\n%\ntwo\n");
+  WriteBytes(dir / "Q.DAT", "Title\r\none\r\n");
+  EXPECT_EQ(quotes::KindOfListedFile(dir / "indexed", "indexed"), CollectionKind::Cookie);
+  EXPECT_EQ(quotes::KindOfListedFile(dir / "indexed.dat", "indexed.dat"), std::nullopt);
+  EXPECT_EQ(quotes::KindOfListedFile(dir / "plain", "plain"), std::nullopt);
+  EXPECT_EQ(quotes::KindOfFile(dir / "plain", "plain"), CollectionKind::Cookie);
+  EXPECT_EQ(quotes::KindOfListedFile(dir / "Q.DAT", "Q.DAT"), CollectionKind::Text);
+}
+
 TEST(CookieCollection, AnIndexThatNoLongerFitsIsLeftAsideAndReported) {
   ScratchDirectory dir;
   WriteBytes(dir / "c", kCookies);

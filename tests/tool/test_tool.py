@@ -1328,10 +1328,386 @@ class ReadOnly(ToolTest):
         self.assertEqual(self.p.read("QUOTE.FIL"), b"TWO.DAT\r\n")
 
 
+def strfile(path, *options):
+    """fortune's own index of a cookie file, written beside it by strfile."""
+    subprocess.run(["strfile", "-s"] + list(options) + [path], check=True,
+                   stdout=subprocess.DEVNULL)
+
+
+def rot13(data):
+    return data.translate(bytes.maketrans(
+        b"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz",
+        b"NOPQRSTUVWXYZABCDEFGHIJKLMnopqrstuvwxyzabcdefghijklm"))
+
+
+def picks(out):
+    """The quotations of pick --count, between the lines holding %."""
+    return out[:-1].split(b"\n%\n") if out else []
+
+
+class CookieFiles(ToolTest):
+    """fortune's cookie files read where they lie, with strfile's index
+    beside them or without, alone or as a directory."""
+
+    WISDOM = [b"Look before you leap.", b"Two lines,\n  the second indented.", b"",
+              b"\tA tab, and a blank line after:\n"]
+
+    def setUp(self):
+        super().setUp()
+        self.fortunes = os.path.join(self.p.elsewhere, "fortunes")
+        os.makedirs(self.fortunes)
+        self.wisdom = self.cookie_file("wisdom", self.WISDOM)
+        strfile(self.wisdom)
+        os.symlink("wisdom", os.path.join(self.fortunes, "wisdom.u8"))
+        self.cookie_file("plain", [b"No index beside me.", b"Nor here."])
+        rotated = self.cookie_file("rotated", [rot13(b"Hidden in rot13."), rot13(b"Me too.")])
+        strfile(rotated, "-x")
+        self.write("notes.txt", b"a line of notes\nanother\n")
+        self.write("ALSO.DAT", crlf([b"Also", b"a text collection beside them"]))
+
+    def write(self, name, data):
+        path = os.path.join(self.fortunes, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def cookie_file(self, name, cookies):
+        return self.write(name, b"".join(c + b"\n%\n" for c in cookies))
+
+    def every_pick(self, *args, n):
+        """n picks in one run, each quotation of the collections once."""
+        rc, out, err = self.p.run("--raw", "pick", "--count", str(n), *args)
+        self.assertEqual((rc, err), (0, b""))
+        return sorted(picks(out))
+
+    def test_a_cookie_file_is_read_in_place_with_or_without_its_index(self):
+        cases = [
+            ((self.wisdom,), self.WISDOM),
+            ((os.path.join(self.fortunes, "plain"),), [b"No index beside me.", b"Nor here."]),
+            # The index's flag says rot13: the cookies come decoded.
+            ((os.path.join(self.fortunes, "rotated"),), [b"Hidden in rot13.", b"Me too."]),
+            # strfile's index named directly stands for its cookie file.
+            ((self.wisdom + ".dat",), self.WISDOM),
+        ]
+        for args, cookies in cases:
+            with self.subTest(args=args):
+                self.assertEqual(self.every_pick(*args, n=len(cookies)), sorted(cookies))
+        rc, out, err = self.p.run("pick", self.wisdom)
+        self.assertEqual((rc, err), (0, b""))
+        self.assertIn(out[:-1], self.WISDOM)
+
+    def test_an_index_without_its_cookie_file_is_refused_in_one_line(self):
+        orphan = self.write("orphan.dat", self.p_read(self.wisdom + ".dat"))
+        for command in ("pick", "find x", "check", "export", "list"):
+            words = command.split()
+            with self.subTest(command=command):
+                rc, out, err = self.p.run(*words, orphan)
+                self.assertEqual((rc, out), (1, b""))
+                self.assertEqual(err, b"velmora-tool: %s: strfile's index, not a collection, and "
+                                      b"its cookie file is missing\n" % orphan.encode())
+
+    def p_read(self, path):
+        with open(path, "rb") as f:
+            return f.read()
+
+    def test_a_directory_means_every_collection_and_cookie_file_in_it(self):
+        rc, out, err = self.p.run("list", self.fortunes)
+        self.assertEqual((rc, err), (0, b""))
+        rows = [line.split()[:3] for line in out.decode().splitlines()]
+        # No index, no second name of a file, no text that is not a
+        # collection, and, as fortune takes a directory, no cookie file
+        # without its index.
+        self.assertEqual(rows, [["ALSO.DAT", "text", "path"], ["rotated", "cookie", "path"],
+                                ["wisdom", "cookie", "path"]])
+        every = sorted(self.WISDOM + [b"Hidden in rot13.", b"Me too.",
+                                      b"a text collection beside them"])
+        self.assertEqual(self.every_pick(self.fortunes, n=len(every)), every)
+        rc, out, err = self.p.run("find", "-i", "hidden|also", self.fortunes)
+        self.assertEqual((rc, err), (0, b""))
+        self.assertEqual(out, b"(rotated, entry 2)\nHidden in rot13.\n%\n")
+        self.assertEqual(self.p.run("check", self.fortunes), (0, b"", b""))
+        empty = os.path.join(self.p.elsewhere, "empty")
+        os.makedirs(empty)
+        self.assertFails(self.p.run("pick", empty), 1, "%s: no collection in this directory" % empty)
+        self.assertFails(self.p.run("export", self.fortunes), 1,
+                         "%s: a directory: name one of its collections" % self.fortunes)
+
+    def test_which_names_are_cookie_files_is_told_by_their_contents(self):
+        cases = [
+            ("notes.txt", 1, b"not a collection"),
+            ("crlf", 1, b"not a collection"),  # "%\r\n" divides nothing for strfile either
+            ("no-percent", 1, b"not a collection"),
+            ("one", 0, b""),
+        ]
+        self.write("crlf", b"one\r\n%\r\ntwo\r\n")
+        self.write("no-percent", b"one cookie and no line of %\n")
+        self.write("one", b"%\na single cookie\n")
+        for name, code, message in cases:
+            with self.subTest(name=name):
+                rc, out, err = self.p.run("pick", os.path.join(self.fortunes, name))
+                self.assertEqual(rc, code, err)
+                self.assertIn(message, err)
+
+    def test_check_reports_an_index_the_file_has_outgrown_and_pick_reads_on(self):
+        with open(self.wisdom, "ab") as f:
+            f.write(b"A new cookie.\n%\n")
+        rc, out, err = self.p.run("check", self.wisdom)
+        self.assertEqual((rc, err), (1, b""))
+        self.assertIn(b"wisdom.dat counts 4 cookies, the file holds 5 (run strfile again)", out)
+        self.assertEqual(self.every_pick(self.wisdom, n=5), sorted(self.WISDOM + [b"A new cookie."]))
+
+    def test_find_and_export_read_cookie_files(self):
+        rc, out, err = self.p.run("find", "second", self.wisdom)
+        self.assertEqual((rc, err, out),
+                         (0, b"", b"(%s, entry 3)\nTwo lines,\n  the second indented.\n%%\n"
+                          % self.wisdom.encode()))
+        target = os.path.join(self.p.elsewhere, "copy")
+        self.assertEqual(self.p.run("export", self.wisdom, "-o", target), (0, b"", b""))
+        self.assertEqual(self.p_read(target), self.p_read(self.wisdom))
+
+
+class SearchPath(ToolTest):
+    """The user's directory, then the shipped collections beside the
+    program, read where they lie; --dir names one directory alone."""
+
+    def setUp(self):
+        super().setUp()
+        self.home = os.path.join(self.p.root, "home")
+        os.makedirs(self.home)
+        self.p.write("SHIPPED.DAT", crlf([b"Shipped", b"from the package"]))
+        self.p.write("COMMON.DAT", crlf([b"Common", b"the package's common"]))
+        self.p.write("DEFAULT.DAT", crlf([b"Default", b"the package's default"]))
+        for name, lines in (("COMMON.DAT", [b"Mine", b"my common"]),
+                            ("DEFAULT.DAT", [b"My default", b"my default"])):
+            with open(os.path.join(self.home, name), "wb") as f:
+                f.write(crlf(lines))
+        with open(os.path.join(self.home, "QUOTE.FIL"), "wb") as f:
+            f.write(b"DEFAULT.DAT\r\n")
+        self.env = {"VELMORA_HOME": self.home}
+
+    def test_list_shows_where_each_comes_from(self):
+        rc, out, err = self.p.run("list", env=self.env)
+        self.assertEqual((rc, err), (0, b""))
+        self.assertEqual(out.decode().splitlines(), [
+            "  COMMON.DAT  text   user          1  Mine",
+            "* DEFAULT.DAT text   user          1  My default",
+            "  SHIPPED.DAT text   shipped       1  Shipped"])
+        rows = json.loads(self.p.run("list", "--json", env=self.env)[1])
+        self.assertEqual([(r["name"], r["from"]) for r in rows],
+                         [("COMMON.DAT", "user"), ("DEFAULT.DAT", "user"),
+                          ("SHIPPED.DAT", "shipped")])
+        # --dir is that directory alone.
+        rc, out, _ = self.p.run("--dir", self.home, "list", env=self.env)
+        self.assertNotIn(b"SHIPPED", out)
+
+    def test_a_bare_name_is_looked_up_in_order(self):
+        cases = [(("pick", "common.dat"), b"my common\n"),
+                 (("pick", "SHIPPED.DAT"), b"from the package\n"),
+                 (("pick",), b"my default\n"),
+                 (("find", "package"), b"(SHIPPED.DAT, entry 2)\nfrom the package\n%\n")]
+        for args, expected in cases:
+            with self.subTest(args=args):
+                self.assertEqual(self.p.run(*args, env=self.env), (0, expected, b""))
+        rc, out, _ = self.p.run("pick", "--all", "--count", "3", env=self.env)
+        self.assertEqual(sorted(picks(out)), [b"from the package", b"my common", b"my default"])
+        self.assertFails(self.p.run("--dir", self.home, "pick", "SHIPPED.DAT", env=self.env), 1,
+                         "SHIPPED.DAT: no such collection")
+
+    def test_use_of_a_shipped_collection_links_it_and_the_windows_read_it(self):
+        self.assertEqual(self.p.run("use", "shipped.dat", env=self.env), (0, b"", b""))
+        link = os.path.join(self.home, "SHIPPED.DAT")
+        self.assertTrue(os.path.islink(link))
+        self.assertEqual(os.readlink(link), self.p.path("SHIPPED.DAT"))
+        with open(os.path.join(self.home, "QUOTE.FIL"), "rb") as f:
+            self.assertEqual(f.read(), b"SHIPPED.DAT\r\n")
+        rc, out, _ = self.p.run("list", env=self.env)
+        self.assertIn(b"* SHIPPED.DAT text   shipped ", out)
+
+        def slash_f():
+            self.assertEqual(self.p.run("/F", env=self.env, tool="velmora"), (0, b"", b""))
+            with open(os.path.join(self.home, "quote.out"), "rb") as f:
+                return f.read()
+
+        self.assertEqual(slash_f(), b"from the package\r\n")
+        self.assertEqual(self.p.run("pick", env=self.env), (0, b"from the package\n", b""))
+        # No copy: a later package's collection is the one read.
+        self.p.write("SHIPPED.DAT", crlf([b"Shipped", b"from a later package"]))
+        self.assertEqual(slash_f(), b"from a later package\r\n")
+        # A package that drops it leaves a link to nothing: DEFAULT.DAT stands in.
+        os.remove(self.p.path("SHIPPED.DAT"))
+        self.assertEqual(slash_f(), b"my default\r\n")
+        self.assertEqual(self.p.run("pick", env=self.env), (0, b"my default\n", b""))
+        # A collection of the user's own is named as ever, and nothing is linked.
+        self.assertEqual(self.p.run("use", "COMMON.DAT", env=self.env), (0, b"", b""))
+        self.assertFalse(os.path.islink(os.path.join(self.home, "COMMON.DAT")))
+
+
+class FortuneOptions(ToolTest):
+    """fortune's options on pick, with fortune's spellings and streams."""
+
+    def setUp(self):
+        super().setUp()
+        self.dir = os.path.join(self.p.elsewhere, "fortunes")
+        os.makedirs(self.dir)
+        # Cookies of 3, 4, 5 and 6 bytes; with the line end fortune counts,
+        # one more.
+        self.sizes = self.cookies("sizes", [b"abc", b"abcd", b"abcde", b"abcdef"])
+        self.other = self.cookies("other", [b"other one", b"other two"])
+
+    def cookies(self, name, cookies):
+        path = os.path.join(self.dir, name)
+        with open(path, "wb") as f:
+            f.write(b"".join(c + b"\n%\n" for c in cookies))
+        strfile(path)
+        return path
+
+    def test_short_and_long_count_the_line_end_as_fortune_does(self):
+        cases = [(("-s", "-n", "5"), [b"abc", b"abcd"]),
+                 (("-l", "-n", "5"), [b"abcde", b"abcdef"]),
+                 (("-s",), [b"abc", b"abcd", b"abcde", b"abcdef"]),
+                 (("--short=4",), [b"abc", b"abcd"]),
+                 (("-s", "-n", "5", "--long=3"), [b"abcd"])]
+        for options, expected in cases:
+            with self.subTest(options=options):
+                rc, out, err = self.p.run("pick", "--count", str(len(expected)), *options,
+                                          self.sizes)
+                self.assertEqual((rc, err), (0, b""))
+                self.assertEqual(sorted(picks(out)), expected)
+        self.assertFails(self.p.run("pick", "-s", "-n", "0", self.sizes), 1,
+                         "no quotation qualifies")
+
+    def test_dash_f_lists_the_shares_on_standard_error_and_picks_nothing(self):
+        rc, out, err = self.p.run("pick", "-f", "25%", self.sizes, self.dir)
+        self.assertEqual((rc, out), (0, b""))
+        self.assertEqual(err.decode(), f"25.00% {self.sizes}\n75.00% {self.dir}\n"
+                                       "    25.00% other\n    50.00% sizes\n")
+        rc, out, err = self.p.run("pick", "-f", "-e", self.sizes, self.other)
+        self.assertEqual(err.decode(), f"50.00% {self.sizes}\n50.00% {self.other}\n")
+
+    def test_shares_that_cannot_be_are_refused_in_one_line(self):
+        for words, message in ((("60%", self.sizes, "50%", self.other), "add up to 110%"),
+                               (("30%", self.sizes), "70% is left to no collection"),
+                               (("2.5%", self.sizes), "a percentage is a whole number"),
+                               ((self.sizes, "40%"), "40%: a percentage needs a collection")):
+            with self.subTest(words=words):
+                out, err = self.assertFails(self.p.run("pick", *words), 1, message)
+                self.assertEqual((out, len(err.splitlines())), (b"", 1))
+
+    def test_dash_c_and_dash_m_name_collections_on_standard_error(self):
+        rc, out, err = self.p.run("pick", "-c", self.other)
+        self.assertEqual(rc, 0)
+        self.assertIn(out, (b"other one\n", b"other two\n"))
+        self.assertEqual(err, b"(%s)\n%%\n" % self.other.encode())
+        # -m takes a basic regular expression: \| and \( \) as grep's.
+        rc, out, err = self.p.run("pick", "-m", r"\(abcd\|two\)$", self.dir)
+        self.assertEqual((rc, out, err), (0, b"other two\n%\nabcd\n%\n",
+                                          b"(other)\n%\n(sizes)\n%\n"))
+        rc, out, err = self.p.run("pick", "-i", "-m", "OTHER", self.dir)
+        self.assertEqual(out, b"other one\n%\nother two\n%\n")
+        self.assertFails(self.p.run("pick", "-m", "nothing", self.dir), 1,
+                         "no quotation matches the pattern")
+
+    def test_json_gives_each_quotation_its_collection_and_entry(self):
+        rc, out, err = self.p.run("pick", "--json", "--count", "6", self.dir)
+        self.assertEqual((rc, err), (0, b""))
+        objects = [json.loads(line) for line in out.splitlines()]
+        self.assertEqual(sorted((o["collection"], o["entry"], o["text"]) for o in objects), [
+            ("other", 2, "other one"), ("other", 3, "other two"), ("sizes", 2, "abc"),
+            ("sizes", 3, "abcd"), ("sizes", 4, "abcde"), ("sizes", 5, "abcdef")])
+
+    def test_dash_w_waits_after_the_quotation_is_out(self):
+        child = subprocess.Popen([self.p.path("velmora-tool"), "pick", "-w", self.other],
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE)
+        try:
+            line = child.stdout.readline()
+            self.assertIn(line, (b"other one\n", b"other two\n"))
+            # The quotation is out, and the wait of six seconds goes on.
+            with self.assertRaises(subprocess.TimeoutExpired):
+                child.wait(timeout=2)
+        finally:
+            child.kill()
+            child.communicate()
+
+
+class TerminalOutput(ToolTest):
+    def test_on_a_terminal_quotations_wrap_to_its_width(self):
+        import fcntl
+        import termios
+        words = b" ".join(b"word%02d" % i for i in range(30))
+        self.p.write("LONG.DAT", crlf([b"Long", words]))
+        for columns, args in ((20, ()), (40, ()), (20, ("--width", "30"))):
+            with self.subTest(columns=columns, args=args):
+                master, slave = os.openpty()
+                attributes = termios.tcgetattr(slave)
+                attributes[1] &= ~termios.OPOST  # the bytes as written
+                termios.tcsetattr(slave, termios.TCSANOW, attributes)
+                fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
+                done = subprocess.run([self.p.path("velmora-tool"), "pick", "LONG.DAT", *args],
+                                      stdin=subprocess.DEVNULL, stdout=slave,
+                                      stderr=subprocess.PIPE, timeout=60)
+                os.close(slave)
+                shown = b""
+                while True:
+                    try:
+                        chunk = os.read(master, 4096)
+                    except OSError:
+                        break
+                    if not chunk:
+                        break
+                    shown += chunk
+                os.close(master)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                width = int(args[1]) if args else columns
+                lines = shown.decode().splitlines()
+                self.assertEqual(" ".join(lines).encode(), words)
+                self.assertTrue(all(len(line) <= width for line in lines), lines)
+                self.assertTrue(any(len(line) > width - 7 for line in lines), lines)
+        # Not on a terminal: one line, as stored.
+        self.assertEqual(self.p.run("pick", "LONG.DAT"), (0, words + b"\n", b""))
+
+    def test_escape_sequences_leave_no_tail(self):
+        self.p.write("ESC.DAT", crlf([b"Esc", b"\x1b[32mgreen\x1b[0m, \x1b]0;title\x07titled, "
+                                                b"\x1b(Bcharset"]))
+        for args in (("pick", "ESC.DAT"), ("find", "green", "ESC.DAT"), ("export", "ESC.DAT")):
+            with self.subTest(args=args):
+                rc, out, _ = self.p.run(*args)
+                self.assertEqual(rc, 0)
+                self.assertIn(b"green, titled, charset\n", out)
+                for tail in (b"[32m", b"[0m", b"]0;", b";title", b"(B"):
+                    self.assertNotIn(tail, out)
+
+
 class DebianFortunes(ToolTest):
+    def test_every_file_is_read_in_place(self):
+        # Debian's fortunes and fortunes-min, and fortunes-de for a language
+        # of its own; the CI installs them all.
+        for directory in (FORTUNES, os.path.join(FORTUNES, "de")):
+            files = sorted(f[:-4] for f in glob.glob(os.path.join(directory, "*.dat")))
+            self.assertGreater(len(files), 10, directory)
+            rc, out, err = self.p.run("check", directory)
+            self.assertEqual((rc, out, err), (0, b"", b""))
+            rc, out, err = self.p.run("list", "--json", directory)
+            self.assertEqual((rc, err), (0, b""))
+            self.assertEqual(sorted(os.path.join(directory, r["name"]) for r in json.loads(out)),
+                             files)
+            for path in files:
+                with self.subTest(file=path):
+                    for args in ((path,), (path + ".dat",), ("--match", ".", path)):
+                        rc, out, err = self.p.run("pick", *args)
+                        self.assertEqual((rc, err), (0, b""))
+                        self.assertTrue(out)
+                        assert_terminal_safe(self, out)
+            for args in ((), ("-s",), ("-e", "-l")):
+                rc, out, err = self.p.run("pick", "--count", "20", *args, directory)
+                self.assertEqual((rc, err), (0, b""))
+                self.assertEqual(len(set(picks(out))), 20)
+
     def test_every_file_imports_converts_checks_clean_and_picks(self):
-        files = sorted(f[:-4] for f in glob.glob(os.path.join(FORTUNES, "*.dat")))
-        # fortunes and fortunes-min: the CI installs both, so none may be missing.
+        files = sorted(f[:-4] for f in glob.glob(os.path.join(FORTUNES, "*.dat")) +
+                       glob.glob(os.path.join(FORTUNES, "de", "*.dat")))
+        # fortunes, fortunes-min and fortunes-de: the CI installs them, so none
+        # may be missing.
         self.assertIn(os.path.join(FORTUNES, "fortunes"), files)
         self.assertGreater(len(files), 30)
         rc, out, err = self.p.run("import", *files)
