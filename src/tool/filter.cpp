@@ -13,7 +13,7 @@ Pattern::Pattern(const std::string& expression, bool ignore_case, PatternSyntax 
   // a megabyte and a good part of its time.
   static const bool locale_set = std::setlocale(LC_CTYPE, "") != nullptr;
   static_cast<void>(locale_set);
-  const int flags = (syntax == PatternSyntax::Extended ? REG_EXTENDED : 0) | REG_NOSUB |
+  const int flags = (syntax == PatternSyntax::Extended ? REG_EXTENDED : REG_NEWLINE) | REG_NOSUB |
                     (ignore_case ? REG_ICASE : 0);
   if (const int status = ::regcomp(&compiled_, expression.c_str(), flags); status != 0) {
     char reason[256];

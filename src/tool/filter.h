@@ -12,7 +12,9 @@
 
 namespace tool {
 
-// Extended, as --match and find take it; basic, as fortune -m and grep do.
+// Extended, as --match and find take it, matched against the whole text;
+// basic, as fortune -m and grep take it, where ^ and $ match at each line's
+// start and end and . matches no line feed.
 enum class PatternSyntax { Extended, Basic };
 
 class Pattern {
