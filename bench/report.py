@@ -197,13 +197,17 @@ def main():
     # run by run in turn.
     binary_targets = (
         ("`velmora /F`, binary, vs `fortune` on the same cookies", "bin-small/velmora /F",
-         "fortune/cookies", 1 / 4, "<= 0.25"),
+         "games/fortune fortune/cookies", 1 / 4, "<= 0.25"),
         ("`velmora /F`, binary, vs `/bin/true`", "bin-small/velmora /F", "/bin/true", 1.15,
          "<= 1.15"),
         ("`velmora-tool pick`, binary, vs `fortune` on the same cookies",
-         "bin-small/velmora-tool pick", "fortune/cookies", 1 / 3, "<= 0.333"),
+         "bin-small/velmora-tool pick", "games/fortune fortune/cookies", 1 / 3, "<= 0.333"),
         ("`velmora-tool pick`, binary, vs `/bin/true`", "bin-small/velmora-tool pick",
          "/bin/true", 1.2, "<= 1.2"))
+    binary_targets += (
+        ("`velmora-tool pick` of the indexed cookie file in place vs `fortune` on it",
+         "bin-small/velmora-tool pick fortune/cookies", "games/fortune fortune/cookies", 1 / 3,
+         "<= 0.333"),)
     for group, suffix in (("pick-binary", ""), ("pick-binary-interleaved", ", run by run")):
         for what, mine, peer, limit, limit_text in binary_targets:
             ratio_target(what + suffix, group, mine, peer, limit, limit_text)
@@ -227,7 +231,7 @@ def main():
             ("`velmora-dynamic /F`, binary, vs `/bin/true`", "pick-binary",
              "bin-small-dynamic/velmora /F", "/bin/true"),
             ("`velmora-dynamic /F`, binary, vs `fortune`", "pick-binary",
-             "bin-small-dynamic/velmora /F", "fortune/cookies"),
+             "bin-small-dynamic/velmora /F", "games/fortune fortune/cookies"),
             ("`floor_pick`, binary, vs `/bin/true`", "pick-binary", "floor/floor_pick",
              "/bin/true"),
             ("`velmora /F`, binary, vs `floor_pick`", "pick-binary", "bin-small/velmora /F",

@@ -6,8 +6,9 @@
 # velmora-dynamic, the same objects with a shared C library, and beside
 # floor_pick, a static C program that does only what a binary pick must.
 # velmora-tool, linked as velmora is, is timed in the same groups: its pick
-# beside /F, fortune and /bin/true, its import and convert of every Debian
-# cookie file beside strfile on the same files.
+# beside /F, fortune and /bin/true, its pick of fortune's indexed cookie file
+# in place beside fortune on the same file, its import and convert of every
+# Debian cookie file beside strfile on the same files.
 #
 # Knobs (environment): BENCH_BUILD (build directory, default build-bench),
 # BENCH_BUILD_TYPE (RelWithDebInfo, what `make` builds; Release measured the
@@ -110,6 +111,8 @@ check_tool_pick() { # case [pick options]
 check_tool_pick bin-small
 check_tool_pick bin-small --short
 check_tool_pick text-100m
+# fortune's own cookie file and its index, read in place, as fortune reads them.
+check_tool_pick bin-small "$work/fortune/cookies"
 
 # Debian's cookie files, every one with an index beside it, for velmora-tool
 # import and convert against strfile; both go through a shell script, so
@@ -161,6 +164,7 @@ time_group pick-binary 50 "$fast_runs" \
   "bin-small-dynamic/velmora /F" \
   "bin-small/velmora-tool pick" \
   "bin-small/velmora-tool pick --short" \
+  "bin-small/velmora-tool pick fortune/cookies" \
   "floor/floor_pick" \
   "$fortune fortune/cookies" \
   "$fortune fortune/cookies-100m" \
@@ -180,6 +184,7 @@ interleave_group pick-binary-interleaved 20 "$fast_runs" \
   "bin-small/velmora /F" \
   "bin-small-dynamic/velmora /F" \
   "bin-small/velmora-tool pick" \
+  "bin-small/velmora-tool pick fortune/cookies" \
   "floor/floor_pick" \
   "$fortune fortune/cookies" \
   "/bin/true"
@@ -241,6 +246,7 @@ peak_rss "bin-small/velmora /F" bin-small/velmora /F
 peak_rss "bin-small-dynamic/velmora /F" bin-small-dynamic/velmora /F
 peak_rss "bin-small/velmora-tool pick" bin-small/velmora-tool pick
 peak_rss "bin-small/velmora-tool pick --short" bin-small/velmora-tool pick --short
+peak_rss "bin-small/velmora-tool pick fortune/cookies" bin-small/velmora-tool pick fortune/cookies
 peak_rss "text-100m/velmora-tool pick" text-100m/velmora-tool pick
 peak_rss "text-small/velmora /F" text-small/velmora /F
 peak_rss "text-100m/velmora /F" text-100m/velmora /F
