@@ -43,28 +43,7 @@ INSTANTIATE_TEST_SUITE_P(Table, KindsByName,
 
 const std::vector<std::string> kLines = {"The Title", "first", "", "a longer third one", "4"};
 
-// strfile's index of a cookie file: the header in big-endian words, the
-// delimiter, then the offsets as given.
-std::string StrfileIndexOf(const std::vector<std::uint32_t>& offsets, std::uint32_t flags,
-                           char delimiter = '%', std::uint32_t version = 2) {
-  std::string bytes;
-  const auto put = [&bytes](std::uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) {
-      bytes += static_cast<char>((value >> shift) & 0xFF);
-    }
-  };
-  put(version);
-  put(static_cast<std::uint32_t>(offsets.size() - 1));
-  put(18);
-  put(1);
-  put(flags);
-  bytes += delimiter;
-  bytes += std::string(3, '\0');
-  for (const std::uint32_t offset : offsets) {
-    put(offset);
-  }
-  return bytes;
-}
+using testing_support::StrfileIndexOf;
 
 // The quotations of kLines as a cookie file, and where each cookie starts
 // and the file ends.

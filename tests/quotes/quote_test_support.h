@@ -91,4 +91,45 @@ inline std::string HandBuiltBinaryFile(const std::vector<std::string>& scrambled
   return bytes;
 }
 
+// strfile's index of a cookie file: the header in big-endian words, the
+// delimiter, then the offsets as given (each cookie's start, then the end).
+inline std::string StrfileIndexOf(const std::vector<std::uint32_t>& offsets, std::uint32_t flags,
+                                  char delimiter = '%', std::uint32_t version = 2) {
+  std::string bytes;
+  const auto put = [&bytes](std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+      bytes += static_cast<char>((value >> shift) & 0xFF);
+    }
+  };
+  put(version);
+  put(static_cast<std::uint32_t>(offsets.size() - 1));
+  put(18);
+  put(1);
+  put(flags);
+  bytes += delimiter;
+  bytes += std::string(3, '\0');
+  for (const std::uint32_t offset : offsets) {
+    put(offset);
+  }
+  return bytes;
+}
+
+// A cookie file of these cookies, each followed by a line holding "%", and
+// its index, as strfile writes them.
+struct CookieFileBytes {
+  std::string file;
+  std::string index;
+};
+inline CookieFileBytes CookieFileOf(const std::vector<std::string>& cookies) {
+  CookieFileBytes bytes;
+  std::vector<std::uint32_t> offsets;
+  for (const std::string& cookie : cookies) {
+    offsets.push_back(static_cast<std::uint32_t>(bytes.file.size()));
+    bytes.file += cookie + "\n%\n";
+  }
+  offsets.push_back(static_cast<std::uint32_t>(bytes.file.size()));
+  bytes.index = StrfileIndexOf(offsets, 0);
+  return bytes;
+}
+
 }  // namespace testing_support

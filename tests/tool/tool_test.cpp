@@ -19,6 +19,7 @@
 
 #include "quotes/converter.h"
 #include "tests/platform/scratch_directory.h"
+#include "tests/quotes/quote_test_support.h"
 #include "tool/directory.h"
 #include "tool/filter.h"
 #include "tool/import.h"
@@ -441,8 +442,13 @@ class SharesTest : public ::testing::Test {
     WriteBytes(dir_ / "A.DAT", CrLfLines({"A", "a1"}));
     WriteBytes(dir_ / "B.DAT", CrLfLines({"B", "b1", "b2", "b3"}));
     std::filesystem::create_directory(dir_ / "D");
-    WriteBytes(dir_ / "D/x", "x1\n%\nx2\n%\n");
-    WriteBytes(dir_ / "D/y", "y1\n%\n");
+    // With strfile's index: a directory holds those cookie files alone.
+    for (const auto& [name, cookies] :
+         {std::pair<std::string, std::vector<std::string>>{"x", {"x1", "x2"}}, {"y", {"y1"}}}) {
+      const testing_support::CookieFileBytes bytes = testing_support::CookieFileOf(cookies);
+      WriteBytes(dir_ / ("D/" + name), bytes.file);
+      WriteBytes(dir_ / ("D/" + name + ".dat"), bytes.index);
+    }
     context_.directory = dir_.path();
   }
 
