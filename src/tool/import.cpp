@@ -61,8 +61,8 @@ class SourceFile {
   int fd_;
 };
 
-// What can be told of a source before anything is written: that it is there
-// and no directory.
+// What can be told of a source before anything is written: that it is there,
+// no directory, and no strfile index, whose bytes are no cookies.
 void CheckSource(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
@@ -70,6 +70,9 @@ void CheckSource(const std::string& path) {
   }
   if (S_ISDIR(info.st_mode)) {
     throw ToolError(path, std::strerror(EISDIR));
+  }
+  if (quotes::IsStrfileIndex(path)) {
+    throw ToolError(path, "strfile's index, not a cookie file: import its cookie file");
   }
 }
 

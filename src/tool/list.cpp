@@ -39,8 +39,8 @@ int RunList(const Context& context, const ListOptions& options) {
     collections = DirectoryCollections(context);
   }
   if (options.names) {
-    // A name is a collection by its kind, told by the name or by the first
-    // bytes of a cookie file; no collection is read through.
+    // A name is a collection by its kind, told by the name, or for a cookie
+    // file by its index or its first bytes; no collection is read through.
     // A NUL ends each name, the one byte no file name holds, so a name with
     // a line feed or a blank is still one name to a `read -d ''` loop.
     std::string out;

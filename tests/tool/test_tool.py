@@ -1456,6 +1456,17 @@ class CookieFiles(ToolTest):
         self.assertIn(b"wisdom.dat counts 4 cookies, the file holds 5 (run strfile again)", out)
         self.assertEqual(self.every_pick(self.wisdom, n=5), sorted(self.WISDOM + [b"A new cookie."]))
 
+    def test_import_refuses_an_index_and_reads_its_cookie_file(self):
+        self.assertFails(self.p.run("import", self.wisdom + ".dat"), 1,
+                         "wisdom.dat: strfile's index, not a cookie file")
+        self.assertFalse(os.path.exists(self.p.path("wisdom.DAT")))
+        self.assertEqual(self.p.run("import", self.wisdom), (0, b"", b""))
+        # Import stores no blank line at a cookie's end, and no cookie that
+        # is blank.
+        self.assertEqual(self.every_pick("wisdom.DAT", n=3),
+                         sorted([b"Look before you leap.", b"Two lines,\n  the second indented.",
+                                 b"\tA tab, and a blank line after:"]))
+
     def test_find_and_export_read_cookie_files(self):
         rc, out, err = self.p.run("find", "second", self.wisdom)
         self.assertEqual((rc, err, out),
