@@ -1,5 +1,6 @@
 #include "tool/use.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <CLI/CLI.hpp>
 
@@ -27,7 +28,17 @@ namespace {
 // nowhere is a missing file to them, and DEFAULT.DAT stands in.
 void LinkShipped(const Context& context, const Collection& collection) {
   const std::string link = JoinPath(context.directory, collection.name);
-  if (::symlink(collection.path.c_str(), link.c_str()) != 0) {
+  int result = ::symlink(collection.path.c_str(), link.c_str());
+  struct stat info {};
+  if (result != 0 && errno == EEXIST && ::lstat(link.c_str(), &info) == 0 &&
+      S_ISLNK(info.st_mode)) {
+    // A link that leads nowhere (the search path found no file there): one a
+    // package that dropped the collection left, which the new one replaces.
+    if (::unlink(link.c_str()) == 0) {
+      result = ::symlink(collection.path.c_str(), link.c_str());
+    }
+  }
+  if (result != 0) {
     platform::ThrowForErrno(errno, link, kToolSite);
   }
   platform::SyncDirectory(context.directory, kToolSite);

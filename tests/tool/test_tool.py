@@ -1548,6 +1548,15 @@ class SearchPath(ToolTest):
         os.remove(self.p.path("SHIPPED.DAT"))
         self.assertEqual(slash_f(), b"my default\r\n")
         self.assertEqual(self.p.run("pick", env=self.env), (0, b"my default\n", b""))
+        # Shipped again where the old link does not lead (a package that
+        # moved its directory): the link is made again over the one that led
+        # nowhere.
+        os.remove(link)
+        os.symlink(os.path.join(self.p.root, "gone", "SHIPPED.DAT"), link)
+        self.p.write("SHIPPED.DAT", crlf([b"Shipped", b"back again"]))
+        self.assertEqual(self.p.run("use", "SHIPPED.DAT", env=self.env), (0, b"", b""))
+        self.assertEqual(os.readlink(link), self.p.path("SHIPPED.DAT"))
+        self.assertEqual(slash_f(), b"back again\r\n")
         # A collection of the user's own is named as ever, and nothing is linked.
         self.assertEqual(self.p.run("use", "COMMON.DAT", env=self.env), (0, b"", b""))
         self.assertFalse(os.path.islink(os.path.join(self.home, "COMMON.DAT")))
