@@ -15,13 +15,13 @@ namespace quotes {
 // What the Convert window hears while a conversion runs. Each callback may be
 // empty.
 struct ConvertProgress {
+  std::function<void()> writing_started;   // the output is about to be written
+  std::function<void(int)> percent_shown;  // 1..100, rising, each value once
+  std::function<void()> finished;          // just before the converter returns
   // The lines the count pass found, before anything is written: a caller
   // that takes fewer than the windows do (velmora-tool refuses a file
   // without lines) throws from here, and nothing is written.
   std::function<void(std::int64_t lines)> counted;
-  std::function<void()> writing_started;   // the output is about to be written
-  std::function<void(int)> percent_shown;  // 1..100, rising, each value once
-  std::function<void()> finished;          // just before the converter returns
 };
 
 // The largest binary quote file the converter writes: the count and every
