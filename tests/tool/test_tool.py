@@ -211,6 +211,10 @@ class CommandLine(ToolTest):
             (["pick", "--nonsense"], 'unknown option "--nonsense"', pick),
             (["pick", "A.DAT", "B.DAT"], 'unexpected argument "B.DAT"', pick),
             (["pick", "--match"], "--match needs a value", pick),
+            (["x" * 100], 'unknown subcommand "%s..."' % ("x" * 40), program),
+            (["pick", "--" + "y" * 100], 'unknown option "--%s..."' % ("y" * 38), pick),
+            # Cut between characters, never inside one.
+            (["a" + "\u00e9" * 30], 'unknown subcommand "a%s..."' % ("\u00e9" * 19), program),
             (["list", "--jsn"], 'unknown option "--jsn"; did you mean --json?',
              ("Usage: velmora-tool list [OPTIONS]", "Run 'velmora-tool list --help' for more.")),
             (["find"], "REGEX is required",
