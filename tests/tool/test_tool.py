@@ -104,7 +104,7 @@ def sanitized():
     """True for a tool built with AddressSanitizer, which a limit on the
     address space breaks."""
     with open(TOOL, "rb") as f:
-        return b"AddressSanitizer" in f.read()
+        return b"__asan_init" in f.read()  # linked in, or imported from libasan
 
 
 def address_space_at_most(megabytes):
