@@ -1513,7 +1513,9 @@ class ImportSources(ToolTest):
                               err)
                 self.assertEqual(self.p.read(name), crlf(lines))
                 # The old reader held the line and the cookie: over 512 MB.
-                self.assertLess(peak, 64 * 1024 * 1024)
+                # AddressSanitizer's shadow and quarantine add their own, still
+                # far below the 256 MB line.
+                self.assertLess(peak, (160 if sanitized() else 64) * 1024 * 1024)
 
     def run_measured(self, *args):
         """Exit code, standard error and peak memory in bytes of one run."""
