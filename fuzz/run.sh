@@ -42,6 +42,7 @@ declare -A max_len=(
   [fuzz_converter_roundtrip]=4096
   [fuzz_command_line]=512
   [fuzz_cookie_reader]=4096
+  [fuzz_tool_command_line]=1024
   [fuzz_toolkit_drawing]=2048
   [fuzz_terminal_input]=1024
   [fuzz_toolkit_events]=1024

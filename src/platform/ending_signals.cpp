@@ -15,7 +15,7 @@ namespace {
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
 struct PendingTemporary {
-  char path[PATH_MAX];
+  char path[PATH_MAX] = {};  // zero, in the pages the program never touches unless it records
   std::atomic<bool> in_use{false};
   std::atomic<bool> recorded{false};  // path complete and the file there
 };

@@ -116,8 +116,19 @@ std::vector<std::string> OptionSpellings(const CLI::App& program, const CLI::App
   return spellings;
 }
 
+// A word as typed, in quotes, cut short so that the message stays one line
+// a reader takes in at a glance.
 std::string Quoted(std::string_view word) {
-  return "\"" + std::string(word) + "\"";
+  constexpr std::size_t kShown = 40;
+  if (word.size() <= kShown) {
+    return "\"" + std::string(word) + "\"";
+  }
+  // Not inside a UTF-8 character.
+  std::size_t cut = kShown;
+  while (cut > 0 && (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80) {
+    --cut;
+  }
+  return "\"" + std::string(word.substr(0, cut)) + "...\"";
 }
 
 std::string MaybeMeant(std::string_view typed, const std::vector<std::string>& candidates) {

@@ -104,7 +104,7 @@ def sanitized():
     """True for a tool built with AddressSanitizer, which a limit on the
     address space breaks."""
     with open(TOOL, "rb") as f:
-        return b"AddressSanitizer" in f.read()
+        return b"__asan_init" in f.read()  # linked in, or imported from libasan
 
 
 def address_space_at_most(megabytes):
@@ -211,6 +211,10 @@ class CommandLine(ToolTest):
             (["pick", "--nonsense"], 'unknown option "--nonsense"', pick),
             (["pick", "A.DAT", "B.DAT"], 'unexpected argument "B.DAT"', pick),
             (["pick", "--match"], "--match needs a value", pick),
+            (["x" * 100], 'unknown subcommand "%s..."' % ("x" * 40), program),
+            (["pick", "--" + "y" * 100], 'unknown option "--%s..."' % ("y" * 38), pick),
+            # Cut between characters, never inside one.
+            (["a" + "\u00e9" * 30], 'unknown subcommand "a%s..."' % ("\u00e9" * 19), program),
             (["list", "--jsn"], 'unknown option "--jsn"; did you mean --json?',
              ("Usage: velmora-tool list [OPTIONS]", "Run 'velmora-tool list --help' for more.")),
             (["find"], "REGEX is required",
@@ -1514,7 +1518,9 @@ class ImportSources(ToolTest):
                               err)
                 self.assertEqual(self.p.read(name), crlf(lines))
                 # The old reader held the line and the cookie: over 512 MB.
-                self.assertLess(peak, 64 * 1024 * 1024)
+                # AddressSanitizer's shadow and quarantine add their own, still
+                # far below the 256 MB line.
+                self.assertLess(peak, (160 if sanitized() else 64) * 1024 * 1024)
 
     def run_measured(self, *args):
         """Exit code, standard error and peak memory in bytes of one run."""

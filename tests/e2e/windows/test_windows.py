@@ -255,11 +255,11 @@ class WindowsEndToEnd(WindowsOnScreen, unittest.TestCase):
         elsewhere = tempfile.mkdtemp(prefix="velmora-secret-")
         self.addCleanup(shutil.rmtree, elsewhere, True)
         with open(os.path.join(elsewhere, "SECRET.DAT"), "wb") as f:
-            f.write(b"Secret Title\r\nsecret line\r\n")
+            f.write(b"Xyzzy Title\r\nthe xyzzy line\r\n")
         self.program.write("QUOTE.FIL", os.path.join(elsewhere, "SECRET.DAT").encode() + b"\r\n")
         self.start()
         self.assert_shows_a_quotation_of("DEFAULT.DAT")
-        self.assertNotIn("secret", self.terminal.screen_text().lower())
+        self.assertNotIn("xyzzy", self.terminal.screen_text().lower())
         self.tmux.send_keys("Tab", "Enter")  # That's Enough
         self.assert_ended_sanely(0)
 
