@@ -61,8 +61,8 @@ function __velmora_tool_collections
     string join0 -- $kept | string split0
 end
 
-set -l collection_readers pick find use convert extract check export
-set -l file_readers pick find convert extract check import export
+set -l collection_readers pick find list use convert extract check export
+set -l file_readers pick find list convert extract check import export
 
 complete -c velmora-tool -f
 
@@ -94,6 +94,15 @@ complete -c velmora-tool -n '__velmora_tool_using pick' -s i -l ignore-case -d '
 complete -c velmora-tool -n '__velmora_tool_using pick' -l all -d 'pick among the quotations of every collection'
 complete -c velmora-tool -n '__velmora_tool_using pick' -l count -x -d 'N picks, separated by lines holding %'
 complete -c velmora-tool -n '__velmora_tool_using pick' -l daily -d 'the same quotation all day, another the next'
+complete -c velmora-tool -n '__velmora_tool_using pick' -l json -d 'one JSON object a quotation: its text, collection and entry'
+complete -c velmora-tool -n '__velmora_tool_using pick' -s e -d 'every file an equal share, not one by its size'
+complete -c velmora-tool -n '__velmora_tool_using pick' -s c -d 'the collection of each quotation, on standard error'
+complete -c velmora-tool -n '__velmora_tool_using pick' -s f -d 'the collections that would be searched and their shares'
+complete -c velmora-tool -n '__velmora_tool_using pick' -s s -d 'only quotations of at most N bytes with their line end'
+complete -c velmora-tool -n '__velmora_tool_using pick' -s l -d 'only quotations of more than N bytes with their line end'
+complete -c velmora-tool -n '__velmora_tool_using pick' -s n -x -d 'the N of -s and -l (160)'
+complete -c velmora-tool -n '__velmora_tool_using pick' -s m -x -d 'every quotation that matches the basic regex'
+complete -c velmora-tool -n '__velmora_tool_using pick' -s w -d 'wait after the quotation, longer for a longer one'
 complete -c velmora-tool -n '__velmora_tool_using pick find' -l width -x -d 'wrap at N terminal cells, between words'
 complete -c velmora-tool -n '__velmora_tool_using pick find' -l one-line -d 'line breaks become " / "'
 complete -c velmora-tool -n '__velmora_tool_using find' -s i -l ignore-case -d 'match without regard to case'

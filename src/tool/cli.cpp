@@ -1,6 +1,7 @@
 #include "tool/cli.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -136,6 +137,29 @@ std::string MaybeMeant(std::string_view typed, const std::vector<std::string>& c
   return close.empty() ? "" : "; did you mean " + OneOf(close) + "?";
 }
 
+// A long option typed with one dash ("-short") would be read as a bundle of
+// the short flags it happens to spell (-s -h -o ...), and -h among them would
+// print the help: the word is taken for the long option it spells, and is a
+// usage error that names it.
+std::optional<std::string> LongOptionWithOneDash(const CLI::App& program, const CLI::App& command,
+                                                 int argc, char** argv) {
+  const std::vector<std::string> spellings = OptionSpellings(program, command);
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    if (word == "--") {
+      break;
+    }
+    if (word.size() <= 2 || word[0] != '-' || word[1] == '-') {
+      continue;
+    }
+    const std::string name(word.substr(0, word.find('=')));
+    if (std::ranges::find(spellings, "-" + name) != spellings.end()) {
+      return "unknown option " + Quoted(name) + "; did you mean -" + name + "?";
+    }
+  }
+  return std::nullopt;
+}
+
 // What went wrong, in one line as people say it: the word not understood and
 // the one probably meant, the option that lacks its value, the value out of
 // its range.
@@ -253,10 +277,13 @@ int RunTool(int argc, char** argv, Context context) {
     CLI::App app{kAbout, "velmora-tool"};
     Describe(app, global, named, runs);
     bool parsed = false;
-    try {
-      app.parse(argc, argv);
-      parsed = true;
-    } catch (const CLI::Error&) {
+    // The subcommand named is the one described.
+    if (!LongOptionWithOneDash(app, *app.get_subcommand(std::string(named->name)), argc, argv)) {
+      try {
+        app.parse(argc, argv);
+        parsed = true;
+      } catch (const CLI::Error&) {
+      }
     }
     if (parsed && app.get_subcommands().size() == 1 &&
         app.get_subcommands().front()->get_name() == named->name) {
@@ -268,6 +295,15 @@ int RunTool(int argc, char** argv, Context context) {
   std::map<std::string, SubcommandRun, std::less<>> runs;
   CLI::App app{kAbout, "velmora-tool"};
   Describe(app, global, nullptr, runs);
+  if (const Subcommand* named = Named(argc, argv)) {
+    const CLI::App& command = *app.get_subcommand(std::string(named->name));
+    if (const std::optional<std::string> problem =
+            LongOptionWithOneDash(app, command, argc, argv)) {
+      std::fprintf(context.err, "velmora-tool: %s\n%s", text::ToTerminalLine(*problem).c_str(),
+                   ShortUsage(app, command).c_str());
+      return kExitUsage;
+    }
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {

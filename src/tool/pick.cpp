@@ -329,9 +329,10 @@ std::string JsonLine(const std::string& text, const Collection& collection, std:
 int ListMatches(const Context& context, const PickOptions& options, Shares& shares) {
   Output output(context);
   std::uint64_t matches = 0;
+  bool left_out = shares.left_out;
   for (ShareSource& source : shares.sources) {
     bool named = false;
-    NamingFailures(source.collection.name, [&] {
+    const auto each = [&] {
       source.file->ForEachEntry([&](std::int64_t entry, const std::string& bytes) {
         if (entry == 1 || !options.every_match->Matches(bytes) ||
             !options.filter.Qualifies(bytes)) {
@@ -349,14 +350,26 @@ int ListMatches(const Context& context, const PickOptions& options, Shares& shar
         output.Add(ShowQuotation(bytes, options.show) + "%\n");
         return true;
       });
-    });
+    };
+    if (!shares.groups[source.group].directory) {
+      NamingFailures(source.collection.name, each);
+      continue;
+    }
+    // One of a directory's collections that fails is named and passed over.
+    try {
+      NamingFailures(source.collection.name, each);
+    } catch (const ToolError& error) {
+      output.Flush();
+      Complain(context, error.what());
+      left_out = true;
+    }
   }
   output.Flush();
   if (matches == 0) {
     Complain(context, "no quotation matches the pattern");
     return kExitFailure;
   }
-  return kExitOk;
+  return left_out ? kExitFailure : kExitOk;
 }
 
 std::uint64_t SplitMix64(std::uint64_t x) {
@@ -394,7 +407,7 @@ int RunPick(const Context& context, const PickOptions& options) {
                                        options.equal_files, ShareNeed::Always);
     const std::string lines = ShareLines(shares, context.raw);
     std::fwrite(lines.data(), 1, lines.size(), context.err);
-    return kExitOk;
+    return shares.left_out ? kExitFailure : kExitOk;
   }
   ShowOptions show = options.show;
   WrapToTerminal(context.out, show);
@@ -411,7 +424,7 @@ int RunPick(const Context& context, const PickOptions& options) {
                                                       : shares.groups.front().name;
   Output output(context);
   std::int64_t shown_length = 0;
-  bool left_out = false;
+  bool left_out = shares.left_out;
   if (shares.sources.size() == 1 && !options.filter.Active() && options.count == 1 &&
       !options.json) {
     // One pick by the program's own readers: what /F does with the collection.
@@ -441,7 +454,7 @@ int RunPick(const Context& context, const PickOptions& options) {
       }
       output.Add(ShowQuotation(picked.text, show));
     }
-    left_out = picker.LeftOutAny();
+    left_out = left_out || picker.LeftOutAny();
   }
   output.Flush();
   if (options.wait) {
@@ -475,8 +488,10 @@ SubcommandRun DeclarePick(CLI::App& command) {
   command.add_flag("--long{160}", p->long_length, "only quotations of more than N bytes (160)")
       ->option_text("[=N]")
       ->check(NumberFrom(0, kMostBytes));
-  command.add_option("--match", p->match,
-                     "only quotations that match the extended regex; one of them is picked");
+  command
+      .add_option("--match", p->match,
+                  "only quotations that match the extended regex; one of them is picked")
+      ->check(Matchable());
   command.add_flag("-i,--ignore-case", p->ignore_case, "--match and -m without regard to case");
   command.add_flag("--all", p->options.all,
                    "pick among the quotations of every collection of the search path");

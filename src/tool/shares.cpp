@@ -56,10 +56,12 @@ void Divide(Shares& shares, bool equal_files) {
                     "nothing is left for it: the percentages take 100%");
   }
   for (ShareSource& source : shares.sources) {
-    source.quotations = NamingFailures(source.collection.name, [&] {
-      return std::max<std::int64_t>(0, source.file->CountEntries() - 1);
-    });
-    source.counted = true;
+    if (!source.counted) {
+      source.quotations = NamingFailures(source.collection.name, [&] {
+        return std::max<std::int64_t>(0, source.file->CountEntries() - 1);
+      });
+      source.counted = true;
+    }
   }
   std::vector<std::int64_t> quotations(shares.groups.size(), 0);
   std::vector<std::int64_t> filled(shares.groups.size(), 0);  // sources with quotations
@@ -169,8 +171,33 @@ Shares GatherShares(const Context& context, const std::vector<std::string>& word
     const std::string name = active.name;
     AddGroup(shares, {name, false, std::nullopt, 0}, {std::move(active)});
   }
+  // A collection that cannot be read among the others of a directory (an
+  // empty .BIN a crash left, a damaged one) is named in one line, as list
+  // names it, and passed over; named alone, its failure is the pick's.
+  std::vector<ShareSource> readable;
   for (ShareSource& source : shares.sources) {
-    source.file = Open(source.collection);
+    if (!shares.groups[source.group].directory) {
+      source.file = Open(source.collection);
+      readable.push_back(std::move(source));
+      continue;
+    }
+    try {
+      source.file = NamingFailures(source.collection.name, [&] { return Open(source.collection); });
+      if (need != ShareNeed::Never) {
+        source.quotations = NamingFailures(source.collection.name, [&] {
+          return std::max<std::int64_t>(0, source.file->CountEntries() - 1);
+        });
+        source.counted = true;
+      }
+      readable.push_back(std::move(source));
+    } catch (const ToolError& error) {
+      Complain(context, error.what());
+      shares.left_out = true;
+    }
+  }
+  shares.sources = std::move(readable);
+  if (shares.sources.empty()) {
+    throw ToolError(shares.groups.front().name, "no collection that can be read");
   }
   if (need == ShareNeed::Always ||
       (need == ShareNeed::Pick && (any_percent || shares.sources.size() > 1))) {

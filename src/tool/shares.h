@@ -43,6 +43,9 @@ struct Shares {
   // False when every quotation is as likely as any other (no percentage,
   // no -e): the pick then counts quotations as whole numbers.
   bool weighted = false;
+  // A collection of a directory could not be read, was named on the error
+  // stream and is not among the sources: the run ends with 1.
+  bool left_out = false;
 };
 
 // An argument with its percentage taken off.

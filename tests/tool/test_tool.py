@@ -194,7 +194,7 @@ class CommandLine(ToolTest):
         program = ("Usage: velmora-tool [OPTIONS] SUBCOMMAND",
                    "Subcommands: " + ", ".join(subcommands(self.p)),
                    "Run 'velmora-tool --help' for more.")
-        pick = ("Usage: velmora-tool pick [OPTIONS] [COLLECTION]",
+        pick = ("Usage: velmora-tool pick [OPTIONS] [COLLECTION...]",
                 "Run 'velmora-tool pick --help' for more.")
         cases = [
             (["pik"], 'unknown subcommand "pik"; did you mean pick?', program),
@@ -209,16 +209,18 @@ class CommandLine(ToolTest):
             (["pick", "--cuont", "2"], 'unknown option "--cuont"; did you mean --count?', pick),
             (["--dri", "x", "pick"], 'unknown option "--dri"; did you mean --dir?', pick),
             (["pick", "--nonsense"], 'unknown option "--nonsense"', pick),
-            (["pick", "A.DAT", "B.DAT"], 'unexpected argument "B.DAT"', pick),
+            (["use", "A.DAT", "B.DAT"], 'unexpected argument "B.DAT"',
+             ("Usage: velmora-tool use [OPTIONS] NAME", "Run 'velmora-tool use --help' for more.")),
             (["pick", "--match"], "--match needs a value", pick),
             (["x" * 100], 'unknown subcommand "%s..."' % ("x" * 40), program),
             (["pick", "--" + "y" * 100], 'unknown option "--%s..."' % ("y" * 38), pick),
             # Cut between characters, never inside one.
             (["a" + "\u00e9" * 30], 'unknown subcommand "a%s..."' % ("\u00e9" * 19), program),
             (["list", "--jsn"], 'unknown option "--jsn"; did you mean --json?',
-             ("Usage: velmora-tool list [OPTIONS]", "Run 'velmora-tool list --help' for more.")),
+             ("Usage: velmora-tool list [OPTIONS] [COLLECTION...]",
+              "Run 'velmora-tool list --help' for more.")),
             (["find"], "REGEX is required",
-             ("Usage: velmora-tool find [OPTIONS] REGEX [COLLECTION]",
+             ("Usage: velmora-tool find [OPTIONS] REGEX [COLLECTION...]",
               "Run 'velmora-tool find --help' for more.")),
         ]
         for args, message, usage in cases:
@@ -834,14 +836,16 @@ class UnreadableCollectionInTheDirectory(ToolTest):
     def test_find_goes_on_past_it(self):
         rc, out, err = self.p.run("find", "cat")
         self.assertEqual((rc, out), (1, b"(B.DAT, entry 2)\nthe cat\n%\n"), err)
-        self.assertEqual(self.reports(err), ["?]0;owned?.BIN", "A.BIN", "C.BIN"])
+        self.assertEqual(self.reports(err), ["?.BIN", "A.BIN", "C.BIN"])
         # Named alone, the collection's failure is the search's.
         self.assertFails(self.p.run("find", "cat", "A.BIN"), 1, "A.BIN: ")
 
     def test_pick_all_picks_among_the_others(self):
         for args, expected in ((("pick", "--all"), {b"the cat", b"a dog"}),
                                (("pick", "--all", "--match", "cat"), {b"the cat"}),
-                               (("pick", "--all", "--short"), {b"the cat", b"a dog"})):
+                               (("pick", "--all", "--short"), {b"the cat", b"a dog"}),
+                               (("pick", self.p.dir), {b"the cat", b"a dog"}),
+                               (("pick", "-e", self.p.dir), {b"the cat", b"a dog"})):
             with self.subTest(args=args):
                 rc, out, err = self.p.run(*args, "--count", "20")
                 self.assertEqual(rc, 1, err)
@@ -850,11 +854,23 @@ class UnreadableCollectionInTheDirectory(ToolTest):
                 self.assertEqual({pick.rstrip(b"\n") for pick in picks} - expected, set())
                 # Each is named once, however many picks pass over it.
                 named = self.reports(err)
-                self.assertEqual(named[:2], ["?]0;owned?.BIN", "A.BIN"])
+                self.assertEqual(named[:2], ["?.BIN", "A.BIN"])
                 self.assertLessEqual(set(named[2:]), {"C.BIN"})
         rc, out, err = self.p.run("list")
         self.assertEqual(rc, 1)
-        self.assertEqual(self.reports(err), ["?]0;owned?.BIN", "A.BIN", "C.BIN"])
+        self.assertEqual(self.reports(err), ["?.BIN", "A.BIN", "C.BIN"])
+
+    def test_the_shares_and_every_match_pass_over_it(self):
+        # fortune's -f and -m read the directory too: the empty ones are named
+        # once and the run ends with 1, the others still listed or searched.
+        rc, _, err = self.p.run("pick", "--all", "-f")
+        self.assertEqual(rc, 1, err)
+        lines = err.decode().splitlines()
+        self.assertEqual(self.reports("\n".join(lines[:2]).encode()), ["?.BIN", "A.BIN"])
+        self.assertIn("B.DAT", lines[-2] + lines[-1])
+        rc, out, err = self.p.run("pick", "--all", "-m", "dog")
+        self.assertEqual((rc, out), (1, b"a dog\n%\n"), err)
+        self.assertIn("(B.DAT)", err.decode())
 
 
 class PointerFileOutside(ToolTest):
@@ -945,7 +961,7 @@ class ConvertExtract(ToolTest):
         self.assertEqual(self.p.read("TITLE.BIN"), binary([b"Title only"]))
         rc, out, err = self.p.run("list")
         self.assertEqual((rc, err), (0, b""))
-        self.assertIn(b"TITLE.BIN binary       0  Title only", out)
+        self.assertIn(b"TITLE.BIN binary user          0  Title only", out)
         self.assertEqual(self.p.run("check", "TITLE.DAT", "TITLE.BIN"),
                          (1, b"TITLE.DAT: a title and no quotation\n"
                              b"TITLE.BIN: a title and no quotation\n", b""))
