@@ -121,8 +121,24 @@ int TerminalColour(const ColourModel& model, Colour colour) {
   return value;
 }
 
-bool BoldForBright(const ColourModel& model, Colour foreground) {
-  return model.kind == ColourModel::Kind::Eight && (foreground & 15) >= 8;
+CellColours ColoursOf(const ColourModel& model, Colour foreground, Colour background) {
+  CellColours sent{TerminalColour(model, foreground), TerminalColour(model, background), false};
+  if (model.kind != ColourModel::Kind::Eight || (foreground & 15) < 8)
+    return sent;
+  // Eight colours have no bright forms: a bright foreground is its base
+  // colour in bold, which terminals show brighter, and most also in their
+  // bold face. Bright white over black is the access key of a highlighted
+  // menu item, menu title or focused button, beside light grey text; in
+  // xterm's default bitmap font, six pixels wide, the bold face doubles
+  // every stroke, and an N or an M fills its cell as a light block. That
+  // key takes yellow (DOS brown) instead, set apart by its colour alone and
+  // drawn in the face of the text around it.
+  if ((foreground & 15) == 15 && (background & 15) == 0) {
+    sent.fg = TerminalColour(model, 6);
+    return sent;
+  }
+  sent.bold = true;
+  return sent;
 }
 
 }  // namespace toolkit::terminal

@@ -25,7 +25,7 @@ struct RgbCapability {
 
 struct ColourModel {
   enum class Kind {
-    Eight,    // eight colours: the bright foregrounds are bold
+    Eight,    // eight colours: the bright foregrounds are bold (see ColoursOf)
     Indexed,  // sixteen or more palette colours, the DOS order kept
     Direct,   // RGB values of the given bits per component
   };
@@ -48,7 +48,14 @@ std::uint32_t DosRgb(Colour colour);
 // The colour number to hand to the curses library for a DOS colour.
 int TerminalColour(const ColourModel& model, Colour colour);
 
-// True where a bright foreground needs the bold attribute to look bright.
-bool BoldForBright(const ColourModel& model, Colour foreground);
+// What a cell of these DOS colours is sent as: the colour numbers of its
+// pair, and whether it is bold (the bright foregrounds of eight colours).
+struct CellColours {
+  int fg = 0;
+  int bg = 0;
+  bool bold = false;
+  friend bool operator==(const CellColours&, const CellColours&) = default;
+};
+CellColours ColoursOf(const ColourModel& model, Colour foreground, Colour background);
 
 }  // namespace toolkit::terminal

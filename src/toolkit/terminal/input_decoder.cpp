@@ -37,90 +37,102 @@ std::optional<Key> FunctionKey(int number) {
   return static_cast<Key>(static_cast<int>(Key::F1) + number - 1);
 }
 
-// The final byte that both ESC [ and ESC O sequences use for the arrows,
-// Home, End and F1 to F4.
-std::optional<Key> CursorOrFunctionKey(char32_t final_byte) {
-  switch (final_byte) {
-    case U'A':
-      return Key::Up;
-    case U'B':
-      return Key::Down;
-    case U'C':
-      return Key::Right;
-    case U'D':
-      return Key::Left;
-    case U'H':
-      return Key::Home;
-    case U'F':
-      return Key::End;
-    case U'P':
-    case U'Q':
-    case U'R':
-    case U'S':
-      return FunctionKey(static_cast<int>(final_byte - U'P') + 1);
-    default:
-      return std::nullopt;
-  }
-}
+// A key that a final byte names, after ESC [ or ESC O.
+struct FinalKey {
+  char letter;
+  Key key;
+};
 
-// The key of ESC [ number ~, and of rxvt's ESC [ number ^ (and $, @).
-std::optional<Key> NumberedKey(int number) {
-  switch (number) {
-    case 1:
-    case 7:
-      return Key::Home;
-    case 2:
-      return Key::Insert;
-    case 3:
-      return Key::Delete;
-    case 4:
-    case 8:
-      return Key::End;
-    case 5:
-      return Key::PageUp;
-    case 6:
-      return Key::PageDown;
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-      return FunctionKey(number - 10);
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-      return FunctionKey(number - 11);
-    case 23:
-    case 24:
-      return FunctionKey(number - 12);
-    default:
-      return std::nullopt;  // bracketed paste marks and the like
-  }
-}
-
-// rxvt's ending of a numbered key names its modifiers: ~ none, ^ Ctrl,
-// $ Shift, @ Ctrl+Shift.
-bool IsRxvtEnding(char32_t ch) {
-  return ch == U'~' || ch == U'^' || ch == U'$' || ch == U'@';
-}
+// The arrows, Home, End and F1 to F4, whose final byte both ESC [ and ESC O
+// sequences use: xterm's ESC [ 1 ; 5 A, konsole's ESC O 5 A.
+constexpr std::array kFinalKeys{
+    FinalKey{'A', Key::Up},   FinalKey{'B', Key::Down}, FinalKey{'C', Key::Right},
+    FinalKey{'D', Key::Left}, FinalKey{'H', Key::Home}, FinalKey{'F', Key::End},
+    FinalKey{'P', Key::F1},   FinalKey{'Q', Key::F2},   FinalKey{'R', Key::F3},
+    FinalKey{'S', Key::F4},
+};
 
 // rxvt's Shift and Ctrl with the arrows: ESC [ a (Shift+Up) and ESC O a
 // (Ctrl+Up), b Down, c Right, d Left.
-std::optional<Key> RxvtArrow(char32_t final_byte) {
-  switch (final_byte) {
-    case U'a':
-      return Key::Up;
-    case U'b':
-      return Key::Down;
-    case U'c':
-      return Key::Right;
-    case U'd':
-      return Key::Left;
-    default:
-      return std::nullopt;
+constexpr std::array kRxvtArrows{
+    FinalKey{'a', Key::Up},
+    FinalKey{'b', Key::Down},
+    FinalKey{'c', Key::Right},
+    FinalKey{'d', Key::Left},
+};
+
+template <std::size_t N>
+std::optional<Key> KeyOfFinal(const std::array<FinalKey, N>& keys, char32_t final_byte) {
+  for (const FinalKey& named : keys) {
+    if (static_cast<char32_t>(named.letter) == final_byte) {
+      return named.key;
+    }
   }
+  return std::nullopt;
+}
+
+// The keys of ESC [ number ~, and the forms in which terminals send them
+// modified: xterm's ESC [ 15 ; 5 ~, rxvt's ESC [ 15 ^ (and $, @).
+struct NumberedKey {
+  int number;
+  Key key;
+  bool xterm_modified;
+  bool rxvt_modified;
+};
+
+constexpr std::array kNumberedKeys{
+    NumberedKey{1, Key::Home, false, false},  // linux and screen's Home and End
+    NumberedKey{2, Key::Insert, true, true},
+    NumberedKey{3, Key::Delete, true, true},
+    NumberedKey{4, Key::End, false, false},
+    NumberedKey{5, Key::PageUp, true, true},
+    NumberedKey{6, Key::PageDown, true, true},
+    NumberedKey{7, Key::Home, false, true},  // rxvt numbers Home, End and F1 to F4 too
+    NumberedKey{8, Key::End, false, true},
+    NumberedKey{11, Key::F1, false, true},
+    NumberedKey{12, Key::F2, false, true},
+    NumberedKey{13, Key::F3, false, true},
+    NumberedKey{14, Key::F4, false, true},
+    NumberedKey{15, Key::F5, true, true},
+    NumberedKey{17, Key::F6, true, true},
+    NumberedKey{18, Key::F7, true, true},
+    NumberedKey{19, Key::F8, true, true},
+    NumberedKey{20, Key::F9, true, true},
+    NumberedKey{21, Key::F10, true, true},
+    NumberedKey{23, Key::F11, true, true},
+    NumberedKey{24, Key::F12, true, true},
+};
+
+std::optional<Key> KeyOfNumber(int number) {
+  for (const NumberedKey& numbered : kNumberedKeys) {
+    if (numbered.number == number) {
+      return numbered.key;
+    }
+  }
+  return std::nullopt;  // bracketed paste marks and the like
+}
+
+// rxvt's ending of a numbered key names its modifiers, given here as
+// xterm's modifier numbers: ~ none, ^ Ctrl, $ Shift, @ Ctrl+Shift.
+struct RxvtEnding {
+  char letter;
+  int modifier;
+};
+
+constexpr std::array kRxvtEndings{
+    RxvtEnding{'~', 1},
+    RxvtEnding{'^', 5},
+    RxvtEnding{'$', 2},
+    RxvtEnding{'@', 6},
+};
+
+const RxvtEnding* RxvtEndingOf(char32_t ch) {
+  for (const RxvtEnding& ending : kRxvtEndings) {
+    if (static_cast<char32_t>(ending.letter) == ch) {
+      return &ending;
+    }
+  }
+  return nullptr;
 }
 
 bool AllDigits(std::string_view text) {
@@ -305,66 +317,35 @@ std::optional<KeyEvent> KeyFromName(std::string_view name) {
 }
 
 std::vector<KeySequence> ModifiedKeySequences() {
-  struct Final {
-    char letter;
-    Key key;
+  auto modified = [](Key base, int modifier) {
+    KeyEvent key = MakeKey(base);
+    ApplyXtermModifier(modifier, key);
+    return key;
   };
-  constexpr std::array kLetterKeys{
-      Final{'A', Key::Up},   Final{'B', Key::Down}, Final{'C', Key::Right}, Final{'D', Key::Left},
-      Final{'H', Key::Home}, Final{'F', Key::End},  Final{'P', Key::F1},    Final{'Q', Key::F2},
-      Final{'R', Key::F3},   Final{'S', Key::F4},
-  };
-  struct Numbered {
-    int number;
-    Key key;
-  };
-  constexpr std::array kNumberedKeys{
-      Numbered{2, Key::Insert},   Numbered{3, Key::Delete}, Numbered{5, Key::PageUp},
-      Numbered{6, Key::PageDown}, Numbered{15, Key::F5},    Numbered{17, Key::F6},
-      Numbered{18, Key::F7},      Numbered{19, Key::F8},    Numbered{20, Key::F9},
-      Numbered{21, Key::F10},     Numbered{23, Key::F11},   Numbered{24, Key::F12},
-  };
-  // rxvt numbers F1 to F4 and Home and End too.
-  constexpr std::array kRxvtOnly{
-      Numbered{7, Key::Home}, Numbered{8, Key::End}, Numbered{11, Key::F1},
-      Numbered{12, Key::F2},  Numbered{13, Key::F3}, Numbered{14, Key::F4},
-  };
-  struct Ending {
-    char letter;
-    bool shift;
-    bool ctrl;
-  };
-  constexpr std::array kRxvtEndings{Ending{'^', false, true}, Ending{'$', true, false},
-                                    Ending{'@', true, true}};
   std::vector<KeySequence> sequences;
   for (int modifier = 2; modifier <= 8; ++modifier) {
     const std::string digit = std::to_string(modifier);
-    for (const Final& final_key : kLetterKeys) {
-      KeyEvent key = MakeKey(final_key.key);
-      ApplyXtermModifier(modifier, key);
+    for (const FinalKey& final_key : kFinalKeys) {
+      const KeyEvent key = modified(final_key.key, modifier);
       sequences.push_back({"\x1b[1;" + digit + final_key.letter, key});  // xterm
       sequences.push_back({"\x1bO" + digit + final_key.letter, key});    // konsole
     }
-    for (const Numbered& numbered : kNumberedKeys) {
-      KeyEvent key = MakeKey(numbered.key);
-      ApplyXtermModifier(modifier, key);
-      sequences.push_back({"\x1b[" + std::to_string(numbered.number) + ";" + digit + "~", key});
+    for (const NumberedKey& numbered : kNumberedKeys) {
+      if (numbered.xterm_modified) {
+        sequences.push_back({"\x1b[" + std::to_string(numbered.number) + ";" + digit + "~",
+                             modified(numbered.key, modifier)});
+      }
     }
   }
-  auto add_rxvt = [&sequences, &kRxvtEndings](const Numbered& numbered) {
-    for (const Ending& ending : kRxvtEndings) {
-      sequences.push_back({"\x1b[" + std::to_string(numbered.number) + ending.letter,
-                           MakeKey(numbered.key, ending.shift, ending.ctrl)});
+  for (const NumberedKey& numbered : kNumberedKeys) {
+    for (const RxvtEnding& ending : kRxvtEndings) {
+      if (numbered.rxvt_modified && ending.modifier > 1) {
+        sequences.push_back({"\x1b[" + std::to_string(numbered.number) + ending.letter,
+                             modified(numbered.key, ending.modifier)});
+      }
     }
-  };
-  for (const Numbered& numbered : kNumberedKeys) {
-    add_rxvt(numbered);
   }
-  for (const Numbered& numbered : kRxvtOnly) {
-    add_rxvt(numbered);
-  }
-  for (const Final& arrow : {Final{'a', Key::Up}, Final{'b', Key::Down}, Final{'c', Key::Right},
-                             Final{'d', Key::Left}}) {
+  for (const FinalKey& arrow : kRxvtArrows) {
     sequences.push_back({std::string("\x1b[") + arrow.letter, MakeKey(arrow.key, true)});
     sequences.push_back({std::string("\x1bO") + arrow.letter, MakeKey(arrow.key, false, true)});
   }
@@ -499,12 +480,13 @@ void InputDecoder::FinishCsi(char32_t final_byte, std::int64_t now_ms) {
     return;
   }
   const std::vector<int> numbers = Parameters(csi_);
-  const int modifier = numbers.size() >= 2 ? numbers[1] : 0;
   KeyEvent key;
   key.time_ms = now_ms;
-  if (const std::optional<Key> named = CursorOrFunctionKey(final_byte)) {
+  int modifier = numbers.size() >= 2 ? numbers[1] : 0;
+  if (const std::optional<Key> named = KeyOfFinal(kFinalKeys, final_byte)) {
     key.key = *named;
-  } else if (const std::optional<Key> arrow = RxvtArrow(final_byte); arrow && csi_.empty()) {
+  } else if (const std::optional<Key> arrow = KeyOfFinal(kRxvtArrows, final_byte);
+             arrow && csi_.empty()) {
     key.key = *arrow;
     key.shift = true;
   } else if (final_byte == U'Z') {
@@ -518,14 +500,15 @@ void InputDecoder::FinishCsi(char32_t final_byte, std::int64_t now_ms) {
       }
     }
     return;
-  } else if (IsRxvtEnding(final_byte)) {
-    const std::optional<Key> numbered = NumberedKey(numbers.empty() ? 0 : numbers[0]);
+  } else if (const RxvtEnding* ending = RxvtEndingOf(final_byte)) {
+    const std::optional<Key> numbered = KeyOfNumber(numbers.empty() ? 0 : numbers[0]);
     if (!numbered || (final_byte != U'~' && numbers.size() > 1)) {
       return;  // bracketed paste marks and the like
     }
     key.key = *numbered;
-    key.ctrl = final_byte == U'^' || final_byte == U'@';
-    key.shift = final_byte == U'$' || final_byte == U'@';
+    if (final_byte != U'~') {
+      modifier = ending->modifier;
+    }
   } else {
     return;  // focus reports, cursor reports: nothing for us
   }
@@ -537,9 +520,9 @@ void InputDecoder::FinishSs3(char32_t final_byte, std::int64_t now_ms) {
   state_ = State::Ground;
   KeyEvent key;
   key.time_ms = now_ms;
-  if (const std::optional<Key> named = CursorOrFunctionKey(final_byte)) {
+  if (const std::optional<Key> named = KeyOfFinal(kFinalKeys, final_byte)) {
     key.key = *named;
-  } else if (const std::optional<Key> arrow = RxvtArrow(final_byte);
+  } else if (const std::optional<Key> arrow = KeyOfFinal(kRxvtArrows, final_byte);
              arrow && ss3_modifier_.empty()) {
     key.key = *arrow;
     key.ctrl = true;

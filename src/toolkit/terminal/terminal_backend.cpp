@@ -409,9 +409,8 @@ short TerminalBackend::PairFor(Colour fg, Colour bg) {
     return pair;  // pair 0 (the terminal's default) once the pairs run out
   }
   // Palette numbers, or RGB values where the entry takes those.
-  const int curses_fg = terminal::TerminalColour(colour_model_, fg);
-  const int curses_bg = terminal::TerminalColour(colour_model_, bg);
-  if (init_extended_pair(next_pair_, curses_fg, curses_bg) == OK) {
+  const terminal::CellColours sent = terminal::ColoursOf(colour_model_, fg, bg);
+  if (init_extended_pair(next_pair_, sent.fg, sent.bg) == OK) {
     pair = next_pair_++;
   }
   return pair;
@@ -448,7 +447,7 @@ void TerminalBackend::DrawRow(const CellBuffer& frame, int row) {
     short pair = 0;
     if (colours_) {
       pair = PairFor(cell.fg, cell.bg);
-      if (terminal::BoldForBright(colour_model_, cell.fg)) {
+      if (terminal::ColoursOf(colour_model_, cell.fg, cell.bg).bold) {
         attributes |= A_BOLD;
       }
     }

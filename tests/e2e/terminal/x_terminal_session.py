@@ -23,20 +23,16 @@ says where things are; the screenshots say what the terminal made of it.
 
 import os
 import shlex
-import shutil
 import subprocess
 import sys
 import time
 
 from screen_model import ScreenModel
 from screen_picture import Grid, Picture, compare
-from terminal_session import TerminalSession
-from xterm_session import XUnavailable
+from x_session import DEFAULT_TIMEOUT, XSession, XUnavailable
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RECORDER = os.path.join(HERE, "pty_recorder.py")
-DEFAULT_TIMEOUT = 30.0
-X_TOOLS = ("Xvfb", "xdotool", "import")
 SCREEN = (1280, 1024)
 
 
@@ -44,48 +40,22 @@ class XTerminalError(AssertionError):
     pass
 
 
-class XTerminalSession(TerminalSession):
+class XTerminalSession(XSession):
     error = XTerminalError
-    default_timeout = DEFAULT_TIMEOUT
-    poll_interval = 0.1
+    screen_size = SCREEN
 
     def __init__(self, terminal, rows=25, cols=80):
         super().__init__(prefix="velmora-%s-" % terminal.name)
         self.terminal = terminal
         self.rows, self.cols = rows, cols
-        self.display = None
-        self.window = None
         self.grid = None
-        self._xvfb = self._process = None
         self._log = os.path.join(self.workdir, "output.rec")
-        self._input_path = os.path.join(self.workdir, "input-after")
         self._go = os.path.join(self.workdir, "go")
         self._size = os.path.join(self.workdir, "size")
         self.home = os.path.join(self.workdir, "home")
         self.model = ScreenModel(self._log)
 
-    def __enter__(self):
-        return self
-
     # ---- lifetime ----
-    def _start_x(self):
-        missing = [t for t in X_TOOLS if shutil.which(t) is None]
-        if missing:
-            raise XUnavailable("missing %s (apt-get install xvfb xdotool imagemagick)"
-                               % ", ".join(missing))
-        read_end, write_end = os.pipe()
-        self._xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % SCREEN,
-             "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end, "rb") as pipe:
-            number = pipe.readline().strip()
-        if not number:
-            self._xvfb.wait()
-            raise XUnavailable("the X server (Xvfb) could not start")
-        self.display = ":" + number.decode()
-
     def _environment(self):
         env = {k: v for k, v in os.environ.items()
                if k not in ("TERM", "COLORTERM", "TMUX", "STY", "WINDOWID", "VTE_VERSION",
@@ -137,18 +107,6 @@ class XTerminalSession(TerminalSession):
         self._calibrate()
         open(self._go, "w").close()
 
-    def close(self):
-        for process in (self._process, self._xvfb):
-            if process is not None and process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
-        self._process = self._xvfb = None
-        shutil.rmtree(self.workdir, ignore_errors=True)
-
     def terminal_output(self):
         """What the terminal itself printed on its standard error."""
         try:
@@ -158,15 +116,6 @@ class XTerminalSession(TerminalSession):
             return ""
 
     # ---- X ----
-    def xdotool(self, *args, check=True):
-        result = subprocess.run(["xdotool", *[str(a) for a in args]],
-                                env={**os.environ, "DISPLAY": self.display},
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        if check and result.returncode != 0:
-            raise XTerminalError("xdotool %s failed: %s" % (" ".join(map(str, args)),
-                                                            result.stderr.strip()))
-        return result.stdout
-
     def _wait_for_window(self):
         """The terminal's window: the largest visible top-level window on
         this private X server (only the terminal runs there)."""
@@ -180,7 +129,7 @@ class XTerminalSession(TerminalSession):
                                  check=False).split()
             best = None
             for window in found:
-                width, height = self._geometry(window)
+                width, height = self._geometry(window, check=False)
                 if (width, height) == SCREEN:
                     continue  # the root window
                 if width > 100 and height > 50 and (best is None or width * height > best[0]):
@@ -195,28 +144,12 @@ class XTerminalSession(TerminalSession):
         with open(self._size) as f:
             self.rows, self.cols = (int(v) for v in f.read().split())
 
-    def _focus_window(self):
-        deadline = time.monotonic() + DEFAULT_TIMEOUT
-        while True:
-            try:
-                # Keys go to the window under the pointer inside the focus:
-                # the terminal's own, not its frame.
-                width, height = self._geometry()
-                self.xdotool("mousemove", "--window", self.window, width // 2, height // 2)
-                self.xdotool("windowfocus", "--sync", self.window)
-                return
-            except XTerminalError:
-                if time.monotonic() > deadline:
-                    raise
-                time.sleep(0.05)
-
-    def _geometry(self, window=None):
-        values = {}
-        out = self.xdotool("getwindowgeometry", "--shell", window or self.window, check=False)
-        for line in out.splitlines():
-            name, _, value = line.partition("=")
-            values[name] = value
-        return int(values.get("WIDTH", 0)), int(values.get("HEIGHT", 0))
+    def _take_focus(self):
+        # Keys go to the window under the pointer inside the focus: the
+        # terminal's own, not its frame.
+        width, height = self._geometry(check=False)
+        self.xdotool("mousemove", "--window", self.window, width // 2, height // 2)
+        self.xdotool("windowfocus", "--sync", self.window)
 
     def _calibrate(self):
         deadline = time.monotonic() + DEFAULT_TIMEOUT
@@ -231,37 +164,13 @@ class XTerminalSession(TerminalSession):
                 time.sleep(0.1)
 
     # ---- input ----
-    def key(self, *names):
-        for name in names:
-            self.xdotool("key", "--clearmodifiers", name)
-
-    def type(self, text):
-        self.xdotool("type", "--delay", "30", text)
-
-    def move_to(self, row, col):
-        x, y = self.grid.centre(row, col)
-        self.xdotool("mousemove", "--window", self.window, x, y)
-
-    def click(self, row, col, button=1):
-        self.move_to(row, col)
-        self.xdotool("click", button)
-
-    def drag(self, start, end, steps=4):
-        self.move_to(*start)
-        self.xdotool("mousedown", 1)
-        for step in range(1, steps + 1):
-            self.move_to(round(start[0] + (end[0] - start[0]) * step / steps),
-                         round(start[1] + (end[1] - start[1]) * step / steps))
-        self.xdotool("mouseup", 1)
-
-    def wheel(self, row, col, direction, notches=1):
-        self.move_to(row, col)
-        self.xdotool("click", "--repeat", notches, 4 if direction == "up" else 5)
+    def cell_centre(self, row, col):
+        return self.grid.centre(row, col)
 
     def resize(self, rows, cols):
         """Resizes the window by whole cells; waits until the program's
         terminal has the new size."""
-        width, height = self._geometry()
+        width, height = self._geometry(check=False)
         width += round((cols - self.model.size[1]) * self.grid.cell_width)
         height += round((rows - self.model.size[0]) * self.grid.cell_height)
         self.xdotool("windowsize", self.window, width, height)
@@ -316,20 +225,3 @@ class XTerminalSession(TerminalSession):
                     "\nthe program drew:\n%s" % (self.terminal.name, len(faults),
                                                 "\n".join(faults[:25]), self.screen_text()))
             time.sleep(0.2)
-
-    def screenshot(self, path):
-        subprocess.run(["import", "-window", self.window, path],
-                       env={**os.environ, "DISPLAY": self.display}, check=True)
-
-    # ---- after the program ----
-    def input_after(self, lines=1, timeout=DEFAULT_TIMEOUT):
-        deadline = time.monotonic() + timeout
-        while True:
-            if os.path.exists(self._input_path):
-                with open(self._input_path, "rb") as f:
-                    data = f.read()
-                if data.count(b"\n") >= lines:
-                    return data
-            if time.monotonic() > deadline:
-                raise XTerminalError("the terminal sent nothing after the program ended")
-            time.sleep(0.1)

@@ -37,16 +37,13 @@ import subprocess
 import time
 import unicodedata
 
-from terminal_session import TerminalSession
-
-DEFAULT_TIMEOUT = 30.0
+from x_session import DEFAULT_TIMEOUT, XSession, XUnavailable
 
 # xterm writes this after a wide character, for the cell its right half takes.
 WIDE_FILLER = "\uffff"
 DUMP_KEY = "ctrl+shift+F12"
 FONT = "DejaVu Sans Mono"
 FONT_SIZE = 11
-TOOLS = ("Xvfb", "xterm", "xdotool", "import")
 # Keys as a PC keyboard sends them; Alt as the escape prefix.
 ALT_AS_ESCAPE = ["XTerm*metaSendsEscape: true", "XTerm*eightBitInput: false"]
 # Debian's xterm as it comes: Alt sets the eighth bit, so that Alt+f
@@ -54,22 +51,14 @@ ALT_AS_ESCAPE = ["XTerm*metaSendsEscape: true", "XTerm*eightBitInput: false"]
 STOCK_ALT = ["XTerm*eightBitInput: true"]
 
 
-class XUnavailable(Exception):
-    """The X server or one of the tools cannot be had here."""
-
-
 class XtermError(AssertionError):
     pass
 
 
-def missing_tools():
-    return [tool for tool in TOOLS if shutil.which(tool) is None]
-
-
-class XtermSession(TerminalSession):
+class XtermSession(XSession):
     error = XtermError
-    default_timeout = DEFAULT_TIMEOUT
-    poll_interval = 0.1
+    tools = ("Xvfb", "xterm", "xdotool", "import")
+    packages = "xvfb xterm xdotool imagemagick"
 
     def __init__(self, rows=25, cols=80, env=None, term="xterm-256color", alt_resources=None):
         """alt_resources: xterm's resources for the Alt key in place of
@@ -80,38 +69,11 @@ class XtermSession(TerminalSession):
         self.cols = cols
         self.env = dict(env or {})
         self.term = term
-        self._xvfb = None
-        self._xterm = None
-        self.display = None
-        self.window = None
-        self._input_path = os.path.join(self.workdir, "input-after")
         self._dump_prefix = os.path.join(self.workdir, "screen")
         self.cell_width = self.cell_height = None
         self.border = 2
 
     # ---- lifetime ----
-    def __enter__(self):
-        return self
-
-    def _start_x(self):
-        missing = missing_tools()
-        if missing:
-            raise XUnavailable("missing %s (apt-get install xvfb xterm xdotool imagemagick)"
-                               % ", ".join(missing))
-        read_end, write_end = os.pipe()
-        self._xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
-             "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        with os.fdopen(read_end, "rb") as pipe:
-            number = pipe.readline().strip()
-        if not number:
-            self._xvfb.wait()
-            raise XUnavailable("the X server (Xvfb) could not start")
-        self.display = ":" + number.decode()
-
     def start(self, argv):
         """Starts the X server and an xterm whose shell runs argv, then its
         exit code and `stty -a` into files, then waits so that the screen
@@ -125,8 +87,9 @@ class XtermSession(TerminalSession):
         env.update({"DISPLAY": self.display, "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
         env.pop("XAUTHORITY", None)
         env.update(self.env)
-        self._xterm = subprocess.Popen(self.command(script), env=env, stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.DEVNULL, cwd=self.workdir)
+        self._process = subprocess.Popen(self.command(script), env=env,
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                         cwd=self.workdir)
         self.window = self._wait_for_window()
         self._focus_window()
         width, height = self._geometry()
@@ -154,37 +117,16 @@ class XtermSession(TerminalSession):
             command += ["-xrm", resource]
         return command + ["-e", "/bin/sh", "-c", script]
 
-    def close(self):
-        for process in (self._xterm, self._xvfb):
-            if process is not None and process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
-        self._xterm = self._xvfb = None
-        shutil.rmtree(self.workdir, ignore_errors=True)
-
     # ---- X ----
-    def xdotool(self, *args):
-        result = subprocess.run(["xdotool", *[str(a) for a in args]],
-                                env={**os.environ, "DISPLAY": self.display},
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        if result.returncode != 0:
-            raise XtermError("xdotool %s failed: %s" % (" ".join(map(str, args)),
-                                                        result.stderr.strip()))
-        return result.stdout
-
     def _wait_for_window(self):
         deadline = time.monotonic() + DEFAULT_TIMEOUT
         while time.monotonic() < deadline:
-            if self._xterm.poll() is not None:
-                raise XUnavailable("xterm ended at once (code %d)" % self._xterm.returncode)
+            if self._process.poll() is not None:
+                raise XUnavailable("xterm ended at once (code %d)" % self._process.returncode)
             # Only a mapped window can take the focus; one found before the
             # server maps it refuses it with BadMatch.
             result = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid",
-                                     str(self._xterm.pid)],
+                                     str(self._process.pid)],
                                     env={**os.environ, "DISPLAY": self.display},
                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
             windows = result.stdout.split()
@@ -193,61 +135,10 @@ class XtermSession(TerminalSession):
             time.sleep(0.1)
         raise XUnavailable("the xterm window never appeared")
 
-    def _focus_window(self):
-        """Gives the window the keyboard focus; a window still being mapped
-        refuses it for a moment (BadMatch), so that is tried again."""
-        deadline = time.monotonic() + DEFAULT_TIMEOUT
-        while True:
-            try:
-                self.xdotool("windowfocus", "--sync", self.window)
-                return
-            except XtermError:
-                if time.monotonic() > deadline:
-                    raise
-                time.sleep(0.05)
-
-    def _geometry(self):
-        values = {}
-        for line in self.xdotool("getwindowgeometry", "--shell", self.window).splitlines():
-            name, _, value = line.partition("=")
-            values[name] = value
-        return int(values["WIDTH"]), int(values["HEIGHT"])
-
-    def _pixel(self, row, col):
+    def cell_centre(self, row, col):
         """The middle of a cell, in the window's pixels."""
         return (int(self.border + (col + 0.5) * self.cell_width),
                 int(self.border + (row + 0.5) * self.cell_height))
-
-    # ---- input ----
-    def key(self, *names):
-        """Keys by xdotool's names: "Tab", "Return", "alt+f", "ctrl+F4"."""
-        for name in names:
-            self.xdotool("key", "--clearmodifiers", name)
-
-    def type(self, text):
-        self.xdotool("type", "--delay", "30", text)
-
-    def move_to(self, row, col):
-        x, y = self._pixel(row, col)
-        self.xdotool("mousemove", "--window", self.window, x, y)
-
-    def click(self, row, col, button=1):
-        self.move_to(row, col)
-        self.xdotool("click", button)
-
-    def drag(self, start, end, steps=4):
-        """Left button down on start, moved cell by cell to end, released."""
-        self.move_to(*start)
-        self.xdotool("mousedown", 1)
-        for step in range(1, steps + 1):
-            row = start[0] + (end[0] - start[0]) * step / steps
-            col = start[1] + (end[1] - start[1]) * step / steps
-            self.move_to(round(row), round(col))
-        self.xdotool("mouseup", 1)
-
-    def wheel(self, row, col, direction, notches=1):
-        self.move_to(row, col)
-        self.xdotool("click", "--repeat", notches, 4 if direction == "up" else 5)
 
     # ---- what the terminal shows ----
     def screen(self):
@@ -276,7 +167,7 @@ class XtermSession(TerminalSession):
     def _xterm_holds_open(self, path):
         """True while the xterm process has `path` open."""
         path = os.path.realpath(path)
-        fd_dir = "/proc/%d/fd" % self._xterm.pid
+        fd_dir = "/proc/%d/fd" % self._process.pid
         for fd in os.listdir(fd_dir):
             try:
                 if os.readlink(os.path.join(fd_dir, fd)) == path:
@@ -284,10 +175,6 @@ class XtermSession(TerminalSession):
             except OSError:
                 pass  # closed meanwhile
         return False
-
-    def screenshot(self, path):
-        subprocess.run(["import", "-window", self.window, path],
-                       env={**os.environ, "DISPLAY": self.display}, check=True)
 
     def pid_of(self, executable):
         """The process id of `executable` running under this xterm, or None."""
@@ -302,29 +189,14 @@ class XtermSession(TerminalSession):
                     pass  # gone meanwhile
         for pid in parents:
             ancestor = parents.get(pid)
-            while ancestor not in (None, 0, 1, self._xterm.pid):
+            while ancestor not in (None, 0, 1, self._process.pid):
                 ancestor = parents.get(ancestor)
             try:
-                if ancestor == self._xterm.pid and os.readlink("/proc/%d/exe" % pid) == wanted:
+                if ancestor == self._process.pid and os.readlink("/proc/%d/exe" % pid) == wanted:
                     return pid
             except OSError:
                 pass
         return None
-
-    # ---- after the program ----
-    def input_after(self, lines=1, timeout=DEFAULT_TIMEOUT):
-        """What the terminal sent after the program ended, once `lines`
-        lines of it have arrived."""
-        deadline = time.monotonic() + timeout
-        while True:
-            if os.path.exists(self._input_path):
-                with open(self._input_path, "rb") as f:
-                    data = f.read()
-                if data.count(b"\n") >= lines:
-                    return data
-            if time.monotonic() > deadline:
-                raise XtermError("the terminal sent nothing after the program ended")
-            time.sleep(0.1)
 
 
 class RxvtSession(XtermSession):

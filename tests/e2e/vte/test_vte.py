@@ -48,7 +48,7 @@ class VteSession(XtermSession):
         for name in ("XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "SESSION_MANAGER", "TERM"):
             env.pop(name, None)
         env.update(self.env)
-        self._xterm = subprocess.Popen(
+        self._process = subprocess.Popen(
             ["xfce4-terminal", "--disable-server", "--geometry", "%dx%d+0+0" % (self.cols,
                                                                                  self.rows),
              "-x", "/bin/sh", "-c", script],

@@ -810,6 +810,38 @@ class TerminalTypes(unittest.TestCase):
                 tmux.send_keys("Escape", "M-f", "x")
                 self.assertEqual(tmux.wait_for_exit(), 0)
 
+    def test_eight_colours_give_a_highlighted_key_a_colour_not_bold(self):
+        # Eight colours have no bright white but bold grey, which bitmap
+        # fonts draw with doubled strokes that fill the cell: the key of a
+        # highlighted item takes yellow (ANSI 3) over the black, the same
+        # face as the grey text beside it. Greyed items stay bold black.
+        yellow, grey, black = "ansi 3", "ansi 7", "ansi 0"
+        for term in ("xterm", "screen", "linux"):
+            with self.subTest(term=term):
+                _, tmux = self.start(term)
+
+                def cell(row, text, offset=0):
+                    cells, attributes = cell_colours(tmux)[row], tmux.screen_attributes()[row]
+                    col = "".join(c for c, _, _ in cells).index(text) + offset
+                    return cells[col] + (attributes[col][1],)
+
+                menu_bar = QUOTE_TOP + 1
+                tmux.send_keys("M-f")
+                tmux.wait_for(lambda: "New Quote File" in tmux.screen_text(), what="File")
+                self.assertEqual(cell(menu_bar, "File"), ("F", yellow, black, set()))
+                self.assertEqual(cell(menu_bar, "File", 1), ("i", grey, black, set()))
+                row = next(r for r in range(25) if "New Quote" in tmux.screen()[r])
+                self.assertEqual(cell(row, "New Quote"), ("N", yellow, black, set()))
+                self.assertEqual(cell(row, "New Quote", 1), ("e", grey, black, set()))
+                row = next(r for r in range(25) if "Convert" in tmux.screen()[r])
+                self.assertEqual(cell(row, "Convert"), ("C", "ansi 1", grey, set()))
+                tmux.send_keys("Escape", "M-Space")
+                tmux.wait_for(lambda: "Restore" in tmux.screen_text(), what="the window menu")
+                row = next(r for r in range(25) if "Restore" in tmux.screen()[r])
+                self.assertEqual(cell(row, "Restore"), ("R", black, grey, {"bold"}))
+                tmux.send_keys("Escape", "M-f", "x")
+                self.assertEqual(tmux.wait_for_exit(), 0)
+
     def test_ctrl_c_ends_the_program_on_terminals_without_an_alternate_screen(self):
         for term in ("vt100", "linux"):
             with self.subTest(term=term):

@@ -36,11 +36,7 @@ from test_windows import (  # noqa: E402  the layouts' cells and reading them of
 # fault is mended it passes, unittest says so ("unexpected success"), and
 # its line is taken out.
 VTE_MENU_KEYS = "Alt+F opens the terminal's own File menu (F9 is the key there)"
-STOCK_XTERM_BRIGHT = ("in the 8 colours of TERM=xterm with xterm's own bitmap font, the bright "
-                      "access key of the highlighted menu item shows as a light block")
 EXPECTED_FAILURES = {
-    ("xterm", "test_alt_f_opens_file_and_esc_closes_it"): STOCK_XTERM_BRIGHT,
-    ("xterm", "test_f9_opens_file_and_esc_closes_it"): STOCK_XTERM_BRIGHT,
     ("xfce4-terminal", "test_alt_f_opens_file_and_esc_closes_it"): VTE_MENU_KEYS,
 }
 

@@ -75,10 +75,40 @@ TEST(ColourModel, PaletteEntriesGetTheAnsiNumbersInTheDosOrder) {
     // palette's upper half elsewhere.
     EXPECT_EQ(TerminalColour(eight, dos + 8), ansi) << int(dos);
     EXPECT_EQ(TerminalColour(sixteen, dos + 8), ansi + 8) << int(dos);
-    EXPECT_TRUE(BoldForBright(eight, dos + 8));
-    EXPECT_FALSE(BoldForBright(eight, dos));
-    EXPECT_FALSE(BoldForBright(sixteen, dos + 8));
+    EXPECT_FALSE(ColoursOf(eight, dos, 7).bold) << int(dos);
+    EXPECT_TRUE(ColoursOf(eight, dos + 8, 7).bold) << int(dos);
+    EXPECT_EQ(ColoursOf(eight, dos + 8, 7), (CellColours{ansi, 7, true})) << int(dos);
+    EXPECT_EQ(ColoursOf(sixteen, dos + 8, 7), (CellColours{ansi + 8, 7, false})) << int(dos);
   }
+}
+
+// A highlighted menu item is light grey over black, its access key bright
+// white. Eight colours would send the key as bold grey, which xterm's
+// bitmap font draws with doubled strokes that fill the cell: the key is
+// sent in a colour of its own there, not bold, and stays white elsewhere.
+TEST(ColourModel, TheKeyOfAHighlightIsNotBoldOnEightColours) {
+  const ColourModel eight = ChooseColourModel(8, {});
+  const CellColours text = ColoursOf(eight, 7, 0);
+  const CellColours key = ColoursOf(eight, 15, 0);
+  EXPECT_EQ(text, (CellColours{7, 0, false}));
+  EXPECT_FALSE(key.bold);
+  EXPECT_EQ(key.bg, text.bg);
+  EXPECT_NE(key.fg, text.fg);
+  EXPECT_NE(key.fg, key.bg);
+  EXPECT_EQ(key.fg, 3);  // yellow, DOS brown
+  // The other bright foregrounds over black, greyed text among them, and
+  // white over the other backgrounds stay bold.
+  for (int fg = 8; fg < 15; ++fg)
+    EXPECT_TRUE(ColoursOf(eight, static_cast<Colour>(fg), 0).bold) << fg;
+  for (int bg = 1; bg < 8; ++bg)
+    EXPECT_EQ(ColoursOf(eight, 15, static_cast<Colour>(bg)),
+              (CellColours{7, TerminalColour(eight, static_cast<Colour>(bg)), true}))
+        << bg;
+  // Palettes with bright forms, and RGB values, keep the key white.
+  EXPECT_EQ(ColoursOf(ChooseColourModel(16, {}), 15, 0), (CellColours{15, 0, false}));
+  EXPECT_EQ(ColoursOf(ChooseColourModel(256, {}), 15, 0), (CellColours{15, 0, false}));
+  EXPECT_EQ(ColoursOf(ChooseColourModel(kDirect, Flag()), 15, 0),
+            (CellColours{0xFFFFFF, 0, false}));
 }
 
 TEST(ColourModel, DirectEntriesGetTheDosPalettesRgbValues) {
@@ -88,7 +118,7 @@ TEST(ColourModel, DirectEntriesGetTheDosPalettesRgbValues) {
   EXPECT_EQ(TerminalColour(direct, 6), 0xAA5500);   // brown, not dark yellow
   EXPECT_EQ(TerminalColour(direct, 8), 0x555555);   // greyed items
   EXPECT_EQ(TerminalColour(direct, 15), 0xFFFFFF);  // a key on a highlight
-  EXPECT_FALSE(BoldForBright(direct, 15));
+  EXPECT_FALSE(ColoursOf(direct, 15, 7).bold);
   // Black and blue are values so small that entries read them as palette
   // numbers: their ANSI numbers instead, never a near-black blue.
   EXPECT_EQ(TerminalColour(direct, 0), 0);
