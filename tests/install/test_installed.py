@@ -361,6 +361,30 @@ class SharedInstall(InstalledTree):
         with open(os.path.join(home, "quote.out"), "rb") as f:
             self.assert_a_quotation_of(home, "PROVERBS.DAT", f.read())
 
+    def test_fortunes_files_are_picked_in_place_through_the_launcher(self):
+        # fortune's own files, read where the fortune packages put them, with
+        # fortune's options; nothing is copied for them.
+        fortunes = "/usr/share/games/fortunes"
+        with open(os.path.join(fortunes, "wisdom"), "rb") as f:
+            wisdom = [c for c in f.read().split(b"\n%\n") if c.strip(b"\n%")]
+        result = self.run_launcher("velmora-tool", ["pick", os.path.join(fortunes, "wisdom")])
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assertIn(result.stdout.rstrip(b"\n"), [c.strip(b"\n%") for c in wisdom])
+        # Its index named instead: the cookie file's quotation, never the index.
+        result = self.run_launcher("velmora-tool",
+                                   ["pick", "-c", os.path.join(fortunes, "wisdom.dat")])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(result.stdout.rstrip(b"\n"), [c.strip(b"\n%") for c in wisdom])
+        self.assertTrue(result.stderr.startswith(b"(" + fortunes.encode()), result.stderr)
+        # A directory with fortune's shares, then -f's lines for it.
+        result = self.run_launcher("velmora-tool", ["pick", "-f", "-e", fortunes])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        lines = result.stderr.decode().splitlines()
+        self.assertEqual(lines[0], "100.00% " + fortunes)
+        self.assertIn("wisdom", [line.split()[-1] for line in lines[1:]])
+        home = self.per_user_directory()
+        self.assertEqual(self.entries(home), COLLECTIONS + ["QUOTE.FIL"])
+
     def test_without_a_pointer_file_pick_says_what_to_run_and_file_output_says_so(self):
         self.assertEqual(self.run_launcher("velmora-tool", ["list"]).returncode, 0)
         home = self.per_user_directory()
