@@ -177,7 +177,7 @@ std::string Cp437ToUtf8(std::string_view bytes) {
     char bytes[3];
     unsigned char length;
   };
-  static const std::array<Spelling, 128> kSpellings = [] {
+  static const std::array<Spelling, 128> spellings = [] {
     std::array<Spelling, 128> table{};
     for (int byte = 0x80; byte <= 0xFF; ++byte) {
       std::string spelt;
@@ -201,7 +201,7 @@ std::string Cp437ToUtf8(std::string_view bytes) {
     if (run == bytes.size()) {
       break;
     }
-    const Spelling& spelling = kSpellings[static_cast<unsigned char>(bytes[run]) - 0x80];
+    const Spelling& spelling = spellings[static_cast<unsigned char>(bytes[run]) - 0x80];
     out.append(spelling.bytes, spelling.length);
     i = run + 1;
   }
