@@ -164,10 +164,17 @@ def main():
                   "of `grep -c`, awk and `wc -l`, run by run in turn (output to a file)"),
         "check-25m": "The same over the 25 MB text collection",
         "check-100m": "The same over the 100 MB text collection",
+        "find": ("`velmora-tool find` of the 2.5 MB text collection beside `grep -c` with the "
+                 "same pattern, run by run in turn (output to a file)"),
+        "find-25m": "The same over the 25 MB text collection",
+        "pick-match": ("`velmora-tool pick --match` from the 2.5 MB text collection beside "
+                       "`grep PATTERN | shuf -n 1` (`bench/grep_shuf.sh`), run by run in turn"),
+        "pick-match-25m": "The same from the 25 MB text collection",
     }
     order = ["pick-binary", "pick-binary-interleaved", "pick-binary-32k-interleaved", "quote-out",
              "pick-text-small", "pick-text-100m", "pick-text-1g", "convert", "convert-fresh",
-             "tool-import", "check", "check-25m", "check-100m"]
+             "tool-import", "check", "check-25m", "check-100m", "find", "find-25m", "pick-match",
+             "pick-match-25m"]
     titles["convert"] = "Indexing the 2.5 MB collection, over the previous run's output"
     titles["convert-fresh"] = "Indexing the 2.5 MB collection, outputs removed before each run"
     for name in sorted(groups, key=lambda g: order.index(g) if g in order else len(order)):
@@ -249,6 +256,14 @@ def main():
                             "yes" if more <= 10 else "**no**"))
     ratio_target("`velmora-tool check`, 100 MB text, vs `wc -l`, run by run", "check-100m",
                  "velmora-tool check cookies-100m.dat", "wc -l cookies-100m.dat", 2, "<= 2")
+    ratio_target("`velmora-tool find`, 25 MB text, vs `grep -c`, run by run (output to a file)",
+                 "find-25m", "velmora-tool find love cookies-25m.dat",
+                 "grep -c love cookies-25m.dat", 3, "<= 3")
+    for size, size_name in (("", "2.5 MB"), ("-25m", "25 MB")):
+        ratio_target(f"`velmora-tool pick --match`, {size_name} text, vs "
+                     "`grep PATTERN | shuf -n 1`, run by run", "pick-match" + size,
+                     f"velmora-tool pick --match love cookies{size}.dat",
+                     f"grep_shuf.sh love cookies{size}.dat", 2, "<= 2")
     ratio_target("`velmora-tool pick --short` vs a plain pick, binary", "pick-binary",
                  "bin-small/velmora-tool pick --short", "bin-small/velmora-tool pick", 1.3,
                  "<= 1.3")
@@ -297,13 +312,31 @@ def main():
             (f"`velmora-tool check`, {size_name} text, vs `{peer}`, run by run",
              "check" + size, f"velmora-tool check cookies{size}.dat", f"{peer} cookies{size}.dat")
             for size, size_name in (("", "2.5 MB"), ("-25m", "25 MB"), ("-100m", "100 MB"))
-            for peer in ("grep -c ^", "awk END{print(NR)}", "wc -l")):
+            for peer in ("grep -c ^", "awk END{print(NR)}", "wc -l")) + tuple(
+            (f"`velmora-tool find{option}`, {size_name} text, vs `grep -c{option}`, run by run",
+             "find" + size, f"velmora-tool find{option} love cookies{size}.dat",
+             f"grep -c{option} love cookies{size}.dat")
+            for size, size_name in (("", "2.5 MB"), ("-25m", "25 MB"))
+            for option in ("", " -i")
+            if (size, option) != ("-25m", "")):
         a = find(groups.get(group, []), mine)
         b = find(groups.get(group, []), peer)
         if a and b and len(a) == len(b):
             ratios = [x["median"] / y["median"] for x, y in zip(a, b)]
             compare.append((what, f"{statistics.median(ratios):.3f} (rounds: "
                             + ", ".join(f"{x:.3f}" for x in ratios) + ")"))
+    peaks = dict(memory)
+    for size, size_name in (("", "2.5 MB"), ("-25m", "25 MB")):
+        for what, mine, peer in (
+                ("find", f"velmora-tool find love cookies{size}.dat",
+                 f"grep -c love cookies{size}.dat"),
+                ("pick --match", f"velmora-tool pick --match love cookies{size}.dat",
+                 f"sh grep_shuf.sh love cookies{size}.dat")):
+            if mine in peaks and peer in peaks:
+                compare.append((f"peak memory of `velmora-tool {what}`, {size_name} text, vs "
+                                f"`{peer.split(' love')[0]}`",
+                                f"{peaks[mine]} vs {peaks[peer]} KiB "
+                                f"({peaks[mine] / peaks[peer]:.2f} x)"))
     picks = [(label, kib) for label, kib in memory
              if (label.endswith("velmora /F") or "velmora-tool pick" in label)
              and "-dynamic/" not in label]

@@ -9,7 +9,8 @@
 # beside /F, fortune and /bin/true, its pick of fortune's indexed cookie file
 # in place beside fortune on the same file, its import and convert of every
 # Debian cookie file beside strfile on the same files, its check of a text
-# collection beside `grep -c`, awk and `wc -l` on the same file. /F's system
+# collection beside `grep -c`, awk and `wc -l` on the same file, its find
+# beside `grep -c` and its pick --match beside `grep | shuf -n 1`. /F's system
 # calls are counted beside floor_pick's and /bin/true's (strace).
 #
 # Knobs (environment): BENCH_BUILD (build directory, default build-bench),
@@ -227,6 +228,30 @@ for size in "" -25m -100m; do
       "wc -l cookies$size.dat"
   done
 done
+# velmora-tool find beside `grep -c` with the same pattern, and pick --match
+# beside grep piped into `shuf -n 1` (a shell, as the user types it; dash
+# starts in about a millisecond), over the 2.5 MB and 25 MB collections, run
+# by run, output to a file. The pattern is a plain word; find -i is timed
+# beside `grep -c -i` too, where the matcher folds the case of every
+# character it reads.
+match_output=$results/match-output.txt
+for size in "" -25m; do
+  case $size in
+    "") match_runs=$fast_runs ;;
+    *) match_runs=$((slow_runs * 3)) ;;
+  esac
+  for ((round = 1; round <= rounds; round++)); do
+    log "timing: find$size and pick-match$size, round $round of $rounds ($match_runs runs, run by run)"
+    "$interleave" -o "$match_output" 2 "$match_runs" "$results/find$size.round$round.json" \
+      "$velmora_tool find love cookies$size.dat" \
+      "grep -c love cookies$size.dat" \
+      "$velmora_tool find -i love cookies$size.dat" \
+      "grep -c -i love cookies$size.dat"
+    "$interleave" -o "$match_output" 2 "$match_runs" "$results/pick-match$size.round$round.json" \
+      "$velmora_tool pick --match love cookies$size.dat" \
+      "sh $here/grep_shuf.sh love cookies$size.dat"
+  done
+done
 # /F's pick with quote.out as it ships and synced (fsync of the file, rename,
 # fsync of the directory), by the file-output mode's own code in a front end
 # that chooses; the shipped program beside them shows the front end is /F.
@@ -297,6 +322,14 @@ for size in "" -25m -100m; do
   peak_rss "grep -c ^ cookies$size.dat" grep -c ^ "cookies$size.dat"
   peak_rss "awk END{print(NR)} cookies$size.dat" awk 'END{print(NR)}' "cookies$size.dat"
   peak_rss "wc -l cookies$size.dat" wc -l "cookies$size.dat"
+done
+
+for size in "" -25m; do
+  peak_rss "velmora-tool find love cookies$size.dat" "$velmora_tool" find love "cookies$size.dat"
+  peak_rss "grep -c love cookies$size.dat" grep -c love "cookies$size.dat"
+  peak_rss "velmora-tool pick --match love cookies$size.dat" \
+    "$velmora_tool" pick --match love "cookies$size.dat"
+  peak_rss "sh grep_shuf.sh love cookies$size.dat" sh "$here/grep_shuf.sh" love "cookies$size.dat"
 done
 
 # --- system calls -------------------------------------------------------------------

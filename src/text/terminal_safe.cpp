@@ -1,5 +1,7 @@
 #include "text/terminal_safe.h"
 
+#include <array>
+
 #include "text/cp437.h"
 #include "text/utf8.h"
 
@@ -161,9 +163,48 @@ bool IsTerminalControl(char32_t cp) {
 }
 
 std::string ToUtf8(std::string_view bytes) {
+  // Valid UTF-8 decoded and spelt again is the same bytes.
+  if (IsValidUtf8(bytes)) {
+    return std::string(bytes);
+  }
+  return Cp437ToUtf8(bytes);
+}
+
+std::string Cp437ToUtf8(std::string_view bytes) {
+  // The UTF-8 spelling of each byte from 128 up, made once; every glyph of
+  // the code page is in the first plane, three bytes at most.
+  struct Spelling {
+    char bytes[3];
+    unsigned char length;
+  };
+  static const std::array<Spelling, 128> spellings = [] {
+    std::array<Spelling, 128> table{};
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+      std::string spelt;
+      AppendUtf8(spelt, Cp437ToUnicode(static_cast<unsigned char>(byte)));
+      Spelling& entry = table[byte - 0x80];
+      entry.length = static_cast<unsigned char>(spelt.size());
+      spelt.copy(entry.bytes, spelt.size());
+    }
+    return table;
+  }();
   std::string out;
-  out.reserve(bytes.size());
-  Decode(bytes, [&out](char32_t cp) { AppendUtf8(out, cp); });
+  out.reserve(bytes.size() + bytes.size() / 2);
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    // The run of bytes below 128, which stand for themselves, in one append.
+    std::size_t run = i;
+    while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) < 0x80) {
+      ++run;
+    }
+    out.append(bytes.data() + i, run - i);
+    if (run == bytes.size()) {
+      break;
+    }
+    const Spelling& spelling = spellings[static_cast<unsigned char>(bytes[run]) - 0x80];
+    out.append(spelling.bytes, spelling.length);
+    i = run + 1;
+  }
   return out;
 }
 

@@ -19,6 +19,11 @@ bool IsTerminalControl(char32_t code_point);
 // (the bytes below 128 standing for themselves). Control characters stay.
 std::string ToUtf8(std::string_view bytes);
 
+// The bytes read through code page 437 whatever they hold, spelt in UTF-8
+// (the bytes below 128 standing for themselves): ToUtf8 for a string that is
+// not valid UTF-8.
+std::string Cp437ToUtf8(std::string_view bytes);
+
 // ToUtf8 with every escape sequence left out whole (ECMA-48: ESC and its
 // final byte, CSI up to its final byte, OSC, DCS, SOS, PM and APC up to their
 // terminator, in their ESC and their C1 forms), then every other terminal

@@ -1,5 +1,9 @@
 #include "text/utf8.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 namespace text {
 
 std::size_t Utf8SequenceAt(std::string_view bytes, std::size_t i, char32_t* out) {
@@ -35,12 +39,38 @@ std::size_t Utf8SequenceAt(std::string_view bytes, std::size_t i, char32_t* out)
 }
 
 bool IsValidUtf8(std::string_view bytes) {
+  // Most text is ASCII: sixteen bytes at a time while no byte has its high
+  // bit set, then the sequences one by one until the next block is ASCII.
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  const char* const data = bytes.data();
+  const std::size_t size = bytes.size();
   char32_t cp;
-  for (std::size_t i = 0; i < bytes.size();) {
-    const std::size_t length = Utf8SequenceAt(bytes, i, &cp);
-    if (length == 0)
-      return false;
-    i += length;
+  std::size_t i = 0;
+  while (i < size) {
+    while (size - i >= 16) {
+      std::uint64_t first;
+      std::uint64_t second;
+      std::memcpy(&first, data + i, 8);
+      std::memcpy(&second, data + i + 8, 8);
+      if (((first | second) & kHighBits) != 0) {
+        break;
+      }
+      i += 16;
+    }
+    // A block's worth (or the tail) byte by byte; a sequence begun inside it
+    // may reach past its end.
+    const std::size_t block_end = std::min(size, i + 16);
+    while (i < block_end) {
+      if (static_cast<unsigned char>(data[i]) < 0x80) {
+        ++i;
+        continue;
+      }
+      const std::size_t length = Utf8SequenceAt(bytes, i, &cp);
+      if (length == 0) {
+        return false;
+      }
+      i += length;
+    }
   }
   return true;
 }

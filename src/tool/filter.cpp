@@ -1,6 +1,7 @@
 #include "tool/filter.h"
 
 #include "text/terminal_safe.h"
+#include "text/utf8.h"
 #include "tool/context.h"
 #include "tool/pattern_bounds.h"
 
@@ -29,12 +30,21 @@ Pattern::~Pattern() {
 
 bool Pattern::Matches(const std::string& bytes) const {
   // Matched as shown, so a pattern typed in UTF-8 finds a DOS collection's
-  // letters too; REG_STARTEND lets a NUL inside a binary entry be text.
-  const std::string shown = text::ToUtf8(bytes);
+  // letters too. Text that is valid UTF-8 is shown as it stands and matched
+  // where it lies; only other text is spelt anew through code page 437.
+  if (text::IsValidUtf8(bytes)) {
+    return Search(bytes);
+  }
+  return Search(text::Cp437ToUtf8(bytes));
+}
+
+bool Pattern::Search(std::string_view shown) const {
+  // REG_STARTEND bounds the text by its length, so a NUL inside a binary
+  // entry is text and not its end.
   regmatch_t range[1];
   range[0].rm_so = 0;
   range[0].rm_eo = static_cast<regoff_t>(shown.size());
-  return ::regexec(&compiled_, shown.c_str(), 1, range, REG_STARTEND) == 0;
+  return ::regexec(&compiled_, shown.data(), 1, range, REG_STARTEND) == 0;
 }
 
 }  // namespace tool

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tool {
 
@@ -29,6 +30,9 @@ class Pattern {
   bool Matches(const std::string& bytes) const;
 
  private:
+  // The text as shown, UTF-8, matched whole.
+  bool Search(std::string_view shown) const;
+
   regex_t compiled_;
 };
 

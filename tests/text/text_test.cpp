@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "text/cell_width.h"
 #include "text/cp437.h"
@@ -19,6 +21,97 @@ TEST(IsValidUtf8, RejectsOverlongSurrogatesAndTruncation) {
   EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));      // a surrogate
   EXPECT_FALSE(IsValidUtf8("\xE6\x97"));          // cut short
   EXPECT_FALSE(IsValidUtf8("\xF4\x90\x80\x80"));  // past U+10FFFF
+}
+
+// Valid as a whole when every sequence from the first byte on reads, one
+// after the other.
+bool ValidSequenceBySequence(std::string_view bytes) {
+  char32_t cp;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t length = Utf8SequenceAt(bytes, i, &cp);
+    if (length == 0) {
+      return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+TEST(IsValidUtf8, AgreesWithTheSequencesAtEveryPlaceInABlock) {
+  // Every string of one and two bytes, every three-byte string that begins
+  // with a byte from 128 up, and one of each kind of four-byte sequence, each
+  // set among ASCII at every offset across two blocks of sixteen, so that
+  // the block scan meets it at its start, its middle, its end and across
+  // two blocks.
+  std::vector<std::string> pieces;
+  for (int a = 0; a < 256; ++a) {
+    pieces.push_back(std::string(1, static_cast<char>(a)));
+    for (int b = 0; b < 256; ++b) {
+      pieces.push_back({static_cast<char>(a), static_cast<char>(b)});
+    }
+  }
+  std::vector<std::string> threes;
+  for (int a = 0x80; a < 256; ++a) {
+    for (int b = 0; b < 256; ++b) {
+      for (int c : {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xFF}) {
+        threes.push_back({static_cast<char>(a), static_cast<char>(b), static_cast<char>(c)});
+      }
+    }
+  }
+  for (const char* four : {"\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF", "\xF4\x90\x80\x80",
+                           "\xF0\x8F\xBF\xBF", "\xF1\x80\x80", "\xF8\x88\x80\x80\x80"}) {
+    pieces.push_back(four);
+  }
+  std::size_t valid = 0;
+  std::size_t invalid = 0;
+  for (const std::string& piece : pieces) {
+    for (std::size_t offset : {0, 1, 7, 8, 13, 14, 15, 16, 17, 29, 30, 31, 32, 33}) {
+      const std::string framed = std::string(offset, 'a') + piece + std::string(40 - offset, 'z');
+      const bool expected = ValidSequenceBySequence(framed);
+      ASSERT_EQ(IsValidUtf8(framed), expected) << testing::PrintToString(framed);
+      (expected ? valid : invalid) += 1;
+    }
+    ASSERT_EQ(IsValidUtf8(piece), ValidSequenceBySequence(piece)) << testing::PrintToString(piece);
+  }
+  for (const std::string& three : threes) {
+    for (std::size_t offset : {0, 1, 13, 14, 15, 16, 17, 30}) {
+      const std::string framed = std::string(offset, 'a') + three + std::string(20, 'z');
+      ASSERT_EQ(IsValidUtf8(framed), ValidSequenceBySequence(framed))
+          << testing::PrintToString(framed);
+    }
+  }
+  // Both answers were met many times.
+  EXPECT_GT(valid, 100000u);
+  EXPECT_GT(invalid, 100000u);
+  // A long run of ASCII with a fault only at its very end.
+  EXPECT_TRUE(IsValidUtf8(std::string(1000, 'x') + "\xE6\x97\xA5"));
+  EXPECT_FALSE(IsValidUtf8(std::string(1000, 'x') + "\xE6\x97"));
+  EXPECT_FALSE(IsValidUtf8(std::string(1000, 'x') + "\x80" + std::string(31, 'y')));
+}
+
+TEST(Cp437ToUtf8, SpellsEveryByteAsItsGlyphAndLeavesAsciiAlone) {
+  // Every byte in turn between ASCII on both sides, then all of them at once.
+  std::string every;
+  for (int byte = 0; byte < 256; ++byte) {
+    const auto b = static_cast<unsigned char>(byte);
+    std::string expected = "<";
+    AppendUtf8(expected, b < 0x80 ? char32_t{b} : Cp437ToUnicode(b));
+    expected += ">";
+    EXPECT_EQ(Cp437ToUtf8(std::string("<") + static_cast<char>(b) + ">"), expected) << byte;
+    every += static_cast<char>(b);
+  }
+  const std::string spelt = Cp437ToUtf8(every);
+  EXPECT_EQ(spelt.substr(0, 128), every.substr(0, 128));
+  EXPECT_EQ(spelt.substr(128, 2), "\xC3\x87");  // 128 is a capital C cedilla
+  EXPECT_TRUE(IsValidUtf8(spelt));
+  EXPECT_EQ(Cp437ToUtf8(""), "");
+}
+
+TEST(ToUtf8, GivesValidUtf8BackAsItIsAndAnyOtherTextThroughTheCodePage) {
+  EXPECT_EQ(ToUtf8(std::string("nul\0inside", 11)), std::string("nul\0inside", 11));
+  EXPECT_EQ(ToUtf8("caf\xC3\xA9"), "caf\xC3\xA9");
+  // One byte that is not UTF-8 sends the whole string through the code page.
+  EXPECT_EQ(ToUtf8("caf\xC3\xA9 caf\x82"), "caf\xE2\x94\x9C\xE2\x8C\x90 caf\xC3\xA9");
 }
 
 TEST(Cp437, ControlBytesHaveGlyphs) {

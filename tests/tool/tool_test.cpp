@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,8 @@
 #include "quotes/converter.h"
 #include "tests/platform/scratch_directory.h"
 #include "tests/quotes/quote_test_support.h"
+#include "text/cp437.h"
+#include "text/utf8.h"
 #include "tool/directory.h"
 #include "tool/filter.h"
 #include "tool/import.h"
@@ -576,6 +579,164 @@ TEST(PatternTrial, AMatcherOutOfMemoryIsNamed) {
             "ran the matcher out of memory as it was compiled");
 }
 #endif
+
+// --- matching as shown -------------------------------------------------------
+
+// The text as matching used to spell it before every match: each code point
+// decoded and spelt again when the whole text is valid UTF-8, else each byte
+// from 128 up through code page 437.
+std::string ShownCodePointByCodePoint(const std::string& bytes) {
+  std::string out;
+  char32_t cp;
+  bool valid = true;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t length = text::Utf8SequenceAt(bytes, i, &cp);
+    if (length == 0) {
+      valid = false;
+      break;
+    }
+    text::AppendUtf8(out, cp);
+    i += length;
+  }
+  if (valid) {
+    return out;
+  }
+  out.clear();
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    text::AppendUtf8(out, byte < 0x80 ? char32_t{byte} : text::Cp437ToUnicode(byte));
+  }
+  return out;
+}
+
+// That spelling, then regexec over the whole of it.
+bool MatchedAfterSpelling(const std::string& expression, bool ignore_case, PatternSyntax syntax,
+                          const std::string& bytes) {
+  regex_t compiled;
+  const int flags = (syntax == PatternSyntax::Extended ? REG_EXTENDED : REG_NEWLINE) | REG_NOSUB |
+                    (ignore_case ? REG_ICASE : 0);
+  EXPECT_EQ(::regcomp(&compiled, expression.c_str(), flags), 0) << expression;
+  const std::string shown = ShownCodePointByCodePoint(bytes);
+  regmatch_t range[1];
+  range[0].rm_so = 0;
+  range[0].rm_eo = static_cast<regoff_t>(shown.size());
+  const bool matched = ::regexec(&compiled, shown.c_str(), 1, range, REG_STARTEND) == 0;
+  ::regfree(&compiled);
+  return matched;
+}
+
+// Runs in the UTF-8 locale, where case reaches past ASCII, and gives the
+// process its locale back after.
+class PatternAsShownTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Pattern("loads the user's locale", false);
+    before_ = std::setlocale(LC_CTYPE, nullptr);
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) {
+      GTEST_SKIP() << "no C.UTF-8 locale";
+    }
+  }
+  void TearDown() override { std::setlocale(LC_CTYPE, before_.c_str()); }
+
+ private:
+  std::string before_;
+};
+
+TEST_F(PatternAsShownTest, MatchesWhatSpellingEachCodePointThenMatchingMatched) {
+  using namespace std::string_literals;
+  const std::string ascii_block = "sixteen letters.";  // one block of the scan
+  const std::vector<std::string> entries = {
+      "",
+      "the cat sat",
+      "The Cat again",
+      "first line\nsecond line ends in x",
+      ascii_block + ascii_block + "and a tail",
+      "caf\xC3\xA9 au lait",                                 // UTF-8
+      "\xC3\x89lan vital",                                   // UTF-8, a capital beyond ASCII
+      ascii_block.substr(0, 15) + "\xC3\xA9" + ascii_block,  // across two blocks
+      ascii_block + "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97",  // box drawing in UTF-8
+      "\xF0\x9F\x98\x80 smile",                              // four bytes
+      "caf\x82 au lait",                                     // code page 437
+      "\x90lan vital",                                       // code page 437 capital
+      "\xC9\xCD\xBB box \xC8\xCD\xBC",                       // DOS box drawing
+      ascii_block + ascii_block + "caf\x82",                 // the DOS byte late
+      "caf\xC3\xA9 and caf\x82",                             // both: not UTF-8 as a whole
+      "a\0b"s,                                               // NUL inside a binary entry
+      "nul \0 then caf\xC3\xA9"s,                            // NUL in UTF-8
+      "nul \0 then caf\x82"s,                                // NUL in code page 437
+      "\xC0\xAF overlong",                                   // invalid sequences, each
+      "\xED\xA0\x80 surrogate",
+      "cut short \xE6\x97",
+      "\xF4\x90\x80\x80 past the last",
+      "lone \x80 continuation",
+      "\xFF\xFE",
+      "\x1b[31mred\x1b[0m",  // controls stay in what is matched
+      "tab\there",
+  };
+  const std::vector<std::string> expressions = {
+      "cat",
+      "^the",
+      "x$",
+      "^second",
+      "caf\xC3\xA9",
+      "\xC3\xA9lan",
+      "\xC3\x89",
+      "\xE2\x95\x94",
+      "\xE2\x94\x9C",
+      "tail$",
+      "a.b",
+      "nul . then",
+      "[^a-z ]",
+      ".",
+      "^$",
+      "(cat|lait)$",
+      "[[:alpha:]]+\xC3\xA9",
+      "\x1b\\[",
+      "\xC3\x87",
+      "\xE2\x8C\x90",
+      "red",
+      "\t",
+      "^.*$",
+      "lan v",
+      "\xF0\x9F\x98\x80",
+  };
+  int matches = 0;
+  int tried = 0;
+  for (const PatternSyntax syntax : {PatternSyntax::Extended, PatternSyntax::Basic}) {
+    for (const bool ignore_case : {false, true}) {
+      for (const std::string& expression : expressions) {
+        const Pattern pattern(expression, ignore_case, syntax);
+        for (const std::string& entry : entries) {
+          const bool expected = MatchedAfterSpelling(expression, ignore_case, syntax, entry);
+          EXPECT_EQ(pattern.Matches(entry), expected)
+              << testing::PrintToString(expression) << (ignore_case ? " -i" : "")
+              << (syntax == PatternSyntax::Basic ? " basic" : "") << " on "
+              << testing::PrintToString(entry);
+          matches += expected ? 1 : 0;
+          ++tried;
+        }
+      }
+    }
+  }
+  // Neither answer is rare among the cases.
+  EXPECT_GT(matches, tried / 10);
+  EXPECT_LT(matches, tried * 9 / 10);
+}
+
+TEST_F(PatternAsShownTest, FindsDosLettersCaseBeyondAsciiAndTextPastANul) {
+  using namespace std::string_literals;
+  EXPECT_TRUE(Pattern("caf\xC3\xA9", false).Matches("caf\x82"));     // é in code page 437
+  EXPECT_TRUE(Pattern("\xC3\xA9lan", true).Matches("\x90lan"));      // É there, -i
+  EXPECT_TRUE(Pattern("\xC3\xA9lan", true).Matches("\xC3\x89lan"));  // É in UTF-8, -i
+  EXPECT_FALSE(Pattern("\xC3\xA9lan", false).Matches("\xC3\x89lan"));
+  EXPECT_TRUE(Pattern("\xE2\x95\x94", false).Matches("\xC9\xCD\xBB"));  // DOS box drawing
+  // The lead byte of UTF-8's é, read through the code page, is a box piece.
+  EXPECT_TRUE(Pattern("\xE2\x94\x9C", false).Matches("caf\xC3\xA9 caf\x82"));
+  EXPECT_FALSE(Pattern("\xE2\x94\x9C", false).Matches("caf\xC3\xA9"));
+  // The text goes on past a NUL, which . does not take, as regcomp has it.
+  EXPECT_TRUE(Pattern("after", false).Matches("before\0after"s));
+  EXPECT_FALSE(Pattern("e.a", false).Matches("before\0after"s));
+}
 
 // --- fortune's arguments, shares and the picks over them ---------------------
 
