@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -418,8 +419,13 @@ short TerminalBackend::PairFor(Colour fg, Colour bg) {
 }
 
 void TerminalBackend::DrawRow(const CellBuffer& frame, int row) {
+  DrawCells(frame, row, 0, frame.size().cols);
+}
+
+void TerminalBackend::DrawCells(const CellBuffer& frame, int row, int from, int to) {
   const int cols = std::min(frame.size().cols, ScreenSize().cols);
-  for (int col = 0; col < cols; ++col) {
+  to = std::min(to, cols);
+  for (int col = from; col < to; ++col) {
     const Cell& cell = frame.at(row, col);
     // The spacing character, its marks, and the terminator setcchar wants.
     wchar_t text[kMaxMarks + 2] = {L' ', L'\0'};
@@ -502,6 +508,34 @@ void TerminalBackend::Present(const CellBuffer& frame) {
   }
   last_frame_ = frame;
   last_frame_valid_ = true;
+  SendToTerminal();
+}
+
+void TerminalBackend::PresentChanges(const CellBuffer& frame, const std::vector<RowSpan>& changed) {
+  if (!last_frame_valid_ || last_frame_.size() != frame.size() || frame.size() != ScreenSize()) {
+    Present(frame);
+    return;
+  }
+  EndIfTheTerminalIsGone();
+  const int cols = frame.size().cols;
+  for (const RowSpan& span : changed) {
+    if (span.row < 0 || span.row >= frame.size().rows || span.cols <= 0)
+      continue;
+    // Widened to whole wide glyphs, those shown before and those to show,
+    // so that no half of one is left on the terminal.
+    auto part_of_wide = [&](int col) {
+      return frame.at(span.row, col).continuation || last_frame_.at(span.row, col).continuation;
+    };
+    int from = std::clamp(span.col, 0, cols);
+    int to = std::clamp(span.col + span.cols, from, cols);
+    while (from > 0 && from < cols && part_of_wide(from))
+      --from;
+    while (to < cols && part_of_wide(to))
+      ++to;
+    DrawCells(frame, span.row, from, to);
+    for (int col = from; col < to; ++col)
+      last_frame_.at(span.row, col) = frame.at(span.row, col);
+  }
   SendToTerminal();
 }
 
