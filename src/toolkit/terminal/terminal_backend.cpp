@@ -303,6 +303,10 @@ void TerminalBackend::SetTerminalModes() {
   keypad(stdscr, TRUE);
   terminal::RecordUndo(Capability("rmkx"));
   set_escdelay(kEscapeDelayMs);
+  // Each update goes out whole, without a look for typed keys between its
+  // lines: the loop paints only once the keys waiting are handled, and the
+  // look costs a system call per line.
+  typeahead(-1);
   leaveok(stdscr, FALSE);
   scrollok(stdscr, FALSE);
   curs_set(0);
