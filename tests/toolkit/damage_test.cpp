@@ -49,7 +49,7 @@ struct Scene {
   std::string failure;
   std::string last;  // what the step did, for the failure message
 
-  explicit Scene(unsigned seed) : random(seed) {
+  Scene(unsigned seed, bool colours) : h(Size{25, 80}, colours), random(seed) {
     FormTable main =
         Window("frmMain", "&Main \xe8\xaa\x9e", Rect{1, 2, 18, 60}, BorderStyle::SizableDouble);
     main.min_button = true;
@@ -101,7 +101,8 @@ struct Scene {
     tools.controls = {
         Button("cmdEnable", "&Enable", Rect{1, 1, 3, 14}, 1),
         Button("cmdShow", "&Show main", Rect{1, 17, 3, 14}, 2),
-        TextBoxRow("txtSide", Rect{5, 1, 4, 30}, 3),
+        TextBoxRow("txtSide", Rect{5, 1, 4, 22}, 3),
+        Button("cmdAsk", "&Ask", Rect{5, 24, 3, 8}, 4),
     };
     h.Add(tools, [this](Form& f) {
       f.Get<CommandButton>("cmdEnable").OnClick = [this] {
@@ -111,6 +112,7 @@ struct Scene {
         main.Menu("mnuEdit").SetEnabled(!main.Menu("mnuEdit").Enabled());
       };
       f.Get<CommandButton>("cmdShow").OnClick = [this] { h.app->Load("frmMain").Show(); };
+      f.Get<CommandButton>("cmdAsk").OnClick = [this] { h.app->Load("frmDialog").ShowModal(); };
       f.OnClose = [&f] { f.Hide(); };
     });
 
@@ -203,9 +205,11 @@ struct Scene {
         s.Key(keys[Pick(13)]);
         break;
       }
-      case 5:
-        s.Type(Pick(2) ? "x" : "\xe8\xaa\x9e");
-        break;
+      case 5: {
+        // Text, and the letters of the menus' entries.
+        const char* const typed[] = {"x", "\xe8\xaa\x9e", "s", "d", "t", "c", "o", "w"};
+        s.Type(typed[Pick(8)]);
+      } break;
       case 6:
         s.Key(Pick(2) ? Key::F9 : Key::F10);
         break;
@@ -269,7 +273,8 @@ struct Scene {
         (Pick(2) ? main : tools).Show();
         break;
       case 1:
-        (Pick(2) ? main : tools).Hide();
+        if (Pick(3) == 0)
+          (Pick(2) ? main : tools).Hide();
         break;
       case 2:
         main.Get<TextBox>("txtBody").SetText(kTexts[Pick(5)]);
@@ -301,8 +306,10 @@ struct Scene {
 };
 
 TEST(Damage, RandomStepsShowWhatAWholeCompositionShows) {
-  for (unsigned seed = 1; seed <= 24; ++seed) {
-    Scene scene(seed);
+  // The last seeds on a terminal without colours: reverse video marks the
+  // focus and the highlight there.
+  for (unsigned seed = 1; seed <= 32; ++seed) {
+    Scene scene(seed, seed <= 24);
     scene.h.app->Load("frmMain").Show();
     scene.h.app->Load("frmTools").Show();
     for (int i = 0; i < 250; ++i)
