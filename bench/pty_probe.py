@@ -245,7 +245,7 @@ PEER_MENUS = {
 PEER_KEYS = {"whiptail": [b"\x1b[B", b"\x1b[A"], "dialog": [b"2", b"3"]}
 
 
-def probe_tab_cpu(root, velmora, collection, rounds=5, presses=20):
+def probe_tab_cpu(root, velmora, collection, rounds=7, presses=40):
     """Per round: the median CPU of a Tab, and of each peer's menu key."""
     files = {"QUOTE.FIL": b"DEFAULT.DAT\r\n", "DEFAULT.DAT": collection}
     path = program_dir(root, "tab-cpu", velmora, files)

@@ -5,7 +5,9 @@ Counts the instructions of one Tab in the main window at 80 x 25: runs the
 program under callgrind in a pseudo-terminal, with collection switched on
 only inside the event handling and painting of the toolkit, presses Tab
 TABS times (default 40), ends with Ctrl+C and prints the inclusive
-instructions per Tab of the functions that paint.
+instructions per Tab of the functions that paint. With ALL=1 in the
+environment everything the process runs is counted, and the total per Tab
+is printed too.
 """
 
 import fcntl
@@ -25,6 +27,7 @@ ROWS, COLS = 25, 80
 # What a Tab runs: the routing of the key, the composing of the screen,
 # the comparing of frames and what curses sends.
 FUNCTIONS = [
+    "toolkit::TerminalBackend::WaitEvent",
     "toolkit::Application::Dispatch",
     "toolkit::Application::PaintNow",
     "toolkit::ComposeScreen",
@@ -58,11 +61,14 @@ def main():
         with open(os.path.join(work, "QUOTE.FIL"), "wb") as f:
             f.write(b"DEFAULT.DAT\r\n")
         out = os.path.join(work, "callgrind.out")
-        argv = ["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}",
-                "--collect-atstart=no",
-                "--toggle-collect=toolkit::Application::Dispatch*",
-                "--toggle-collect=toolkit::Application::PaintNow*",
-                os.path.join(work, "velmora")]
+        # ALL=1: everything the process runs between the Tabs, the reading
+        # of the keys and the waiting included.
+        collect = [] if os.environ.get("ALL") else [
+            "--collect-atstart=no",
+            "--toggle-collect=toolkit::Application::Dispatch*",
+            "--toggle-collect=toolkit::Application::PaintNow*"]
+        argv = (["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}"] + collect
+                + [os.path.join(work, "velmora")])
         env = {"PATH": "/usr/bin:/bin", "HOME": work, "TERM": "xterm-256color",
                "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
         pid, fd = pty.fork()
@@ -88,6 +94,9 @@ def main():
         text = subprocess.run(["callgrind_annotate", "--inclusive=yes", "--threshold=100",
                                os.path.join(work, chosen[0])],
                               capture_output=True, text=True).stdout
+        totals = re.search(r"([\d,]+) \(100.0%\)\s+PROGRAM TOTALS", text)
+        if totals and os.environ.get("ALL"):
+            print(f"all: {int(totals.group(1).replace(',', '')) // tabs} instructions per Tab")
         for name in FUNCTIONS:
             for line in text.splitlines():
                 m = re.match(r"\s*([\d,]+) \([^)]*\)\s+[^:\s]*:(.+?)\(", line)

@@ -394,8 +394,17 @@ void Application::PaintNow() {
         s.shown.at(row, col) = s.composed.at(row, col);
       changed.push_back(RowSpan{row, first, last - first + 1});
     }
-    if (!changed.empty())
-      s.backend->PresentChanges(s.shown, changed);
+    if (!changed.empty()) {
+      const std::optional<CursorPlace> cursor = TextCursor(*this);
+      if (!s.cursor_set || cursor != s.cursor) {
+        // One update for both.
+        s.backend->PresentChangesAndCursor(s.shown, changed, cursor);
+        s.cursor = cursor;
+        s.cursor_set = true;
+      } else {
+        s.backend->PresentChanges(s.shown, changed);
+      }
+    }
   }
   s.all_damaged = false;
   s.damaged_rows.assign(frame_size.rows, 0);

@@ -149,6 +149,13 @@ class Backend {
     (void)changed;
     Present(frame);
   }
+  // PresentChanges, then SetCursor (what the default does); a terminal sends
+  // the two in one update.
+  virtual void PresentChangesAndCursor(const CellBuffer& frame, const std::vector<RowSpan>& changed,
+                                       std::optional<CursorPlace> place) {
+    PresentChanges(frame, changed);
+    SetCursor(place);
+  }
   // Places the cursor, shown or hidden; none: hidden, wherever it is.
   virtual void SetCursor(std::optional<CursorPlace> place) = 0;
   // Waits up to timeout_ms (negative: forever) for the next event.

@@ -60,6 +60,14 @@ void CountingBackend::PresentChanges(const CellBuffer& frame, const std::vector<
   CountSince(before);
 }
 
+void CountingBackend::PresentChangesAndCursor(const CellBuffer& frame,
+                                              const std::vector<RowSpan>& changed,
+                                              std::optional<CursorPlace> place) {
+  const std::optional<std::uint64_t> before = ProcessWriteCount();
+  inner_->PresentChangesAndCursor(frame, changed, place);
+  CountSince(before);
+}
+
 void CountingBackend::SetCursor(std::optional<CursorPlace> place) {
   const std::optional<std::uint64_t> before = ProcessWriteCount();
   inner_->SetCursor(place);

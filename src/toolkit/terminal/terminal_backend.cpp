@@ -543,7 +543,7 @@ void TerminalBackend::PresentChanges(const CellBuffer& frame, const std::vector<
   SendToTerminal();
 }
 
-void TerminalBackend::SetCursor(std::optional<CursorPlace> place) {
+bool TerminalBackend::KeepCursor(std::optional<CursorPlace> place) {
   if (place) {
     const Size screen = ScreenSize();
     if (!(place->row >= 0 && place->col >= 0 && place->row < screen.rows &&
@@ -552,12 +552,26 @@ void TerminalBackend::SetCursor(std::optional<CursorPlace> place) {
     }
   }
   if (place == cursor_) {
-    return;
+    return false;
   }
   // A terminal that cannot hide its cursor (vt100) shows it where it stands.
   curs_set(place && place->shown ? 1 : 0);
   cursor_ = place;
-  SendToTerminal();
+  return true;
+}
+
+void TerminalBackend::SetCursor(std::optional<CursorPlace> place) {
+  if (KeepCursor(place)) {
+    SendToTerminal();
+  }
+}
+
+void TerminalBackend::PresentChangesAndCursor(const CellBuffer& frame,
+                                              const std::vector<RowSpan>& changed,
+                                              std::optional<CursorPlace> place) {
+  // The update that sends the changes ends with the cursor in its new place.
+  KeepCursor(place);
+  PresentChanges(frame, changed);
 }
 
 void TerminalBackend::DrainWakePipe() {

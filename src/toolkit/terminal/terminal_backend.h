@@ -45,6 +45,8 @@ class TerminalBackend : public Backend {
   // Draws the spans alone (widened to whole wide glyphs); curses sends what
   // differs from the terminal's screen.
   void PresentChanges(const CellBuffer& frame, const std::vector<RowSpan>& changed) override;
+  void PresentChangesAndCursor(const CellBuffer& frame, const std::vector<RowSpan>& changed,
+                               std::optional<CursorPlace> place) override;
   void SetCursor(std::optional<CursorPlace> place) override;
   std::optional<Event> WaitEvent(int timeout_ms) override;
   bool HasColours() const override;
@@ -79,6 +81,9 @@ class TerminalBackend : public Backend {
   void DrawRow(const CellBuffer& frame, int row);
   void DrawCells(const CellBuffer& frame, int row, int from, int to);  // [from, to)
   void PlaceCursor();
+  // The place kept for the next update (none where it is off the screen);
+  // true when it differs from the one kept before.
+  bool KeepCursor(std::optional<CursorPlace> place);
   // Places the cursor and sends what curses holds.
   void SendToTerminal();
 
