@@ -274,6 +274,46 @@ bool SameFrame(const WindowLook& a, const WindowLook& b) {
          a.titles == b.titles;
 }
 
+int FocusedIndex(const Form& form) {
+  const auto& controls = form.Controls();
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    if (controls[i].get() == form.FocusedControl())
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// Whether the window still looks as its look of the last paint says, the
+// focus aside; read in place, without making a new look.
+bool StillLooks(const WindowLook& look, Application& app, const Form& form, const Form* active) {
+  const InputModes& input = app.state().input;
+  if (look.form != &form || look.serial != form.Serial() || look.visible != form.Visible() ||
+      look.state != form.State() || !(look.bounds == form.Bounds()) ||
+      look.caption != form.Caption() || look.active != (&form == active) ||
+      look.moving != input.move_size.Moves(form) ||
+      look.open_title != input.menu.OpenTitleOf(form)) {
+    return false;
+  }
+  const auto& controls = form.Controls();
+  if (look.controls.size() != controls.size())
+    return false;
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    const Control& control = *controls[i];
+    if (!(look.controls[i] ==
+          ControlLook{control.Visible(), control.Enabled(), control.Bounds()})) {
+      return false;
+    }
+  }
+  const auto& bar = form.MenuBar();
+  if (look.titles.size() != bar.size())
+    return false;
+  for (std::size_t i = 0; i < bar.size(); ++i) {
+    if (look.titles[i].caption != bar[i]->Caption() || look.titles[i].enabled != bar[i]->Enabled())
+      return false;
+  }
+  return true;
+}
+
 PopupLook PopupLookOf(const MenuMode& menu) {
   if (!menu.IsOpen())
     return {};
@@ -297,9 +337,8 @@ bool SameHints(const std::optional<std::vector<KeyHint>>& a,
 }
 
 // The rows whose cells may differ from the last paint's for reasons that
-// the looks tell, marked in the state.
-void DamageFromLooks(Application& app, std::vector<WindowLook>& looks, PopupLook& popup,
-                     std::optional<std::vector<KeyHint>>& hints) {
+// the windows' looks tell, marked in the state.
+void DamageFromWindowLooks(Application& app, const std::vector<WindowLook>& looks) {
   Application::State& s = app.state();
   // A window that changed its frame, or its place in the z-order, or came
   // or went: the rows it covered and those it covers.
@@ -319,6 +358,12 @@ void DamageFromLooks(Application& app, std::vector<WindowLook>& looks, PopupLook
     if (before)
       app.Invalidate(before->bounds);
   }
+}
+
+// The same for the open menu and the status line.
+void DamageFromMenuAndStatus(Application& app, const PopupLook& popup,
+                             const std::optional<std::vector<KeyHint>>& hints) {
+  Application::State& s = app.state();
   // The open menu, its entries or its highlight.
   if (popup.open != s.popup_look.open || popup.box != s.popup_look.box ||
       popup.highlight != s.popup_look.highlight || popup.entries != s.popup_look.entries) {
@@ -341,18 +386,38 @@ void Application::PaintNow() {
   const Size size = ScreenSize();
   const Size frame_size{std::max(size.rows, 0), std::max(size.cols, 0)};
 
-  std::vector<WindowLook> looks;
-  const Form* active = ActiveWindow();
-  for (const Form* form : s.z_order)
-    looks.push_back(LookOf(*this, *form, active));
-  PopupLook popup = PopupLookOf(s.input.menu);
-  std::optional<std::vector<KeyHint>> hints = StatusLineHints(*this);
   if (!s.presented || s.composed.size() != frame_size ||
       static_cast<int>(s.damaged_rows.size()) != frame_size.rows) {
     s.all_damaged = true;
   }
+  const Form* active = ActiveWindow();
+  // Most paints change no window's look (a key in a control, a Tab): the
+  // looks are read in place then, and only a change of focus is noted.
+  bool same = !s.all_damaged && s.looks.size() == s.z_order.size();
+  for (std::size_t i = 0; same && i < s.z_order.size(); ++i)
+    same = StillLooks(s.looks[i], *this, *s.z_order[i], active);
+  std::vector<WindowLook> looks;
+  if (same) {
+    for (std::size_t i = 0; i < s.z_order.size(); ++i) {
+      WindowLook& look = s.looks[i];
+      const int focused = FocusedIndex(*s.z_order[i]);
+      if (focused == look.focused)
+        continue;
+      Invalidate(look.focused_area);
+      look.focused = focused;
+      look.focused_area = focused < 0 ? Rect{} : s.z_order[i]->Controls()[focused]->ScreenArea();
+      Invalidate(look.focused_area);
+    }
+  } else {
+    for (const Form* form : s.z_order)
+      looks.push_back(LookOf(*this, *form, active));
+    if (!s.all_damaged)
+      DamageFromWindowLooks(*this, looks);
+  }
+  PopupLook popup = PopupLookOf(s.input.menu);
+  std::optional<std::vector<KeyHint>> hints = StatusLineHints(*this);
   if (!s.all_damaged)
-    DamageFromLooks(*this, looks, popup, hints);
+    DamageFromMenuAndStatus(*this, popup, hints);
 
   if (s.all_damaged) {
     // From nothing; only a frame that differs goes out, and the terminal
@@ -408,7 +473,8 @@ void Application::PaintNow() {
   }
   s.all_damaged = false;
   s.damaged_rows.assign(frame_size.rows, 0);
-  s.looks = std::move(looks);
+  if (!same)
+    s.looks = std::move(looks);
   s.popup_look = std::move(popup);
   s.status_hints = std::move(hints);
 
