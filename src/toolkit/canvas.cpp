@@ -80,9 +80,23 @@ void Canvas::Fill(const Rect& local, Style style, char32_t glyph) {
   const Rect target = Intersect(
       clip_, Rect{area_.top + local.top, area_.left + local.left, local.height, local.width});
   const Cell cell = CellOf(::text::DisplayGlyph(glyph), style);
+  if (target.empty())
+    return;
+  const int cols = buffer_->size().cols;
   for (int row = target.top; row < target.bottom(); ++row) {
-    for (int col = target.left; col < target.right(); ++col)
-      SetCell(*buffer_, row, col, cell);
+    // What SetCell does cell by cell comes down to the ends of the run: the
+    // first cell mends a wide glyph cut on its left, the cell after the
+    // last loses the right half of one cut there; every cell between is
+    // the fill's.
+    SetCell(*buffer_, row, target.left, cell);
+    Cell* line = &buffer_->at(row, 0);
+    for (int col = target.left + 1; col < target.right(); ++col)
+      line[col] = cell;
+    const int after = target.right();
+    if (after > target.left + 1 && after < cols && line[after].continuation) {
+      line[after].continuation = false;
+      line[after].glyph = U' ';
+    }
   }
 }
 
