@@ -8,7 +8,11 @@ what a user feels:
     once the program has gone quiet;
   - bytes sent to the terminal for one press of "Another One...";
   - how long each key takes to be answered (its last byte of output) with a
-    32767-byte quotation in the text box and 10,000 files in the file list.
+    32767-byte quotation in the text box and 10,000 files in the file list;
+  - the CPU time of one Tab in the main window (the kernel's count of the
+    process's run time, /proc/PID/task/*/schedstat) against that of one menu
+    key (Down, Up) of whiptail and dialog in the same pty, round by round;
+  - the first full paint against that of `dialog --msgbox`, round by round.
 Each probe runs a copy of the program in a program directory of its own.
 """
 
@@ -38,7 +42,7 @@ KEY_QUIET = 0.06
 class Session:
     """One run of the program on a pty of its own."""
 
-    def __init__(self, program_dir):
+    def __init__(self, program_dir, argv=None):
         env = {
             "PATH": "/usr/bin:/bin",
             "HOME": program_dir,
@@ -46,7 +50,7 @@ class Session:
             "LANG": "C.UTF-8",
             "LC_ALL": "C.UTF-8",
         }
-        argv = [os.path.join(program_dir, "velmora")]
+        argv = argv or [os.path.join(program_dir, "velmora")]
         self.chunks = []  # (time, bytes) of everything the program wrote
         self.start = time.perf_counter()
         pid, fd = pty.fork()
@@ -206,6 +210,93 @@ def probe_keys(root, velmora):
     return answers, screen
 
 
+def cpu_ns(pid):
+    """The run time of all the process's threads so far, in nanoseconds."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                total += int(f.read().split()[0])
+        except (OSError, ValueError, IndexError):
+            pass
+    return total
+
+
+def key_cpu(session, keys, presses):
+    """Microseconds of CPU for each press, the keys taken in turn."""
+    session.read_until_quiet(QUIET)
+    used = []
+    for i in range(presses):
+        before = cpu_ns(session.pid)
+        session.send(keys[i % len(keys)])
+        session.read_until_quiet(KEY_QUIET)
+        used.append((cpu_ns(session.pid) - before) / 1000)
+    return used
+
+
+MENU_ITEMS = [str(n) for i in range(1, 11) for n in (i, f"Entry number {i}")]
+PEER_MENUS = {
+    "whiptail": ["whiptail", "--menu", "Choose one", "20", "60", "10"] + MENU_ITEMS,
+    "dialog": ["dialog", "--menu", "Choose one", "20", "60", "10"] + MENU_ITEMS,
+}
+# The keys that move each menu's highlight: Down and Up in turn; dialog
+# leaves on an arrow's sequence arriving in one read (its Esc), so there the
+# tags 2 and 3 in turn, which select those entries.
+PEER_KEYS = {"whiptail": [b"\x1b[B", b"\x1b[A"], "dialog": [b"2", b"3"]}
+
+
+def probe_tab_cpu(root, velmora, collection, rounds=7, presses=40):
+    """Per round: the median CPU of a Tab, and of each peer's menu key."""
+    files = {"QUOTE.FIL": b"DEFAULT.DAT\r\n", "DEFAULT.DAT": collection}
+    path = program_dir(root, "tab-cpu", velmora, files)
+    peers = {name: argv for name, argv in PEER_MENUS.items() if shutil.which(argv[0])}
+    medians = {"velmora": []}
+    medians.update({name: [] for name in peers})
+    for _ in range(rounds):
+        s = Session(path)
+        medians["velmora"].append(statistics.median(key_cpu(s, [b"\t"], presses)))
+        s.close()
+        for name, argv in peers.items():
+            s = Session(path, [shutil.which(argv[0])] + argv[1:])
+            medians[name].append(statistics.median(key_cpu(s, PEER_KEYS[name], presses)))
+            s.close()
+    return medians
+
+
+def probe_first_paint_peer(root, velmora, collection, rounds=5, starts=6):
+    """Per round: the median first full paint of the program and of dialog --msgbox."""
+    files = {"QUOTE.FIL": b"DEFAULT.DAT\r\n", "DEFAULT.DAT": collection}
+    path = program_dir(root, "paint-peer", velmora, files)
+    dialog = shutil.which("dialog")
+    argv = [dialog, "--msgbox", "A quotation in a box, with its OK button below.", "10", "50"]
+    medians = {"velmora": [], "dialog": []}
+    for _ in range(rounds):
+        for name, command in (("velmora", None), ("dialog", argv)):
+            times = []
+            for _ in range(starts):
+                s = Session(path, command)
+                t = first_full_paint(s, s.read_until_quiet(QUIET))
+                s.close()
+                if t is not None:
+                    times.append(t * 1000)
+            medians[name].append(statistics.median(times) if times else None)
+    return medians
+
+
+def ratio_row(what, limit, mine, peer, unit):
+    """A target row: the median over the rounds of the ratio of the medians."""
+    pairs = [(a, b) for a, b in zip(mine, peer) if a is not None and b]
+    if not pairs:
+        return {"what": what, "limit_text": f"<= {limit} x", "measured": "not measured",
+                "met": False}
+    ratios = [a / b for a, b in pairs]
+    r = statistics.median(ratios)
+    places = 2 if unit == "ms" else 0
+    detail = (f"{r:.3f} (rounds: " + ", ".join(f"{x:.3f}" for x in ratios) + "; medians "
+              + ", ".join(f"{a:.{places}f}/{b:.{places}f}" for a, b in pairs) + f" {unit})")
+    return {"what": what, "limit_text": f"<= {limit} x", "measured": detail, "met": r <= limit}
+
+
 def summary(values):
     values = [v for v in values if v is not None]
     if not values:
@@ -253,6 +344,21 @@ def main():
         worst = max([worst] + [v for v in values if v is not None])
     targets.append({"what": "slowest key answer, 32767-byte quotation, 10,000 files (ms)",
                     "limit_text": "<= 5 ms", "measured": f"{worst:.2f}", "met": worst <= 5})
+
+    cpu = probe_tab_cpu(root, velmora, sample)
+    for name in PEER_MENUS:
+        if name in cpu:
+            targets.append(ratio_row(f"a Tab's CPU in the windows, 80 x 25, vs a `{name}` menu key",
+                                     1.0, cpu["velmora"], cpu[name], "us"))
+        else:
+            notes.append(f"{name} missing: the Tab's CPU not compared with it")
+    if shutil.which("dialog"):
+        paint_peer = probe_first_paint_peer(root, velmora, sample)
+        targets.append(ratio_row("first paint, 80 x 25, the sample collection, vs "
+                                 "`dialog --msgbox`", 0.8, paint_peer["velmora"],
+                                 paint_peer["dialog"], "ms"))
+    else:
+        notes.append("dialog missing: the first paint not compared with it")
     notes.append("screen after the key probe:\n\n```\n" + key_screen + "\n```")
 
     with open(out_path, "w") as f:

@@ -348,7 +348,13 @@ def main():
     if windowed is None:
         for what, limit in (("first full paint at 80 x 25", "<= 3 ms"),
                             ("bytes for one \"Another One...\"", "<= 600"),
-                            ("key answer, 32767-byte quotation, 10,000 files", "<= 5 ms")):
+                            ("key answer, 32767-byte quotation, 10,000 files", "<= 5 ms"),
+                            ("a Tab's CPU in the windows, 80 x 25, vs a `whiptail` menu key",
+                             "<= 1.0 x"),
+                            ("a Tab's CPU in the windows, 80 x 25, vs a `dialog` menu key",
+                             "<= 1.0 x"),
+                            ("first paint, 80 x 25, the sample collection, vs `dialog --msgbox`",
+                             "<= 0.8 x")):
             targets.append((what, limit, "not measured", "no"))
     else:
         for item in windowed["targets"]:

@@ -189,6 +189,29 @@ bool Application::Ended() const {
 
 void Application::Invalidate() {
   state_->dirty = true;
+  state_->all_damaged = true;
+}
+
+void Application::Invalidate(const Rect& screen_area) {
+  State& s = *state_;
+  s.dirty = true;
+  if (s.all_damaged)
+    return;
+  const int rows = ScreenSize().rows;
+  if (static_cast<int>(s.damaged_rows.size()) != rows) {
+    s.all_damaged = true;  // the screen changed size: all of it
+    return;
+  }
+  const int top = std::max(screen_area.top, 0);
+  const int bottom = std::min(screen_area.bottom(), rows);
+  if (screen_area.width <= 0)
+    return;
+  for (int row = top; row < bottom; ++row)
+    s.damaged_rows[row] = 1;
+}
+
+void Application::PaintLater() {
+  state_->dirty = true;
 }
 
 Backend& Application::backend() {
@@ -215,16 +238,246 @@ Size Application::DesktopSize() const {
   return size;
 }
 
+namespace {
+
+WindowLook LookOf(Application& app, const Form& form, const Form* active) {
+  const InputModes& input = app.state().input;
+  WindowLook look;
+  look.form = &form;
+  look.serial = form.Serial();
+  look.visible = form.Visible();
+  look.state = form.State();
+  look.bounds = form.Bounds();
+  look.caption = form.Caption();
+  look.active = &form == active;
+  look.moving = input.move_size.Moves(form);
+  look.open_title = input.menu.OpenTitleOf(form);
+  const auto& controls = form.Controls();
+  look.controls.reserve(controls.size());
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    const Control& control = *controls[i];
+    look.controls.push_back(ControlLook{control.Visible(), control.Enabled(), control.Bounds()});
+    if (form.FocusedControl() == &control) {
+      look.focused = static_cast<int>(i);
+      look.focused_area = control.ScreenArea();
+    }
+  }
+  for (const auto& title : form.MenuBar())
+    look.titles.push_back(MenuTitleLook{title->Caption(), title->Enabled()});
+  return look;
+}
+
+bool SameFrame(const WindowLook& a, const WindowLook& b) {
+  return a.form == b.form && a.serial == b.serial && a.visible == b.visible && a.state == b.state &&
+         a.bounds == b.bounds && a.caption == b.caption && a.active == b.active &&
+         a.moving == b.moving && a.open_title == b.open_title && a.controls == b.controls &&
+         a.titles == b.titles;
+}
+
+int FocusedIndex(const Form& form) {
+  const auto& controls = form.Controls();
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    if (controls[i].get() == form.FocusedControl())
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// Whether the window still looks as its look of the last paint says, the
+// focus aside; read in place, without making a new look.
+bool StillLooks(const WindowLook& look, Application& app, const Form& form, const Form* active) {
+  const InputModes& input = app.state().input;
+  if (look.form != &form || look.serial != form.Serial() || look.visible != form.Visible() ||
+      look.state != form.State() || !(look.bounds == form.Bounds()) ||
+      look.caption != form.Caption() || look.active != (&form == active) ||
+      look.moving != input.move_size.Moves(form) ||
+      look.open_title != input.menu.OpenTitleOf(form)) {
+    return false;
+  }
+  const auto& controls = form.Controls();
+  if (look.controls.size() != controls.size())
+    return false;
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    const Control& control = *controls[i];
+    if (!(look.controls[i] ==
+          ControlLook{control.Visible(), control.Enabled(), control.Bounds()})) {
+      return false;
+    }
+  }
+  const auto& bar = form.MenuBar();
+  if (look.titles.size() != bar.size())
+    return false;
+  for (std::size_t i = 0; i < bar.size(); ++i) {
+    if (look.titles[i].caption != bar[i]->Caption() || look.titles[i].enabled != bar[i]->Enabled())
+      return false;
+  }
+  return true;
+}
+
+PopupLook PopupLookOf(const MenuMode& menu) {
+  if (!menu.IsOpen())
+    return {};
+  const PopupMenu& popup = menu.Popup();
+  return PopupLook{true, popup.Box(), popup.Highlight(), popup.Entries()};
+}
+
+bool SameHints(const std::optional<std::vector<KeyHint>>& a,
+               const std::optional<std::vector<KeyHint>>& b) {
+  if (a.has_value() != b.has_value())
+    return false;
+  if (!a)
+    return true;
+  if (a->size() != b->size())
+    return false;
+  for (std::size_t i = 0; i < a->size(); ++i) {
+    if ((*a)[i].keys != (*b)[i].keys || (*a)[i].action != (*b)[i].action)
+      return false;
+  }
+  return true;
+}
+
+// The rows whose cells may differ from the last paint's for reasons that
+// the windows' looks tell, marked in the state.
+void DamageFromWindowLooks(Application& app, const std::vector<WindowLook>& looks) {
+  Application::State& s = app.state();
+  // A window that changed its frame, or its place in the z-order, or came
+  // or went: the rows it covered and those it covers.
+  const std::size_t n = std::max(looks.size(), s.looks.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const WindowLook* now = i < looks.size() ? &looks[i] : nullptr;
+    const WindowLook* before = i < s.looks.size() ? &s.looks[i] : nullptr;
+    if (now && before && SameFrame(*now, *before)) {
+      if (now->focused != before->focused) {
+        app.Invalidate(before->focused_area);
+        app.Invalidate(now->focused_area);
+      }
+      continue;
+    }
+    if (now)
+      app.Invalidate(now->bounds);
+    if (before)
+      app.Invalidate(before->bounds);
+  }
+}
+
+// The same for the open menu and the status line.
+void DamageFromMenuAndStatus(Application& app, const PopupLook& popup,
+                             const std::optional<std::vector<KeyHint>>& hints) {
+  Application::State& s = app.state();
+  // The open menu, its entries or its highlight.
+  if (popup.open != s.popup_look.open || popup.box != s.popup_look.box ||
+      popup.highlight != s.popup_look.highlight || popup.entries != s.popup_look.entries) {
+    if (popup.open)
+      app.Invalidate(popup.box);
+    if (s.popup_look.open)
+      app.Invalidate(s.popup_look.box);
+  }
+  if (!SameHints(hints, s.status_hints)) {
+    const int rows = app.ScreenSize().rows;
+    app.Invalidate(Rect{rows - 1, 0, 1, app.ScreenSize().cols});
+  }
+}
+
+}  // namespace
+
 void Application::PaintNow() {
   State& s = *state_;
   s.dirty = false;
-  CellBuffer frame = ComposeScreen(*this);
-  // Only a frame that differs goes out; the terminal sends only its changes.
-  if (!s.presented || frame != s.shown) {
-    s.backend->Present(frame);
-    s.shown = std::move(frame);
-    s.presented = true;
+  const Size size = ScreenSize();
+  const Size frame_size{std::max(size.rows, 0), std::max(size.cols, 0)};
+
+  if (!s.presented || s.composed.size() != frame_size ||
+      static_cast<int>(s.damaged_rows.size()) != frame_size.rows) {
+    s.all_damaged = true;
   }
+  const Form* active = ActiveWindow();
+  // Most paints change no window's look (a key in a control, a Tab): the
+  // looks are read in place then, and only a change of focus is noted.
+  bool same = !s.all_damaged && s.looks.size() == s.z_order.size();
+  for (std::size_t i = 0; same && i < s.z_order.size(); ++i)
+    same = StillLooks(s.looks[i], *this, *s.z_order[i], active);
+  std::vector<WindowLook> looks;
+  if (same) {
+    for (std::size_t i = 0; i < s.z_order.size(); ++i) {
+      WindowLook& look = s.looks[i];
+      const int focused = FocusedIndex(*s.z_order[i]);
+      if (focused == look.focused)
+        continue;
+      Invalidate(look.focused_area);
+      look.focused = focused;
+      look.focused_area = focused < 0 ? Rect{} : s.z_order[i]->Controls()[focused]->ScreenArea();
+      Invalidate(look.focused_area);
+    }
+  } else {
+    for (const Form* form : s.z_order)
+      looks.push_back(LookOf(*this, *form, active));
+    if (!s.all_damaged)
+      DamageFromWindowLooks(*this, looks);
+  }
+  PopupLook popup = PopupLookOf(s.input.menu);
+  std::optional<std::vector<KeyHint>> hints = StatusLineHints(*this);
+  if (!s.all_damaged)
+    DamageFromMenuAndStatus(*this, popup, hints);
+
+  if (s.all_damaged) {
+    // From nothing; only a frame that differs goes out, and the terminal
+    // sends only its changes.
+    s.composed = CellBuffer(frame_size, Cell{U' ', 7, kDesktopColour, false, false});
+    ComposeRows(*this, s.composed, 0, frame_size.rows, hints);
+    if (!s.presented || s.composed != s.shown) {
+      s.backend->Present(s.composed);
+      s.shown = s.composed;
+      s.presented = true;
+    }
+  } else {
+    // The damaged rows alone, whole rows so that wide glyphs come out as a
+    // whole composition makes them; then the cells that differ.
+    for (int row = 0; row < frame_size.rows;) {
+      if (!s.damaged_rows[row]) {
+        ++row;
+        continue;
+      }
+      int end = row;
+      while (end < frame_size.rows && s.damaged_rows[end])
+        ++end;
+      ComposeRows(*this, s.composed, row, end, hints);
+      row = end;
+    }
+    std::vector<RowSpan> changed;
+    for (int row = 0; row < frame_size.rows; ++row) {
+      if (!s.damaged_rows[row])
+        continue;
+      int first = 0;
+      while (first < frame_size.cols && s.composed.at(row, first) == s.shown.at(row, first))
+        ++first;
+      if (first == frame_size.cols)
+        continue;
+      int last = frame_size.cols - 1;
+      while (last > first && s.composed.at(row, last) == s.shown.at(row, last))
+        --last;
+      for (int col = first; col <= last; ++col)
+        s.shown.at(row, col) = s.composed.at(row, col);
+      changed.push_back(RowSpan{row, first, last - first + 1});
+    }
+    if (!changed.empty()) {
+      const std::optional<CursorPlace> cursor = TextCursor(*this);
+      if (!s.cursor_set || cursor != s.cursor) {
+        // One update for both.
+        s.backend->PresentChangesAndCursor(s.shown, changed, cursor);
+        s.cursor = cursor;
+        s.cursor_set = true;
+      } else {
+        s.backend->PresentChanges(s.shown, changed);
+      }
+    }
+  }
+  s.all_damaged = false;
+  s.damaged_rows.assign(frame_size.rows, 0);
+  if (!same)
+    s.looks = std::move(looks);
+  s.popup_look = std::move(popup);
+  s.status_hints = std::move(hints);
+
   const std::optional<CursorPlace> cursor = TextCursor(*this);
   if (!s.cursor_set || cursor != s.cursor) {
     s.backend->SetCursor(cursor);
@@ -259,7 +512,7 @@ void Application::Activate(Form& form) {
   s.z_order.erase(it);
   s.z_order.push_back(&form);
   form.RepairFocus();
-  Invalidate();
+  PaintLater();  // the rows of the windows whose order changed
 }
 
 void Application::FormShown(Form& form, bool modal) {
@@ -314,8 +567,10 @@ void Application::Dispatch(const Event& event) {
     // A resize: the whole screen and the cursor are sent again.
     state_->presented = false;
     state_->cursor_set = false;
+    Invalidate();
   }
-  Invalidate();
+  // What the event changed is painted once it is done.
+  PaintLater();
 }
 
 }  // namespace toolkit

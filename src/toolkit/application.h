@@ -80,8 +80,16 @@ class Application {
   [[noreturn]] void End();
   bool Ended() const;
 
-  void PaintNow();    // compose and present at once
-  void Invalidate();  // repaint when the current event is done
+  // Composes and presents at once what changed: the rows marked by
+  // Invalidate, and those where a window's place, order, frame, caption,
+  // menu bar, focus or controls' places changed, the open menu changed or
+  // the status line's hints did.
+  void PaintNow();
+  void Invalidate();  // the whole screen, repainted when the current event is done
+  // The rows of that screen area, repainted when the current event is done.
+  void Invalidate(const Rect& screen_area);
+  // A paint when the current event is done, of what changed (see PaintNow).
+  void PaintLater();
   Backend& backend();
   Size ScreenSize() const;
   // The bottom row as a status line that names the keys that work now;

@@ -3,8 +3,10 @@
 // which own their own state, and what the screen shows now.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -23,6 +25,46 @@ struct WindowClass {
   std::unique_ptr<Form> instance;  // the loaded window, if any
 };
 
+// What a window looked like when the screen was last painted, as far as it
+// decides the cells outside its controls' own content: a change there
+// repaints the rows the window covered and covers.
+struct ControlLook {
+  bool visible = false;
+  bool enabled = false;
+  Rect bounds;
+  friend bool operator==(const ControlLook&, const ControlLook&) = default;
+};
+
+struct MenuTitleLook {
+  std::string caption;
+  bool enabled = false;
+  friend bool operator==(const MenuTitleLook&, const MenuTitleLook&) = default;
+};
+
+struct WindowLook {
+  const Form* form = nullptr;  // compared, never followed: it may be gone
+  std::uint64_t serial = 0;    // tells a new window at a freed address
+  bool visible = false;
+  WindowState state = WindowState::Normal;
+  Rect bounds;
+  std::string caption;
+  bool active = false;
+  bool moving = false;
+  int open_title = -1;
+  std::vector<ControlLook> controls;
+  std::vector<MenuTitleLook> titles;
+  // The focused control, by its index, and where it was on the screen.
+  int focused = -1;
+  Rect focused_area;
+};
+
+struct PopupLook {
+  bool open = false;
+  Rect box;
+  int highlight = -1;
+  std::vector<PopupEntry> entries;
+};
+
 struct Application::State {
   std::unique_ptr<Backend> backend;             // first: destroyed after the windows
   std::vector<WindowClass> classes;             // in order of registration
@@ -39,6 +81,16 @@ struct Application::State {
   // What the screen shows now.
   CellBuffer shown;
   bool presented = false;
+  // The next paint composes again every row, or only the rows marked; the
+  // looks of the windows, the menu and the status line at the last paint
+  // tell the rows their changes touch. `composed` equals `shown` after
+  // every paint.
+  bool all_damaged = true;
+  std::vector<char> damaged_rows;
+  CellBuffer composed;
+  std::vector<WindowLook> looks;
+  PopupLook popup_look;
+  std::optional<std::vector<KeyHint>> status_hints;
   std::optional<CursorPlace> cursor;
   bool cursor_set = false;
 
@@ -61,10 +113,19 @@ struct TitleButtons {
   int maximize = -1;
 };
 TitleButtons TitleButtonsOf(const Form& form);
+// The rows [top, bottom) of the screen, composed again in the buffer (the
+// screen's size) as a whole composition would make them; the status line
+// with the hints given, where it shows.
+void ComposeRows(Application& app, CellBuffer& buffer, int top, int bottom,
+                 const std::optional<std::vector<KeyHint>>& status_hints);
+// The whole screen, from nothing.
 CellBuffer ComposeScreen(Application& app);
 // status_line.cpp: the keys that work now, in the order the line shows them.
 std::vector<KeyHint> StatusHints(Application& app);
-void PaintStatusLine(Canvas& screen, Application& app, bool colours);
+// Those the status line shows now; none where it does not show.
+std::optional<std::vector<KeyHint>> StatusLineHints(Application& app);
+void PaintStatusLine(Canvas& screen, Application& app, const std::vector<KeyHint>& hints,
+                     bool colours);
 // The key a left press on the status line's cell presses: that of a hint
 // naming a menu; none elsewhere.
 std::optional<KeyEvent> StatusLineClick(Application& app, int row, int col);

@@ -112,6 +112,14 @@ struct MouseEvent {
   std::int64_t time_ms = 0;  // monotonic; the toolkit detects double clicks from it
 };
 
+// The cells [col, col + cols) of a row.
+struct RowSpan {
+  int row = 0;
+  int col = 0;
+  int cols = 0;
+  friend bool operator==(const RowSpan&, const RowSpan&) = default;
+};
+
 struct ResizeEvent {
   Size size;
 };
@@ -134,6 +142,20 @@ class Backend {
   virtual Size ScreenSize() const = 0;
   // Shows the frame; a terminal sends only the cells that changed.
   virtual void Present(const CellBuffer& frame) = 0;
+  // Shows a frame that differs from the one shown before only in the spans
+  // (each within the frame, one row at most once). The frame is the same
+  // size as the one shown before; the default shows it whole.
+  virtual void PresentChanges(const CellBuffer& frame, const std::vector<RowSpan>& changed) {
+    (void)changed;
+    Present(frame);
+  }
+  // PresentChanges, then SetCursor (what the default does); a terminal sends
+  // the two in one update.
+  virtual void PresentChangesAndCursor(const CellBuffer& frame, const std::vector<RowSpan>& changed,
+                                       std::optional<CursorPlace> place) {
+    PresentChanges(frame, changed);
+    SetCursor(place);
+  }
   // Places the cursor, shown or hidden; none: hidden, wherever it is.
   virtual void SetCursor(std::optional<CursorPlace> place) = 0;
   // Waits up to timeout_ms (negative: forever) for the next event.

@@ -1,5 +1,6 @@
 #include "toolkit/canvas.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "text/cp437.h"
@@ -11,6 +12,11 @@ Canvas::Canvas(CellBuffer& buffer)
     : buffer_(&buffer),
       area_{0, 0, buffer.size().rows, buffer.size().cols},
       clip_{0, 0, buffer.size().rows, buffer.size().cols} {}
+
+Canvas::Canvas(CellBuffer& buffer, const Rect& clip)
+    : buffer_(&buffer),
+      area_{0, 0, buffer.size().rows, buffer.size().cols},
+      clip_(Intersect(clip, Rect{0, 0, buffer.size().rows, buffer.size().cols})) {}
 
 Canvas::Canvas(CellBuffer& buffer, Rect area, Rect clip)
     : buffer_(&buffer), area_(area), clip_(clip) {}
@@ -74,9 +80,23 @@ void Canvas::Fill(const Rect& local, Style style, char32_t glyph) {
   const Rect target = Intersect(
       clip_, Rect{area_.top + local.top, area_.left + local.left, local.height, local.width});
   const Cell cell = CellOf(::text::DisplayGlyph(glyph), style);
+  if (target.empty())
+    return;
+  const int cols = buffer_->size().cols;
   for (int row = target.top; row < target.bottom(); ++row) {
-    for (int col = target.left; col < target.right(); ++col)
-      SetCell(*buffer_, row, col, cell);
+    // What SetCell does cell by cell comes down to the ends of the run: the
+    // first cell mends a wide glyph cut on its left, the cell after the
+    // last loses the right half of one cut there; every cell between is
+    // the fill's.
+    SetCell(*buffer_, row, target.left, cell);
+    Cell* line = &buffer_->at(row, 0);
+    for (int col = target.left + 1; col < target.right(); ++col)
+      line[col] = cell;
+    const int after = target.right();
+    if (after > target.left + 1 && after < cols && line[after].continuation) {
+      line[after].continuation = false;
+      line[after].glyph = U' ';
+    }
   }
 }
 
@@ -182,11 +202,16 @@ void Canvas::Frame(const Rect& local, bool double_line, Style style) {
   const int bottom = local.bottom() - 1;
   const int left = local.left;
   const int right = local.right() - 1;
-  for (int col = left + 1; col < right; ++col) {
+  // Only the rows and columns the clip lets through are walked.
+  const int first_col = std::max(left + 1, clip_.left - area_.left);
+  const int end_col = std::min(right, clip_.right() - area_.left);
+  for (int col = first_col; col < end_col; ++col) {
     Put(top, col, h, style);
     Put(bottom, col, h, style);
   }
-  for (int row = top + 1; row < bottom; ++row) {
+  const int first_row = std::max(top + 1, clip_.top - area_.top);
+  const int end_row = std::min(bottom, clip_.bottom() - area_.top);
+  for (int row = first_row; row < end_row; ++row) {
     Put(row, left, v, style);
     Put(row, right, v, style);
   }

@@ -15,12 +15,16 @@ class Canvas {
  public:
   // The whole buffer.
   explicit Canvas(CellBuffer& buffer);
+  // The whole buffer, drawn only within the clip (screen cells).
+  Canvas(CellBuffer& buffer, const Rect& clip);
 
   // A canvas for the local rectangle, clipped to this one's clip.
   Canvas Sub(const Rect& local) const;
 
   int height() const { return area_.height; }
   int width() const { return area_.width; }
+  // Nothing drawn would land anywhere.
+  bool Empty() const { return clip_.empty(); }
 
   void Fill(const Rect& local, Style style, char32_t glyph = U' ');
   void Put(int row, int col, char32_t code_point, Style style);

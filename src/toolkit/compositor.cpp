@@ -88,6 +88,8 @@ void PaintMenuBar(Canvas& screen, const Form& form, const FrameLayout& layout, c
 }
 
 void PaintWindow(Canvas& screen, Application& app, const Form& form, bool active, bool colours) {
+  if (screen.Sub(form.Bounds()).Empty())
+    return;  // outside the rows being composed
   if (form.State() == WindowState::Minimized) {
     PaintIcon(screen, form, active, colours);
     return;
@@ -110,6 +112,8 @@ void PaintWindow(Canvas& screen, Application& app, const Form& form, bool active
     if (!control->Visible())
       continue;
     Canvas area = client.Sub(control->Bounds());
+    if (area.Empty())
+      continue;
     const PaintContext context{active && form.FocusedControl() == control.get(), colours};
     control->Paint(area, context);
   }
@@ -136,11 +140,13 @@ TitleButtons TitleButtonsOf(const Form& form) {
   return buttons;
 }
 
-CellBuffer ComposeScreen(Application& app) {
-  const Size size = app.ScreenSize();
-  CellBuffer buffer(Size{std::max(size.rows, 0), std::max(size.cols, 0)},
-                    Cell{U' ', 7, kDesktopColour, false, false});
-  Canvas screen(buffer);
+void ComposeRows(Application& app, CellBuffer& buffer, int top, int bottom,
+                 const std::optional<std::vector<KeyHint>>& status_hints) {
+  const Rect rows{top, 0, bottom - top, buffer.size().cols};
+  Canvas screen(buffer, rows);
+  if (screen.Empty())
+    return;
+  screen.Fill(rows, Style{7, kDesktopColour});
   const bool colours = app.backend().HasColours();
   Form* active = app.ActiveWindow();
   for (Form* form : app.Windows()) {
@@ -148,9 +154,17 @@ CellBuffer ComposeScreen(Application& app) {
       PaintWindow(screen, app, *form, form == active, colours);
   }
   const MenuMode& menu = app.state().input.menu;
-  if (menu.IsOpen())
+  if (menu.IsOpen() && !screen.Sub(menu.Popup().Box()).Empty())
     menu.Popup().Paint(screen, colours);
-  PaintStatusLine(screen, app, colours);
+  if (status_hints)
+    PaintStatusLine(screen, app, *status_hints, colours);
+}
+
+CellBuffer ComposeScreen(Application& app) {
+  const Size size = app.ScreenSize();
+  CellBuffer buffer(Size{std::max(size.rows, 0), std::max(size.cols, 0)},
+                    Cell{U' ', 7, kDesktopColour, false, false});
+  ComposeRows(app, buffer, 0, buffer.size().rows, StatusLineHints(app));
   return buffer;
 }
 

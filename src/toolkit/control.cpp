@@ -55,11 +55,17 @@ Application& Control::app() const {
 }
 
 void Control::Invalidate() const {
-  form_->app().Invalidate();
+  form_->app().Invalidate(ScreenArea());
 }
 
 void Control::PaintNow() const {
+  form_->app().Invalidate(ScreenArea());
   form_->PaintNowIfShown();
+}
+
+Rect Control::ScreenArea() const {
+  const Rect client = form_->Layout().client;
+  return Rect{client.top + bounds_.top, client.left + bounds_.left, bounds_.height, bounds_.width};
 }
 
 std::pair<int, int> Control::ParkCell() const {

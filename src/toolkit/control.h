@@ -55,6 +55,8 @@ class Control {
   int TabIndex() const { return tab_index_; }
   bool TabStop() const { return tab_stop_; }
   const Rect& Bounds() const { return bounds_; }  // relative to the client area
+  // Its rectangle in screen cells, where its window's client area puts it.
+  Rect ScreenArea() const;
 
   bool HasFocus() const;
   void SetFocus();

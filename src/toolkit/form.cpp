@@ -9,6 +9,15 @@
 
 namespace toolkit {
 
+namespace {
+
+std::uint64_t NextSerial() {
+  static std::uint64_t last = 0;
+  return ++last;
+}
+
+}  // namespace
+
 Form::Form(Application& app, const FormTable& table)
     : app_(&app),
       name_(table.name),
@@ -19,7 +28,8 @@ Form::Form(Application& app, const FormTable& table)
       min_button_(table.min_button),
       max_button_(table.max_button),
       fg_(table.fg),
-      bg_(table.bg) {
+      bg_(table.bg),
+      serial_(NextSerial()) {
   for (const ControlRow& control : table.controls)
     controls_.push_back(MakeControl(*this, control));
   for (const MenuRow& menu : table.menus)
@@ -37,7 +47,7 @@ void Form::PaintNowIfShown() {
   if (visible_) {
     app_->PaintNow();
   } else {
-    app_->Invalidate();
+    app_->PaintLater();  // a hidden window shows nothing; its look is compared
   }
 }
 
@@ -115,7 +125,7 @@ Rect Form::Bounds() const {
 
 void Form::SetBounds(const Rect& outer) {
   rect_ = outer;
-  app_->Invalidate();
+  app_->PaintLater();  // the rows it covered and covers
 }
 
 void Form::SetState(WindowState state) {
@@ -151,7 +161,7 @@ void Form::FocusControl(Control* control) {
     previous->FocusChanged(false);
   if (control)
     control->FocusChanged(true);
-  app_->Invalidate();
+  app_->PaintLater();  // the two controls, and the status line
 }
 
 std::vector<Control*> Form::TabOrder() const {

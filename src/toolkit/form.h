@@ -4,6 +4,7 @@
 // Application for loading by name.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -97,6 +98,8 @@ class Form {
   const std::vector<std::unique_ptr<Control>>& Controls() const { return controls_; }
   const std::vector<std::unique_ptr<MenuItem>>& MenuBar() const { return menus_; }
   Control* FocusedControl() const { return focused_; }
+  // Unique to this window among all made in the process.
+  std::uint64_t Serial() const { return serial_; }
   void FocusControl(Control* control);  // nullptr: none
   // Moves the focus to the next (previous) visible, enabled tab stop.
   void FocusNext(bool backwards);
@@ -134,6 +137,7 @@ class Form {
   std::vector<std::unique_ptr<MenuItem>> menus_;
   Control* focused_ = nullptr;
   std::vector<KeyHint> key_hints_;
+  std::uint64_t serial_;
 };
 
 }  // namespace toolkit

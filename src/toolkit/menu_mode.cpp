@@ -69,7 +69,7 @@ void MenuMode::OpenBar(Application& app, Form& form, int title, bool by_mouse) {
     row = std::max(0, menu_row - height);
   popup_.Open(row, MenuTitles(form)[title].col, std::move(entries));
   held_ = by_mouse;
-  app.Invalidate();
+  app.PaintLater();
 }
 
 void MenuMode::OpenWindowMenu(Application& app, Form& form, bool by_mouse) {
@@ -88,13 +88,13 @@ void MenuMode::OpenWindowMenu(Application& app, Form& form, bool by_mouse) {
   title_ = -1;
   popup_.Open(row, bounds.left, std::move(entries));
   held_ = by_mouse;
-  app.Invalidate();
+  app.PaintLater();
 }
 
 void MenuMode::Close(Application& app) {
   Reset();
   held_ = false;
-  app.Invalidate();
+  app.PaintLater();
 }
 
 int MenuMode::OpenTitleOf(const Form& form) const {
@@ -181,7 +181,7 @@ bool MenuMode::HandleKey(Application& app, const KeyEvent& key) {
     default:
       break;
   }
-  app.Invalidate();
+  app.PaintLater();
   return true;
 }
 
@@ -191,7 +191,7 @@ void MenuMode::Press(Application& app, const MouseEvent& mouse) {
     if (entry >= 0 && popup_.Entries()[entry].enabled)
       popup_.SetHighlight(entry);
     held_ = true;
-    app.Invalidate();
+    app.PaintLater();
     return;
   }
   if (kind_ == Kind::MenuBar && form_) {
@@ -217,7 +217,7 @@ bool MenuMode::HandleMouse(Application& app, const MouseEvent& mouse, bool /*dou
     const bool live = entry >= 0 && popup_.Entries()[entry].enabled;
     if (mouse.action == MouseAction::Drag && live) {
       popup_.SetHighlight(entry);
-      app.Invalidate();
+      app.PaintLater();
     }
     if (mouse.action == MouseAction::Release) {
       held_ = false;

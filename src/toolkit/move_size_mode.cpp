@@ -32,7 +32,7 @@ void MoveSizeMode::StartKeyboard(Application& app, Form& form, bool size) {
   original_ = form.NormalBounds();
   grab_row_ = 0;
   grab_col_ = 0;
-  app.Invalidate();
+  app.PaintLater();
 }
 
 void MoveSizeMode::StartDrag(Application& app, Form& form, bool size, int row, int col) {
@@ -42,13 +42,13 @@ void MoveSizeMode::StartDrag(Application& app, Form& form, bool size, int row, i
   original_ = bounds;
   grab_row_ = row - bounds.top;
   grab_col_ = col - bounds.left;
-  app.Invalidate();
+  app.PaintLater();
 }
 
 void MoveSizeMode::Stop(Application& app) {
   kind_ = Kind::None;
   form_ = nullptr;
-  app.Invalidate();
+  app.PaintLater();
 }
 
 void MoveSizeMode::LetGo(const Form& form) {

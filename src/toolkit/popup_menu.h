@@ -15,6 +15,7 @@ struct PopupEntry {
   std::string caption;  // with its "&" access key
   std::string hint;     // shown at the right, e.g. "Ctrl+F4"
   bool enabled = true;
+  friend bool operator==(const PopupEntry&, const PopupEntry&) = default;
 };
 
 class PopupMenu {

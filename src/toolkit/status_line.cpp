@@ -25,8 +25,8 @@ struct Candidate {
   Rank rank = Rank::Kept;
 };
 
-int Cells(const Candidate& c) {
-  return DisplayWidth(c.hint.keys) + 1 + DisplayWidth(c.hint.action);
+int Cells(const KeyHint& hint) {
+  return DisplayWidth(hint.keys) + 1 + DisplayWidth(hint.action);
 }
 
 std::vector<Candidate> MenuHints(const MenuMode& menu) {
@@ -102,23 +102,31 @@ std::vector<KeyHint> StatusHints(Application& app) {
   candidates.push_back({{"Ctrl+C", "Exit"}});
 
   // What does not fit goes: the highest rank first, each rank from its
-  // end, then the rest from the end.
+  // end, then the rest from the end. The width of each is worked out once.
   const int room = app.ScreenSize().cols - 1;
+  std::vector<int> cells;
+  int sum = 0;
+  for (const Candidate& c : candidates) {
+    cells.push_back(Cells(c.hint));
+    sum += cells.back();
+  }
   auto total = [&] {
-    int cells = 0;
-    for (const Candidate& c : candidates)
-      cells += (cells > 0 ? kGap : 0) + Cells(c);
-    return cells;
+    return candidates.empty() ? 0 : sum + kGap * static_cast<int>(candidates.size() - 1);
+  };
+  auto drop = [&](std::size_t i) {
+    sum -= cells[i];
+    cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(i));
+    candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(i));
   };
   for (const Rank rank : {Rank::FocusedControl, Rank::CloseKey}) {
-    for (auto it = candidates.end(); total() > room && it != candidates.begin();) {
-      --it;
-      if (it->rank == rank)
-        it = candidates.erase(it);
+    for (std::size_t i = candidates.size(); total() > room && i > 0;) {
+      --i;
+      if (candidates[i].rank == rank)
+        drop(i);
     }
   }
   while (total() > room && !candidates.empty())
-    candidates.pop_back();
+    drop(candidates.size() - 1);
 
   std::vector<KeyHint> hints;
   for (Candidate& c : candidates)
@@ -126,7 +134,14 @@ std::vector<KeyHint> StatusHints(Application& app) {
   return hints;
 }
 
-void PaintStatusLine(Canvas& screen, Application& app, bool colours) {
+std::optional<std::vector<KeyHint>> StatusLineHints(Application& app) {
+  if (!app.HasStatusLine() || app.Ended() || app.ScreenSize().rows < 2)
+    return std::nullopt;
+  return StatusHints(app);
+}
+
+void PaintStatusLine(Canvas& screen, Application& app, const std::vector<KeyHint>& hints,
+                     bool colours) {
   const Size size = app.ScreenSize();
   if (!app.HasStatusLine() || app.Ended() || size.rows < 2)
     return;
@@ -135,7 +150,7 @@ void PaintStatusLine(Canvas& screen, Application& app, bool colours) {
   const Style keys = AccessKeyStyle(normal, colours);
   screen.Fill(Rect{row, 0, 1, size.cols}, normal);
   int col = 1;
-  for (const KeyHint& hint : StatusHints(app)) {
+  for (const KeyHint& hint : hints) {
     col += screen.Text(row, col, hint.keys, keys);
     col += screen.Text(row, col, " " + hint.action, normal);
     col += kGap;

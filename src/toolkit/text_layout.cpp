@@ -54,9 +54,16 @@ std::vector<Glyph>::const_iterator GlyphAtOffset(const std::vector<Glyph>& glyph
 }
 
 int DisplayWidth(std::string_view bytes) {
+  // As DecodeText reads the bytes, without keeping the glyphs: a byte of
+  // code page 437 is one cell.
+  if (!IsValidUtf8(bytes))
+    return static_cast<int>(bytes.size());
   int width = 0;
-  for (const Glyph& g : DecodeText(bytes))
-    width += g.width;
+  char32_t cp = 0;
+  for (std::size_t i = 0; i < bytes.size();) {
+    i += Utf8SequenceAt(bytes, i, &cp);
+    width += CodePointWidth(cp);
+  }
   return width;
 }
 
@@ -78,6 +85,7 @@ std::string EncodeGlyph(char32_t cp, bool text_is_utf8) {
 
 AccessKeyText ParseAccessKey(std::string_view caption) {
   AccessKeyText result;
+  result.text.reserve(caption.size());
   for (std::size_t i = 0; i < caption.size(); ++i) {
     if (caption[i] == '&' && i + 1 < caption.size()) {
       ++i;

@@ -1,6 +1,7 @@
 #include "toolkit/virtual_backend.h"
 
 #include <sstream>
+#include <stdexcept>
 
 #include "text/utf8.h"
 #include "toolkit/text_layout.h"
@@ -122,6 +123,24 @@ void AppendCell(std::string& out, const Cell& cell) {
 
 void VirtualBackend::Present(const CellBuffer& frame) {
   frame_ = frame;
+  ++presents_;
+  ++whole_presents_;
+  last_changes_.clear();
+}
+
+void VirtualBackend::PresentChanges(const CellBuffer& frame, const std::vector<RowSpan>& changed) {
+  if (frame.size() != frame_.size()) {
+    throw std::logic_error("changes presented to a screen of another size");
+  }
+  for (const RowSpan& span : changed) {
+    if (!frame.Contains(span.row, span.col) ||
+        !frame.Contains(span.row, span.col + span.cols - 1)) {
+      throw std::logic_error("a changed span outside the screen");
+    }
+    for (int col = span.col; col < span.col + span.cols; ++col)
+      frame_.at(span.row, col) = frame.at(span.row, col);
+  }
+  last_changes_ = changed;
   ++presents_;
 }
 

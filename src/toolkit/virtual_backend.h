@@ -61,11 +61,17 @@ class VirtualBackend : public Backend {
   }
   // Where the cursor stands, shown or hidden.
   std::optional<CursorPlace> PlacedCursor() const { return cursor_; }
-  int PresentCount() const { return presents_; }
+  int PresentCount() const { return presents_; }  // whole frames and changes alike
+  int WholePresentCount() const { return whole_presents_; }
+  // The spans of the last PresentChanges.
+  const std::vector<RowSpan>& LastChanges() const { return last_changes_; }
 
   // ---- Backend ----
   Size ScreenSize() const override { return size_; }
   void Present(const CellBuffer& frame) override;
+  // Takes only the cells of the spans, so that a span left out shows as the
+  // old cells there.
+  void PresentChanges(const CellBuffer& frame, const std::vector<RowSpan>& changed) override;
   void SetCursor(std::optional<CursorPlace> place) override { cursor_ = place; }
   std::optional<Event> WaitEvent(int timeout_ms) override;
   bool HasColours() const override { return has_colours_; }
@@ -86,6 +92,8 @@ class VirtualBackend : public Backend {
   std::int64_t now_ms_ = 1000;
   std::int64_t gap_ms_ = 1000;
   int presents_ = 0;
+  int whole_presents_ = 0;
+  std::vector<RowSpan> last_changes_;
   int suspends_ = 0;
 };
 

@@ -89,7 +89,7 @@ void RunWindowCommand(Application& app, Form& form, WindowCommand command) {
       }
       break;
   }
-  app.Invalidate();
+  app.PaintLater();
 }
 
 std::optional<WindowCommand> WindowKeyCommand(const KeyEvent& key) {

@@ -28,6 +28,12 @@ class WatchedScreen : public toolkit::VirtualBackend {
     if (on_present)
       on_present();
   }
+  void PresentChanges(const toolkit::CellBuffer& frame,
+                      const std::vector<toolkit::RowSpan>& changed) override {
+    toolkit::VirtualBackend::PresentChanges(frame, changed);
+    if (on_present)
+      on_present();
+  }
   std::function<void()> on_present;
 };
 

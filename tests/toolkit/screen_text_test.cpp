@@ -94,6 +94,36 @@ TEST(Canvas, OverwritingHalfAWideGlyphLeavesNoHalfBehind) {
   EXPECT_FALSE(buffer.at(0, 3).continuation);
 }
 
+TEST(Canvas, AFillOverWideGlyphsLeavesWhatPuttingItsCellsOneByOneLeaves) {
+  // Rows of wide glyphs at odd and even columns, filled over at every
+  // start and width: the fill's quick run must mend the halves it cuts as
+  // drawing cell by cell does.
+  auto scene = [](CellBuffer& buffer) {
+    Canvas canvas(buffer);
+    canvas.Text(0, 0, "\xe8\xaa\x9e\xe8\xaa\x9e\xe8\xaa\x9e\xe8\xaa\x9e\xe8\xaa\x9e", Style{});
+    canvas.Text(1, 1, "\xe8\xaa\x9e\xe8\xaa\x9e\xe8\xaa\x9e\xe8\xaa\x9e", Style{});
+    canvas.Text(2, 0, "a\xe8\xaa\x9e b\xe8\xaa\x9e", Style{});
+  };
+  const Style style{1, 3};
+  for (const char32_t glyph : {U' ', U'\u2591'}) {
+    for (int left = 0; left < 11; ++left) {
+      for (int width = 1; left + width <= 12; ++width) {
+        CellBuffer filled(Size{3, 12});
+        CellBuffer put(Size{3, 12});
+        scene(filled);
+        scene(put);
+        Canvas(filled).Fill(Rect{0, left, 3, width}, style, glyph);
+        Canvas by_cell(put);
+        for (int row = 0; row < 3; ++row) {
+          for (int col = left; col < left + width; ++col)
+            by_cell.Put(row, col, glyph, style);
+        }
+        EXPECT_EQ(filled, put) << "left " << left << ", width " << width;
+      }
+    }
+  }
+}
+
 TEST(Canvas, ClipsToItsRectangle) {
   CellBuffer buffer(Size{3, 10});
   Canvas inner = Canvas(buffer).Sub(Rect{1, 2, 1, 4});

@@ -54,6 +54,20 @@ void CountingBackend::Present(const CellBuffer& frame) {
   CountSince(before);
 }
 
+void CountingBackend::PresentChanges(const CellBuffer& frame, const std::vector<RowSpan>& changed) {
+  const std::optional<std::uint64_t> before = ProcessWriteCount();
+  inner_->PresentChanges(frame, changed);
+  CountSince(before);
+}
+
+void CountingBackend::PresentChangesAndCursor(const CellBuffer& frame,
+                                              const std::vector<RowSpan>& changed,
+                                              std::optional<CursorPlace> place) {
+  const std::optional<std::uint64_t> before = ProcessWriteCount();
+  inner_->PresentChangesAndCursor(frame, changed, place);
+  CountSince(before);
+}
+
 void CountingBackend::SetCursor(std::optional<CursorPlace> place) {
   const std::optional<std::uint64_t> before = ProcessWriteCount();
   inner_->SetCursor(place);

@@ -26,6 +26,9 @@ class CountingBackend : public Backend {
 
   Size ScreenSize() const override { return inner_->ScreenSize(); }
   void Present(const CellBuffer& frame) override;
+  void PresentChanges(const CellBuffer& frame, const std::vector<RowSpan>& changed) override;
+  void PresentChangesAndCursor(const CellBuffer& frame, const std::vector<RowSpan>& changed,
+                               std::optional<CursorPlace> place) override;
   void SetCursor(std::optional<CursorPlace> place) override;
   std::optional<Event> WaitEvent(int timeout_ms) override { return inner_->WaitEvent(timeout_ms); }
   bool HasColours() const override { return inner_->HasColours(); }

@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -302,6 +303,10 @@ void TerminalBackend::SetTerminalModes() {
   keypad(stdscr, TRUE);
   terminal::RecordUndo(Capability("rmkx"));
   set_escdelay(kEscapeDelayMs);
+  // Each update goes out whole, without a look for typed keys between its
+  // lines: the loop paints only once the keys waiting are handled, and the
+  // look costs a system call per line.
+  typeahead(-1);
   leaveok(stdscr, FALSE);
   scrollok(stdscr, FALSE);
   curs_set(0);
@@ -417,8 +422,13 @@ short TerminalBackend::PairFor(Colour fg, Colour bg) {
 }
 
 void TerminalBackend::DrawRow(const CellBuffer& frame, int row) {
+  DrawCells(frame, row, 0, frame.size().cols);
+}
+
+void TerminalBackend::DrawCells(const CellBuffer& frame, int row, int from, int to) {
   const int cols = std::min(frame.size().cols, ScreenSize().cols);
-  for (int col = 0; col < cols; ++col) {
+  to = std::min(to, cols);
+  for (int col = from; col < to; ++col) {
     const Cell& cell = frame.at(row, col);
     // The spacing character, its marks, and the terminator setcchar wants.
     wchar_t text[kMaxMarks + 2] = {L' ', L'\0'};
@@ -504,7 +514,35 @@ void TerminalBackend::Present(const CellBuffer& frame) {
   SendToTerminal();
 }
 
-void TerminalBackend::SetCursor(std::optional<CursorPlace> place) {
+void TerminalBackend::PresentChanges(const CellBuffer& frame, const std::vector<RowSpan>& changed) {
+  if (!last_frame_valid_ || last_frame_.size() != frame.size() || frame.size() != ScreenSize()) {
+    Present(frame);
+    return;
+  }
+  EndIfTheTerminalIsGone();
+  const int cols = frame.size().cols;
+  for (const RowSpan& span : changed) {
+    if (span.row < 0 || span.row >= frame.size().rows || span.cols <= 0)
+      continue;
+    // Widened to whole wide glyphs, those shown before and those to show,
+    // so that no half of one is left on the terminal.
+    auto part_of_wide = [&](int col) {
+      return frame.at(span.row, col).continuation || last_frame_.at(span.row, col).continuation;
+    };
+    int from = std::clamp(span.col, 0, cols);
+    int to = std::clamp(span.col + span.cols, from, cols);
+    while (from > 0 && from < cols && part_of_wide(from))
+      --from;
+    while (to < cols && part_of_wide(to))
+      ++to;
+    DrawCells(frame, span.row, from, to);
+    for (int col = from; col < to; ++col)
+      last_frame_.at(span.row, col) = frame.at(span.row, col);
+  }
+  SendToTerminal();
+}
+
+bool TerminalBackend::KeepCursor(std::optional<CursorPlace> place) {
   if (place) {
     const Size screen = ScreenSize();
     if (!(place->row >= 0 && place->col >= 0 && place->row < screen.rows &&
@@ -513,12 +551,26 @@ void TerminalBackend::SetCursor(std::optional<CursorPlace> place) {
     }
   }
   if (place == cursor_) {
-    return;
+    return false;
   }
   // A terminal that cannot hide its cursor (vt100) shows it where it stands.
   curs_set(place && place->shown ? 1 : 0);
   cursor_ = place;
-  SendToTerminal();
+  return true;
+}
+
+void TerminalBackend::SetCursor(std::optional<CursorPlace> place) {
+  if (KeepCursor(place)) {
+    SendToTerminal();
+  }
+}
+
+void TerminalBackend::PresentChangesAndCursor(const CellBuffer& frame,
+                                              const std::vector<RowSpan>& changed,
+                                              std::optional<CursorPlace> place) {
+  // The update that sends the changes ends with the cursor in its new place.
+  KeepCursor(place);
+  PresentChanges(frame, changed);
 }
 
 void TerminalBackend::DrainWakePipe() {

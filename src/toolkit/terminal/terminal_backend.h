@@ -42,6 +42,11 @@ class TerminalBackend : public Backend {
 
   Size ScreenSize() const override;
   void Present(const CellBuffer& frame) override;
+  // Draws the spans alone (widened to whole wide glyphs); curses sends what
+  // differs from the terminal's screen.
+  void PresentChanges(const CellBuffer& frame, const std::vector<RowSpan>& changed) override;
+  void PresentChangesAndCursor(const CellBuffer& frame, const std::vector<RowSpan>& changed,
+                               std::optional<CursorPlace> place) override;
   void SetCursor(std::optional<CursorPlace> place) override;
   std::optional<Event> WaitEvent(int timeout_ms) override;
   bool HasColours() const override;
@@ -74,7 +79,11 @@ class TerminalBackend : public Backend {
   void DrainWakePipe();
   short PairFor(Colour fg, Colour bg);
   void DrawRow(const CellBuffer& frame, int row);
+  void DrawCells(const CellBuffer& frame, int row, int from, int to);  // [from, to)
   void PlaceCursor();
+  // The place kept for the next update (none where it is off the screen);
+  // true when it differs from the one kept before.
+  bool KeepCursor(std::optional<CursorPlace> place);
   // Places the cursor and sends what curses holds.
   void SendToTerminal();
 

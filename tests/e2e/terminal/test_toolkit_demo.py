@@ -234,6 +234,35 @@ class ToolkitDemoInTmux(unittest.TestCase):
             tmux.send_keys("C-F4")
             tmux.wait_for_exit()
 
+    def test_wide_glyphs_shifted_by_typing_come_out_whole(self):
+        # Only the changed cells of a row are drawn; a wide glyph that moves
+        # by one cell must not leave a half behind or lose one.
+        with TmuxSession(term=TERM) as tmux:
+            demo = DemoRun(tmux)
+            tmux.send_keys("Tab")  # to the text box
+            tmux.send_text("\u8a9e\u8a9ex")
+            demo.wait_shown("\u2502\u8a9e\u8a9ex ")
+            steps = (
+                (("Home",), "a", "\u2502a\u8a9e\u8a9ex "),
+                (("Home",), "b", "\u2502ba\u8a9e\u8a9ex "),
+                (("Home", "Delete"), "", "\u2502a\u8a9e\u8a9ex "),
+                (("Home", "Delete"), "", "\u2502\u8a9e\u8a9ex "),
+                (("End", "BSpace", "BSpace"), "", "\u2502\u8a9e "),
+            )
+            for keys, text, shown in steps:
+                with self.subTest(keys=keys, text=text):
+                    tmux.send_keys(*keys)
+                    if text:
+                        tmux.send_text(text)
+                    demo.wait_shown(shown)
+                    row = demo.find(shown)[0]
+                    line = tmux.screen()[row]
+                    start = line.index(shown) + len(shown)
+                    # The rest of the box is blank up to its frame.
+                    self.assertRegex(line[start:], r"^ *\u2502", line)
+            tmux.send_keys("C-F4")
+            tmux.wait_for_exit()
+
     def test_sigterm_and_a_crash_give_the_terminal_back(self):
         for how, expected in (("SIGTERM", 128 + signal.SIGTERM),
                               ("crash", 128 + signal.SIGSEGV)):
