@@ -163,11 +163,13 @@ def main():
         "check": ("`velmora-tool check` of the 2.5 MB text collection beside the line counts "
                   "of `grep -c`, awk and `wc -l`, run by run in turn (output to a file)"),
         "check-25m": "The same over the 25 MB text collection",
+        "pick-count-text": ("1,000 picks in one run from the 2.5 MB text collection, beside "
+                            "`shuf -r -n 1000`, run by run in turn"),
         "check-100m": "The same over the 100 MB text collection",
     }
     order = ["pick-binary", "pick-binary-interleaved", "pick-binary-32k-interleaved", "quote-out",
              "pick-text-small", "pick-text-100m", "pick-text-1g", "convert", "convert-fresh",
-             "tool-import", "check", "check-25m", "check-100m"]
+             "tool-import", "pick-count-text", "check", "check-25m", "check-100m"]
     titles["convert"] = "Indexing the 2.5 MB collection, over the previous run's output"
     titles["convert-fresh"] = "Indexing the 2.5 MB collection, outputs removed before each run"
     for name in sorted(groups, key=lambda g: order.index(g) if g in order else len(order)):
@@ -304,6 +306,21 @@ def main():
             ratios = [x["median"] / y["median"] for x, y in zip(a, b)]
             compare.append((what, f"{statistics.median(ratios):.3f} (rounds: "
                             + ", ".join(f"{x:.3f}" for x in ratios) + ")"))
+    ratio_target("`velmora-tool pick --count 1000`, 2.5 MB text, vs `shuf -r -n 1000`, "
+                 "run by run", "pick-count-text", "velmora-tool pick --count 1000",
+                 "shuf -r -n 1000", 1, "<= 1")
+    peaks = dict(memory)
+    for many, one in (("text-small/velmora-tool pick --count 10000 cookies.dat",
+                       "text-small/velmora-tool pick cookies.dat"),
+                      ("text-100m/velmora-tool pick --count 10000",
+                       "text-100m/velmora-tool pick")):
+        what = f"peak memory of `{many}` vs `{one}`"
+        if not peaks.get(many) or not peaks.get(one):
+            targets.append((what, "<= 1.05", "not measured", "no"))
+        else:
+            r = peaks[many] / peaks[one]
+            targets.append((what, "<= 1.05", f"{r:.3f} ({peaks[many]} / {peaks[one]} KiB)",
+                            "yes" if r <= 1.05 else "**no**"))
     picks = [(label, kib) for label, kib in memory
              if (label.endswith("velmora /F") or "velmora-tool pick" in label)
              and "-dynamic/" not in label]
