@@ -17,7 +17,7 @@ namespace tool {
 namespace {
 
 // What the output holds before it is written out.
-constexpr std::size_t kOutputBlock = 64 * 1024;
+constexpr std::size_t kOutputBlock = 16 * 1024;
 
 // One quotation picked: its source, its entry and its bytes.
 struct Picked {
