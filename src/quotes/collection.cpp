@@ -51,24 +51,24 @@ class TextCollection final : public Collection {
   std::string Entry(std::int64_t wanted) override {
     if (wanted >= 1) {
       if (const TextCount* kept = KeptTextCount(Path())) {
-        if (platform::TextReader* file = CountedReader(Path(), *kept, kWalkSite)) {
-          if (wanted == 1) {
-            return ReadCountedTitle(*file, *kept, kWalkSite);
-          }
-          const auto line = static_cast<std::uint64_t>(wanted - 2);
-          if (line >= kept->quotations) {
-            throw platform::Failure(platform::msg::kInputPastEnd, kWalkSite);
-          }
-          return ReadCountedLine(*file, *kept, line, kWalkSite);
+        if (std::optional<std::string> entry = CountedEntry(*kept, wanted)) {
+          return std::move(*entry);
         }
       }
     }
-    platform::TextReader file(Path(), kWalkSite);
-    const auto before = static_cast<std::uint64_t>(wanted - 1);
-    if (file.SkipLines(before, kWalkSite) < before) {
-      throw platform::Failure(platform::msg::kInputPastEnd, kWalkSite);
+    return EntryFromTheTop(wanted);
+  }
+
+  std::string EntryOfVersion(std::int64_t wanted,
+                             const std::optional<platform::FileIdentity>& counted) override {
+    if (wanted >= 1 && counted) {
+      if (const TextCount* kept = KeptTextCountOf(Path(), *counted)) {
+        if (std::optional<std::string> entry = CountedEntry(*kept, wanted)) {
+          return std::move(*entry);
+        }
+      }
     }
-    return file.ReadLine(kWalkSite);
+    return Entry(wanted);
   }
 
   // A walk to the end counts the file on the way, as CountEntries would.
@@ -91,6 +91,32 @@ class TextCollection final : public Collection {
   }
 
  private:
+  // Entry `wanted` (1 or more) from the noted start nearest before it; none
+  // when the file open is not the one counted.
+  std::optional<std::string> CountedEntry(const TextCount& kept, std::int64_t wanted) {
+    platform::TextReader* file = CountedReader(Path(), kept, kWalkSite);
+    if (file == nullptr) {
+      return std::nullopt;
+    }
+    if (wanted == 1) {
+      return ReadCountedTitle(*file, kept, kWalkSite);
+    }
+    const auto line = static_cast<std::uint64_t>(wanted - 2);
+    if (line >= kept.quotations) {
+      throw platform::Failure(platform::msg::kInputPastEnd, kWalkSite);
+    }
+    return ReadCountedLine(*file, kept, line, kWalkSite);
+  }
+
+  std::string EntryFromTheTop(std::int64_t wanted) {
+    platform::TextReader file(Path(), kWalkSite);
+    const auto before = static_cast<std::uint64_t>(wanted - 1);
+    if (file.SkipLines(before, kWalkSite) < before) {
+      throw platform::Failure(platform::msg::kInputPastEnd, kWalkSite);
+    }
+    return file.ReadLine(kWalkSite);
+  }
+
   // step(entry, file) reads or passes entry `entry` and says whether to go
   // on; the starts are noted as a count notes them.
   template <typename Step>

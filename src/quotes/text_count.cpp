@@ -67,6 +67,14 @@ const TextCount* KeptTextCount(const std::string& path) {
   return &kept->second;
 }
 
+const TextCount* KeptTextCountOf(const std::string& path, const platform::FileIdentity& identity) {
+  const auto kept = Kept().find(path);
+  if (kept == Kept().end() || kept->second.identity != identity) {
+    return nullptr;
+  }
+  return &kept->second;
+}
+
 void KeepTextCount(const std::string& path, const platform::TextReader& reader, TextCount count) {
   const std::optional<platform::FileIdentity> now = reader.Identity();
   if (!now || *now != count.identity) {

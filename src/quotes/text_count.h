@@ -36,6 +36,10 @@ std::uint64_t CountLinesFrom(platform::TextReader& file, platform::LineStartTabl
 // was taken from; null otherwise. Valid until the next KeepTextCount.
 const TextCount* KeptTextCount(const std::string& path);
 
+// The kept count of `path` when it was taken from the version `identity`
+// names, without a look at the file: for a caller that looks after the read.
+const TextCount* KeptTextCountOf(const std::string& path, const platform::FileIdentity& identity);
+
 // Keeps `count` for `path` when the file `reader` has open still has the
 // identity the count was taken from (nothing is kept for a file rewritten
 // while it was counted); it replaces what was kept for that path before.

@@ -307,7 +307,8 @@ class Picker {
         index = qualifying_bits_[i]->Select(wanted);
       }
       Picked picked{i, static_cast<std::int64_t>(index) + 2, ""};
-      picked.text = source.file->Entry(picked.entry);
+      // The identity is looked at after the read (Next).
+      picked.text = source.file->EntryOfVersion(picked.entry, counted_[i]);
       if (filter_.NeedsText() && !filter_.Qualifies(picked.text)) {
         return std::optional<Picked>();  // not what was counted: it changed
       }
