@@ -51,24 +51,25 @@ class TextCollection final : public Collection {
   std::string Entry(std::int64_t wanted) override {
     if (wanted >= 1) {
       if (const TextCount* kept = KeptTextCount(Path())) {
-        if (std::optional<std::string> entry = CountedEntry(*kept, wanted)) {
-          return std::move(*entry);
+        if (const std::string* entry = CountedEntry(*kept, wanted)) {
+          return *entry;
         }
       }
     }
     return EntryFromTheTop(wanted);
   }
 
-  std::string EntryOfVersion(std::int64_t wanted,
-                             const std::optional<platform::FileIdentity>& counted) override {
+  void ReadEntryOfVersion(std::int64_t wanted, const std::optional<platform::FileIdentity>& counted,
+                          std::string& into) override {
     if (wanted >= 1 && counted) {
       if (const TextCount* kept = KeptTextCountOf(Path(), *counted)) {
-        if (std::optional<std::string> entry = CountedEntry(*kept, wanted)) {
-          return std::move(*entry);
+        if (const std::string* entry = CountedEntry(*kept, wanted)) {
+          into.assign(*entry);
+          return;
         }
       }
     }
-    return Entry(wanted);
+    into = Entry(wanted);
   }
 
   // A walk to the end counts the file on the way, as CountEntries would.
@@ -91,21 +92,21 @@ class TextCollection final : public Collection {
   }
 
  private:
-  // Entry `wanted` (1 or more) from the noted start nearest before it; none
-  // when the file open is not the one counted.
-  std::optional<std::string> CountedEntry(const TextCount& kept, std::int64_t wanted) {
+  // Entry `wanted` (1 or more) from the noted start nearest before it, valid
+  // until the next read; null when the file open is not the one counted.
+  const std::string* CountedEntry(const TextCount& kept, std::int64_t wanted) {
     platform::TextReader* file = CountedReader(Path(), kept, kWalkSite);
     if (file == nullptr) {
-      return std::nullopt;
+      return nullptr;
     }
     if (wanted == 1) {
-      return ReadCountedTitle(*file, kept, kWalkSite);
+      return &ReadCountedTitle(*file, kept, kWalkSite);
     }
     const auto line = static_cast<std::uint64_t>(wanted - 2);
     if (line >= kept.quotations) {
       throw platform::Failure(platform::msg::kInputPastEnd, kWalkSite);
     }
-    return ReadCountedLine(*file, kept, line, kWalkSite);
+    return &ReadCountedLine(*file, kept, line, kWalkSite);
   }
 
   std::string EntryFromTheTop(std::int64_t wanted) {

@@ -91,10 +91,12 @@ class Collection {
   // holds it, for a caller that looks at the identity itself after the read
   // and counts again when it changed (velmora-tool's picks one after
   // another): a kind that keeps its count spares the look before the read.
-  virtual std::string EntryOfVersion(std::int64_t entry,
-                                     const std::optional<platform::FileIdentity>& counted) {
+  // The bytes go into `into`, whose room is used again from read to read.
+  virtual void ReadEntryOfVersion(std::int64_t entry,
+                                  const std::optional<platform::FileIdentity>& counted,
+                                  std::string& into) {
     (void)counted;
-    return Entry(entry);
+    into = Entry(entry);
   }
 
   // Every entry in turn; a text collection holds one line at a time.

@@ -147,7 +147,9 @@ class Picker {
   // taking differ, or it no longer holds the chosen one) is counted again;
   // one that changes every time is reported, never an empty quotation or a
   // mix of two versions.
-  Picked Next() {
+  // The quotation stays valid until the next call: its text's buffer is
+  // kept from pick to pick.
+  const Picked& Next() {
     const Collection* changed = nullptr;
     for (int attempt = 0; attempt < kPickAttempts; ++attempt) {
       // The source drawn is checked after the taking; after a failed
@@ -158,7 +160,7 @@ class Picker {
         }
       }
       stale_ = kNone;
-      std::optional<Picked> picked;
+      bool picked = false;
       std::size_t from = 0;
       try {
         picked = Draw(from);
@@ -172,8 +174,8 @@ class Picker {
         }
       }
       if (picked && shares_.sources[from].file->Identity() == counted_[from]) {
-        MarkSeen(from, picked->entry);
-        return *picked;
+        MarkSeen(from, picked_.entry);
+        return picked_;
       }
       // Counted again before the next draw, whatever its identity says.
       stale_ = from;
@@ -183,9 +185,9 @@ class Picker {
                                        std::to_string(kPickAttempts) + " times); try again");
   }
 
-  // One draw by the shares: the quotation and, in `from`, its source; none
-  // when the source holds fewer than it was counted with.
-  std::optional<Picked> Draw(std::size_t& from) {
+  // One draw by the shares: the quotation, and in `from` its source; false
+  // when the source no longer holds it as counted.
+  bool Draw(std::size_t& from) {
     if (Available() == 0 && seen_total_ > 0) {
       for (std::size_t k = 0; k < seen_.size(); ++k) {
         ForgetSeen(k);
@@ -297,22 +299,21 @@ class Picker {
   // The `wanted`-th (0-based) unseen qualifying quotation of source i, found
   // among the bits of the count; only its text is read. None when the
   // collection no longer holds it as counted.
-  std::optional<Picked> NthUnseen(std::size_t i, std::uint64_t wanted) {
+  bool NthUnseen(std::size_t i, std::uint64_t wanted) {
     ShareSource& source = shares_.sources[i];
-    return NamingFailures(source.collection.name, [&]() -> std::optional<Picked> {
+    return NamingFailures(source.collection.name, [&]() -> bool {
       std::uint64_t index = wanted;
       if (unseen_[i]) {
         index = unseen_[i]->Select(wanted);
       } else if (qualifying_bits_[i]) {
         index = qualifying_bits_[i]->Select(wanted);
       }
-      Picked picked{i, static_cast<std::int64_t>(index) + 2, ""};
+      picked_.source = i;
+      picked_.entry = static_cast<std::int64_t>(index) + 2;
       // The identity is looked at after the read (Next).
-      picked.text = source.file->EntryOfVersion(picked.entry, counted_[i]);
-      if (filter_.NeedsText() && !filter_.Qualifies(picked.text)) {
-        return std::optional<Picked>();  // not what was counted: it changed
-      }
-      return std::optional<Picked>(picked);
+      source.file->ReadEntryOfVersion(picked_.entry, counted_[i], picked_.text);
+      // Not what was counted: it changed.
+      return !filter_.NeedsText() || filter_.Qualifies(picked_.text);
     });
   }
 
@@ -378,6 +379,7 @@ class Picker {
   std::vector<std::optional<QuotationBits>> unseen_;
   std::vector<std::uint64_t> seen_;
   std::uint64_t seen_total_ = 0;
+  Picked picked_;
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   std::size_t stale_ = kNone;
 };
@@ -545,7 +547,7 @@ int RunPick(const Context& context, const PickOptions& options) {
   } else {
     Picker picker(shares, options.filter, source, name, options.all ? &context : nullptr);
     for (std::int64_t i = 0; i < options.count; ++i) {
-      const Picked picked = picker.Next();
+      const Picked& picked = picker.Next();
       const Collection& collection = shares.sources[picked.source].collection;
       shown_length += static_cast<std::int64_t>(picked.text.size()) + 1;
       if (options.json) {
