@@ -81,6 +81,10 @@ void KeepTextCount(const std::string& path, const platform::TextReader& reader, 
     Kept().erase(path);
     return;
   }
+  KeepTextCount(path, std::move(count));
+}
+
+void KeepTextCount(const std::string& path, TextCount count) {
   count.starts.ShrinkToFit();
   Kept().insert_or_assign(path, std::move(count));
 }

@@ -45,6 +45,10 @@ const TextCount* KeptTextCountOf(const std::string& path, const platform::FileId
 // while it was counted); it replaces what was kept for that path before.
 void KeepTextCount(const std::string& path, const platform::TextReader& reader, TextCount count);
 
+// Keeps `count` for `path`: the caller has seen the file it counted still
+// there with count.identity after the count.
+void KeepTextCount(const std::string& path, TextCount count);
+
 // Forgets every kept count and closes the reader left open (tests, and a
 // caller that wants a fresh read).
 void ForgetTextCounts();

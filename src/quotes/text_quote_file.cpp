@@ -73,7 +73,8 @@ QuotePick ReadDatQuote(const std::string& directory, const std::string& file_nam
   }
   pick.quote = file.ReadLine(kReadUpToPick);
   if (same) {
-    KeepTextCount(path, file, std::move(count));
+    // The file open for the pick is the one counted: the count holds.
+    KeepTextCount(path, std::move(count));
   }
   return pick;
 }
