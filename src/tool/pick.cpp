@@ -146,9 +146,8 @@ class Picker {
   // replaced or rewritten meanwhile (its identity at the count and after the
   // taking differ, or it no longer holds the chosen one) is counted again;
   // one that changes every time is reported, never an empty quotation or a
-  // mix of two versions.
-  // The quotation stays valid until the next call: its text's buffer is
-  // kept from pick to pick.
+  // mix of two versions. The quotation given stays valid until the next
+  // call: its text's buffer is kept from pick to pick.
   const Picked& Next() {
     const Collection* changed = nullptr;
     for (int attempt = 0; attempt < kPickAttempts; ++attempt) {
