@@ -168,6 +168,30 @@ def probe_another(root, velmora, name, collection, presses=30):
     return counts
 
 
+def cpu_ns(pid):
+    """CPU time the process has used, in nanoseconds (/proc/PID/schedstat)."""
+    with open(f"/proc/{pid}/schedstat") as f:
+        return int(f.read().split()[0])
+
+
+def probe_another_cpu(root, velmora, collection_path, presses=60):
+    """CPU time of one "Another One..." over a large text collection, in ms:
+    the whole program's, from the press to the end of its answer, after the
+    first pick (which counts the collection) has been shown."""
+    path = program_dir(root, "another-cpu", velmora, {"QUOTE.FIL": b"DEFAULT.DAT\r\n"})
+    os.link(collection_path, os.path.join(path, "DEFAULT.DAT"))
+    s = Session(path)
+    s.read_until_quiet(QUIET)
+    times = []
+    for _ in range(presses):
+        before = cpu_ns(s.pid)
+        s.send(b"\r")
+        s.read_until_quiet(KEY_QUIET)
+        times.append((cpu_ns(s.pid) - before) / 1e6)
+    s.close()
+    return times
+
+
 def probe_keys(root, velmora):
     words = b"Brevity is the soul of wit. "
     quotation = (words * (32767 // len(words) + 1))[:32767]
@@ -306,6 +330,8 @@ def summary(values):
 
 def main():
     velmora, samples_dir, cookies, root, out_path = sys.argv[1:6]
+    # The large text collection "Another One..." is timed over, when given.
+    large = sys.argv[6] if len(sys.argv) > 6 else None
     os.makedirs(root, exist_ok=True)
     notes, targets = [], []
     if pyte is None:
@@ -334,6 +360,14 @@ def main():
                     "limit_text": "<= 600", "met": max(another_cookies) <= 600,
                     "measured": f"median {med:.0f}, max {max(another_cookies)} "
                                 f"({len(another_cookies)} presses)"})
+
+    if large:
+        cpu = probe_another_cpu(root, velmora, large)
+        notes.append(f"\"Another One...\" CPU, 100 MB text collection: {summary(cpu)} ms "
+                     f"({len(cpu)} presses)")
+        targets.append({"what": "CPU of one \"Another One...\", 100 MB text (ms)",
+                        "limit_text": "measured (no peer in the probe yet)", "met": True,
+                        "measured": f"median {statistics.median(cpu):.3f} ({summary(cpu)})"})
 
     answers, key_screen = probe_keys(root, velmora)
     worst = 0.0

@@ -163,6 +163,8 @@ def main():
         "check": ("`velmora-tool check` of the 2.5 MB text collection beside the line counts "
                   "of `grep -c`, awk and `wc -l`, run by run in turn (output to a file)"),
         "check-25m": "The same over the 25 MB text collection",
+        "pick-count-text": ("1,000 picks in one run from the 2.5 MB text collection, beside "
+                            "`shuf -r -n 1000`, run by run in turn"),
         "check-100m": "The same over the 100 MB text collection",
         "find": ("`velmora-tool find` of the 2.5 MB text collection beside `grep -c` with the "
                  "same pattern, run by run in turn (output to a file)"),
@@ -173,8 +175,8 @@ def main():
     }
     order = ["pick-binary", "pick-binary-interleaved", "pick-binary-32k-interleaved", "quote-out",
              "pick-text-small", "pick-text-100m", "pick-text-1g", "convert", "convert-fresh",
-             "tool-import", "check", "check-25m", "check-100m", "find", "find-25m", "pick-match",
-             "pick-match-25m"]
+             "tool-import", "pick-count-text", "check", "check-25m", "check-100m", "find",
+             "find-25m", "pick-match", "pick-match-25m"]
     titles["convert"] = "Indexing the 2.5 MB collection, over the previous run's output"
     titles["convert-fresh"] = "Indexing the 2.5 MB collection, outputs removed before each run"
     for name in sorted(groups, key=lambda g: order.index(g) if g in order else len(order)):
@@ -337,6 +339,20 @@ def main():
                                 f"`{peer.split(' love')[0]}`",
                                 f"{peaks[mine]} vs {peaks[peer]} KiB "
                                 f"({peaks[mine] / peaks[peer]:.2f} x)"))
+    ratio_target("`velmora-tool pick --count 1000`, 2.5 MB text, vs `shuf -r -n 1000`, "
+                 "run by run", "pick-count-text", "velmora-tool pick --count 1000",
+                 "shuf -r -n 1000", 1, "<= 1")
+    for many, one in (("text-small/velmora-tool pick --count 10000 cookies.dat",
+                       "text-small/velmora-tool pick cookies.dat"),
+                      ("text-100m/velmora-tool pick --count 10000",
+                       "text-100m/velmora-tool pick")):
+        what = f"peak memory of `{many}` vs `{one}`"
+        if not peaks.get(many) or not peaks.get(one):
+            targets.append((what, "<= 1.05", "not measured", "no"))
+        else:
+            r = peaks[many] / peaks[one]
+            targets.append((what, "<= 1.05", f"{r:.3f} ({peaks[many]} / {peaks[one]} KiB)",
+                            "yes" if r <= 1.05 else "**no**"))
     picks = [(label, kib) for label, kib in memory
              if (label.endswith("velmora /F") or "velmora-tool pick" in label)
              and "-dynamic/" not in label]

@@ -96,6 +96,7 @@ program_dir text-small "$work/cookies.dat" COOKIES.DAT
 program_dir text-100m "$work/cookies-100m.dat" COOKIES.DAT
 cp "$velmora_tool" "$work/bin-small/velmora-tool"
 cp "$velmora_tool" "$work/text-100m/velmora-tool"
+cp "$velmora_tool" "$work/text-small/velmora-tool"
 program_dir text-100m-dynamic "$work/cookies-100m.dat" COOKIES.DAT "$velmora_dynamic"
 mkdir -p "$work/convert"
 
@@ -207,6 +208,12 @@ interleave_group pick-binary-32k-interleaved 20 "$fast_runs" \
   "floor-32k/floor_pick" \
   "$fortune fortune/cookies-32k" \
   "/bin/true"
+# Many picks in one run from the 2.5 MB text collection, beside shuf's picks
+# with repeats from the same file: the collection is counted once, each pick
+# then reads only around its quotation.
+interleave_group pick-count-text 5 "$fast_runs" \
+  "text-small/velmora-tool pick --count 1000 cookies.dat" \
+  "shuf -r -n 1000 cookies.dat"
 # velmora-tool check beside the line counts of grep, awk and wc on the same
 # text collection, run by run. Standard output goes to a file: `grep -c`
 # stops at the first match when it sees /dev/null. The larger collections
@@ -313,6 +320,10 @@ peak_rss "bin-small/velmora-tool pick" bin-small/velmora-tool pick
 peak_rss "bin-small/velmora-tool pick --short" bin-small/velmora-tool pick --short
 peak_rss "bin-small/velmora-tool pick fortune/cookies" bin-small/velmora-tool pick fortune/cookies
 peak_rss "text-100m/velmora-tool pick" text-100m/velmora-tool pick
+peak_rss "text-100m/velmora-tool pick --count 10000" text-100m/velmora-tool pick --count 10000
+peak_rss "text-small/velmora-tool pick cookies.dat" text-small/velmora-tool pick cookies.dat
+peak_rss "text-small/velmora-tool pick --count 10000 cookies.dat" \
+  text-small/velmora-tool pick --count 10000 cookies.dat
 peak_rss "text-small/velmora /F" text-small/velmora /F
 peak_rss "text-100m/velmora /F" text-100m/velmora /F
 peak_rss "text-100m-dynamic/velmora /F" text-100m-dynamic/velmora /F
@@ -370,7 +381,7 @@ if [[ ${BENCH_SKIP_WINDOWS:-0} != 1 ]]; then
   py=python3
   [[ -x /usr/bin/python3 ]] && py=/usr/bin/python3
   "$py" "$here/pty_probe.py" "$velmora" "$root/samples" "$work/cookies.dat" "$work/windowed" \
-    "$results/windowed.json" >&2 ||
+    "$results/windowed.json" "$work/cookies-100m.dat" >&2 ||
     log "windowed probes not run (see above)"
 fi
 

@@ -31,4 +31,12 @@ LineStartTable::Start LineStartTable::NearestAtOrBefore(std::uint64_t line) cons
   return {slot * stride_, starts_[slot]};
 }
 
+std::optional<LineStartTable::Start> LineStartTable::NextAfter(std::uint64_t line) const {
+  const std::uint64_t slot = line / stride_ + 1;
+  if (slot >= starts_.size()) {
+    return std::nullopt;
+  }
+  return Start{slot * stride_, starts_[slot]};
+}
+
 }  // namespace platform

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -37,6 +38,14 @@ class LineStartTable {
   // The noted start nearest to `line` at or before it: reading from there,
   // line - start.line lines are to be passed. {0, 0} when nothing is noted.
   Start NearestAtOrBefore(std::uint64_t line) const;
+
+  // The noted start after the one nearest at or before `line`, where a read
+  // of that line can stop; none when that one is the last noted.
+  std::optional<Start> NextAfter(std::uint64_t line) const;
+
+  // Gives back the room reserved for starts never noted, once the count is
+  // done: a short file keeps only what it noted.
+  void ShrinkToFit() { starts_.shrink_to_fit(); }
 
   // Lines between two noted starts.
   std::uint64_t stride() const { return stride_; }

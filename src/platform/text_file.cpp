@@ -91,9 +91,12 @@ bool TextReader::Fill(Site site) {
     return false;
   }
   buffer_offset_ = read_offset_;
+  const std::size_t wanted =
+      next_read_limit_ > 0 && next_read_limit_ < buffer_size_ ? next_read_limit_ : buffer_size_;
+  next_read_limit_ = 0;
   ssize_t got;
   do {
-    got = ::read(fd_, buffer_.get(), buffer_size_);
+    got = ::pread(fd_, buffer_.get(), wanted, static_cast<off_t>(read_offset_));
   } while (got < 0 && errno == EINTR);
   if (got < 0) {
     ThrowForErrno(errno, path_, site);
@@ -118,10 +121,9 @@ bool TextReader::Fill(Site site) {
   return end_ > 0;
 }
 
-void TextReader::SeekTo(std::uint64_t offset, Site site) {
-  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
-    ThrowForErrno(errno, path_, site);
-  }
+void TextReader::SeekTo(std::uint64_t offset, Site) {
+  // Reads name their offset (the reader opens regular files alone), so a
+  // move costs no call of its own.
   position_ = end_ = 0;
   buffer_offset_ = read_offset_ = offset;
   no_more_data_ = false;

@@ -77,6 +77,11 @@ class TextReader {
   // line starts (an Offset() taken from a reader of the same file).
   void SeekTo(std::uint64_t offset, Site site);
 
+  // The next read of the file asks for at most `bytes` (at least one), the
+  // reads after it for a buffer's worth again: a caller that knows where the
+  // line it wants ends reads no more than that line.
+  void LimitNextRead(std::size_t bytes) { next_read_limit_ = bytes > 0 ? bytes : 1; }
+
   // The identity of the open file; none when the system cannot tell it.
   std::optional<FileIdentity> Identity() const;
 
@@ -98,6 +103,7 @@ class TextReader {
   std::uint64_t read_offset_ = 0;    // file offset of the next read
   bool no_more_data_ = false;        // physical end or end-of-file mark reached
   bool buffer_has_nul_ = false;      // the slow path for dropping NULs is needed
+  std::size_t next_read_limit_ = 0;  // none when 0
   std::string line_;
 };
 

@@ -559,8 +559,15 @@ std::size_t FindNulOrEndOfFileMark(const char* data, std::size_t size) {
   // A few bytes (the pointer file's one line) are looked at before the
   // processor is asked what it has: in a virtual machine each question costs
   // some 5 us, more than the bytes take, and a binary pick asks nothing else.
+  // The C library's memchr, chosen when the program was loaded, asks nothing
+  // either and goes a block at a time.
   if (size <= kChunk) {
-    return FindNulOrMarkPortable(data, size);
+    const void* nul = std::memchr(data, '\0', size);
+    const std::size_t before_nul =
+        nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - data) : size;
+    const void* mark = std::memchr(data, kEndOfFileMark, before_nul);
+    return mark != nullptr ? static_cast<std::size_t>(static_cast<const char*>(mark) - data)
+                           : before_nul;
   }
   return FindNulOrEndOfFileMark(BestWidth(), data, size);
 }

@@ -9,6 +9,7 @@
 #include "quotes/cookie_collection.h"
 #include "quotes/line_scrambler.h"
 #include "quotes/strfile_index.h"
+#include "quotes/text_count.h"
 #include "quotes/text_quote_file.h"
 
 namespace quotes {
@@ -25,17 +26,90 @@ class TextCollection final : public Collection {
 
   std::string Title() override { return Entry(1); }
 
+  // Counted once while the file stays the one counted; an entry is then
+  // read from the noted start nearest before it.
   std::int64_t CountEntries() override {
-    platform::TextReader file(Path(), kWalkSite);
-    std::int64_t count = 0;
-    while (!file.AtEnd(kWalkSite)) {
-      file.SkipLine(kWalkSite);
-      ++count;
+    if (const TextCount* kept = KeptTextCount(Path())) {
+      return static_cast<std::int64_t>(kept->quotations) + 1;
     }
-    return count;
+    platform::TextReader file(Path(), kWalkSite);
+    const std::optional<platform::FileIdentity> counted = file.Identity();
+    if (file.AtEnd(kWalkSite)) {
+      return 0;
+    }
+    file.SkipLine(kWalkSite);
+    TextCount count;
+    count.quotations = CountLinesFrom(file, count.starts, kWalkSite);
+    const auto entries = static_cast<std::int64_t>(count.quotations) + 1;
+    if (counted) {
+      count.identity = *counted;
+      KeepTextCount(Path(), file, std::move(count));
+    }
+    return entries;
   }
 
   std::string Entry(std::int64_t wanted) override {
+    if (wanted >= 1) {
+      if (const TextCount* kept = KeptTextCount(Path())) {
+        if (const std::string* entry = CountedEntry(*kept, wanted)) {
+          return *entry;
+        }
+      }
+    }
+    return EntryFromTheTop(wanted);
+  }
+
+  void ReadEntryOfVersion(std::int64_t wanted, const std::optional<platform::FileIdentity>& counted,
+                          std::string& into) override {
+    if (wanted >= 1 && counted) {
+      if (const TextCount* kept = KeptTextCountOf(Path(), *counted)) {
+        if (const std::string* entry = CountedEntry(*kept, wanted)) {
+          into.assign(*entry);
+          return;
+        }
+      }
+    }
+    into = Entry(wanted);
+  }
+
+  // A walk to the end counts the file on the way, as CountEntries would.
+  void ForEachEntry(const EntryVisitor& visit) override {
+    Walk([&](std::int64_t entry, platform::TextReader& file) {
+      return visit(entry, file.ReadLine(kWalkSite));
+    });
+  }
+
+  void ForEachLength(const LengthVisitor& visit) override {
+    Walk([&](std::int64_t entry, platform::TextReader& file) {
+      return visit(entry, static_cast<std::int64_t>(file.SkipLine(kWalkSite)));
+    });
+  }
+
+  std::vector<std::string> Problems() override { return TextCollectionProblems(*this); }
+
+  QuotePick PickQuote(bool show_title, platform::UniformSource& source) override {
+    return ReadDatQuote("", Path(), show_title, source);
+  }
+
+ private:
+  // Entry `wanted` (1 or more) from the noted start nearest before it, valid
+  // until the next read; null when the file open is not the one counted.
+  const std::string* CountedEntry(const TextCount& kept, std::int64_t wanted) {
+    platform::TextReader* file = CountedReader(Path(), kept, kWalkSite);
+    if (file == nullptr) {
+      return nullptr;
+    }
+    if (wanted == 1) {
+      return &ReadCountedTitle(*file, kept, kWalkSite);
+    }
+    const auto line = static_cast<std::uint64_t>(wanted - 2);
+    if (line >= kept.quotations) {
+      throw platform::Failure(platform::msg::kInputPastEnd, kWalkSite);
+    }
+    return &ReadCountedLine(*file, kept, line, kWalkSite);
+  }
+
+  std::string EntryFromTheTop(std::int64_t wanted) {
     platform::TextReader file(Path(), kWalkSite);
     const auto before = static_cast<std::uint64_t>(wanted - 1);
     if (file.SkipLines(before, kWalkSite) < before) {
@@ -44,28 +118,27 @@ class TextCollection final : public Collection {
     return file.ReadLine(kWalkSite);
   }
 
-  void ForEachEntry(const EntryVisitor& visit) override {
+  // step(entry, file) reads or passes entry `entry` and says whether to go
+  // on; the starts are noted as a count notes them.
+  template <typename Step>
+  void Walk(const Step& step) {
     platform::TextReader file(Path(), kWalkSite);
-    for (std::int64_t entry = 1; !file.AtEnd(kWalkSite); ++entry) {
-      if (!visit(entry, file.ReadLine(kWalkSite))) {
+    const std::optional<platform::FileIdentity> walked = file.Identity();
+    TextCount count;
+    std::int64_t entry = 1;
+    for (; !file.AtEnd(kWalkSite); ++entry) {
+      if (entry >= 2 && static_cast<std::uint64_t>(entry - 2) == count.starts.NextWanted()) {
+        count.starts.Note(file.Offset());
+      }
+      if (!step(entry, file)) {
         return;
       }
     }
-  }
-
-  void ForEachLength(const LengthVisitor& visit) override {
-    platform::TextReader file(Path(), kWalkSite);
-    for (std::int64_t entry = 1; !file.AtEnd(kWalkSite); ++entry) {
-      if (!visit(entry, static_cast<std::int64_t>(file.SkipLine(kWalkSite)))) {
-        return;
-      }
+    if (walked && entry > 1) {
+      count.identity = *walked;
+      count.quotations = static_cast<std::uint64_t>(entry - 2);
+      KeepTextCount(Path(), file, std::move(count));
     }
-  }
-
-  std::vector<std::string> Problems() override { return TextCollectionProblems(*this); }
-
-  QuotePick PickQuote(bool show_title, platform::UniformSource& source) override {
-    return ReadDatQuote("", Path(), show_title, source);
   }
 };
 

@@ -87,6 +87,18 @@ class Collection {
   // The bytes of one entry, 1 to CountEntries().
   virtual std::string Entry(std::int64_t entry) = 0;
 
+  // The bytes of one entry as the version of the file that `counted` names
+  // holds it, for a caller that looks at the identity itself after the read
+  // and counts again when it changed (velmora-tool's picks one after
+  // another): a kind that keeps its count spares the look before the read.
+  // The bytes go into `into`, whose room is used again from read to read.
+  virtual void ReadEntryOfVersion(std::int64_t entry,
+                                  const std::optional<platform::FileIdentity>& counted,
+                                  std::string& into) {
+    (void)counted;
+    into = Entry(entry);
+  }
+
   // Every entry in turn; a text collection holds one line at a time.
   virtual void ForEachEntry(const EntryVisitor& visit) = 0;
 

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/failure.h"
+#include "platform/line_start_table.h"
 #include "platform/os_error.h"
 #include "platform/program_path.h"
 #include "platform/text_file.h"
@@ -115,6 +117,9 @@ class CookieCollection final : public Collection {
     if (state.fits) {
       return static_cast<std::int64_t>(state.index->header().count) + 1;
     }
+    if (state.walked) {
+      return static_cast<std::int64_t>(*state.walked) + 1;
+    }
     std::int64_t count = 1;
     Walk(0, [&](std::int64_t, Quotation&) {
       ++count;
@@ -135,6 +140,15 @@ class CookieCollection final : public Collection {
                                 std::to_string(count + 1) + ")");
       }
       return Indexed(state, static_cast<std::uint64_t>(wanted - 2), wanted);
+    }
+    if (state.walked && wanted >= 2) {
+      const auto k = static_cast<std::uint64_t>(wanted - 2);
+      if (k >= *state.walked) {
+        throw platform::Failure(platform::msg::kInputPastEnd, kCookieSite);
+      }
+      if (std::optional<std::string> cookie = Walked(state, k)) {
+        return std::move(*cookie);
+      }
     }
     std::string found;
     bool there = false;
@@ -196,6 +210,11 @@ class CookieCollection final : public Collection {
     // Every offset by position, for an index whose offsets are shuffled or
     // sorted by text.
     std::vector<std::uint64_t> sorted;
+    // Without an index that fits: the cookies a walk to the end counted, and
+    // where some of them start (cookie 0 the first), kept while neither file
+    // changes, so that a pick after the first reads only around its cookie.
+    std::optional<std::uint64_t> walked;
+    platform::LineStartTable starts;
   };
 
   const State& Current() {
@@ -211,6 +230,7 @@ class CookieCollection final : public Collection {
       OpenFile probe(Path());
     }
     state_.reset();
+    ++generation_;
     State state;
     state.file_identity = file_now;
     state.index_identity = index_now;
@@ -264,18 +284,56 @@ class CookieCollection final : public Collection {
     return cookie;
   }
 
+  // Cookie k (from 0) read from the noted start nearest before it up to the
+  // next one; none when those bytes no longer hold it.
+  std::optional<std::string> Walked(const State& state, std::uint64_t k) {
+    const platform::LineStartTable::Start start = state.starts.NearestAtOrBefore(k);
+    const std::optional<platform::LineStartTable::Start> next = state.starts.NextAfter(k);
+    const std::string bytes =
+        OpenFile(Path()).ReadRange(start.offset, next ? next->offset : state.size);
+    std::size_t at = 0;
+    CookieReader reader(
+        Path(),
+        [&](char* buffer, std::size_t size) {
+          const std::size_t n = std::min(size, bytes.size() - at);
+          std::copy_n(bytes.data() + at, n, buffer);
+          at += n;
+          return static_cast<long>(n);
+        },
+        CookieReader::Form::Stored, CookieReader::kWhole,
+        state.index ? state.index->header().delimiter : '%');
+    Quotation cookie;
+    for (std::uint64_t i = start.line; reader.Next(cookie); ++i) {
+      if (i == k) {
+        if (state.index && state.index->header().rotated()) {
+          Rot13(cookie.text);
+        }
+        return std::move(cookie.text);
+      }
+    }
+    return std::nullopt;
+  }
+
   // Calls visit(entry, cookie) for every cookie in the order of the file,
-  // the first as entry 2, keeping at most `limit` bytes of each.
+  // the first as entry 2, keeping at most `limit` bytes of each. A walk to
+  // the end of a file without an index that fits keeps its count.
   template <typename Visit>
   void Walk(std::size_t limit, Visit visit) {
     const char delimiter = Delimiter();
     const bool rotated = Rotated();
+    const std::uint64_t generation = generation_;
     const OpenFile file(Path());
     CookieReader reader(
         Path(), [&file](char* buffer, std::size_t size) { return file.Read(buffer, size); },
         CookieReader::Form::Stored, limit, delimiter);
     Quotation cookie;
+    platform::LineStartTable starts;
+    std::uint64_t count = 0;
     for (std::int64_t entry = 2; reader.Next(cookie); ++entry) {
+      if (count == starts.NextWanted()) {
+        starts.Note(cookie.offset);
+      }
+      ++count;
       if (rotated) {
         Rot13(cookie.text);
       }
@@ -283,9 +341,17 @@ class CookieCollection final : public Collection {
         return;
       }
     }
+    // Kept only when the file and its index are still the ones walked.
+    const State& now = Current();
+    if (generation_ == generation && !now.fits) {
+      starts.ShrinkToFit();
+      state_->walked = count;
+      state_->starts = std::move(starts);
+    }
   }
 
   std::optional<State> state_;
+  std::uint64_t generation_ = 0;
 };
 
 std::vector<std::string> CookieCollection::Problems() {

@@ -5,6 +5,7 @@
 
 #include "platform/line_start_table.h"
 #include "platform/text_file.h"
+#include "quotes/text_count.h"
 
 namespace quotes {
 namespace {
@@ -17,37 +18,26 @@ constexpr Site kCountQuotations{platform::kStartupModule, 0x0203};
 constexpr Site kOpenForPick{platform::kStartupModule, 0x0204};
 constexpr Site kReadUpToPick{platform::kStartupModule, 0x0205};
 
-// Passes over the quotations after the title and counts them, noting where
-// some of them start on the way.
-std::uint64_t CountQuotations(platform::TextReader& file, platform::LineStartTable& starts) {
-  // The first line after the title is read without a test for the end.
-  starts.Note(file.Offset());
-  file.SkipLine(kCountQuotations);
-  std::uint64_t count = 1;
-  while (true) {
-    const std::uint64_t gap = starts.NextWanted() - count;
-    if (gap > 0) {
-      const std::uint64_t passed = file.SkipLines(gap, kCountQuotations);
-      count += passed;
-      if (passed < gap) {
-        return count;
-      }
-    }
-    if (file.AtEnd(kCountQuotations)) {
-      return count;
-    }
-    starts.Note(file.Offset());
-  }
-}
-
 }  // namespace
 
 QuotePick ReadDatQuote(const std::string& directory, const std::string& file_name, bool show_title,
                        platform::UniformSource& source) {
   const std::string path = directory + file_name;
   QuotePick pick;
-  std::uint64_t count = 0;
-  platform::LineStartTable starts;
+  if (const TextCount* kept = KeptTextCount(path)) {
+    // Counted before and unchanged since: only the chosen line is read.
+    const std::uint64_t chosen = platform::ScaleToCount(source.Draw(), kept->quotations);
+    platform::TextReader file(path, kOpenForPick);
+    if (file.Identity() == kept->identity) {
+      if (show_title) {
+        pick.title = ReadCountedTitle(file, *kept, kReadTitle);
+      }
+      pick.quote = ReadCountedLine(file, *kept, chosen, kReadUpToPick);
+      return pick;
+    }
+    // Changed since: counted again below, as the first time.
+  }
+  TextCount count;
   std::optional<platform::FileIdentity> counted;
   {
     platform::TextReader file(path, kOpenForCount);
@@ -57,15 +47,23 @@ QuotePick ReadDatQuote(const std::string& directory, const std::string& file_nam
     } else {
       file.SkipLine(kReadTitle);  // shown nowhere, so never held
     }
-    count = CountQuotations(file, starts);
+    count.quotations = CountLinesFrom(file, count.starts, kCountQuotations);
+    if (count.quotations == 0) {
+      // A title and nothing after it: the first quotation is read past the end.
+      throw platform::Failure(platform::msg::kInputPastEnd, kCountQuotations);
+    }
+    if (counted) {
+      count.identity = *counted;
+    }
   }
-  const std::uint64_t chosen = platform::ScaleToCount(source.Draw(), count);  // from 0
+  const std::uint64_t chosen = platform::ScaleToCount(source.Draw(), count.quotations);  // from 0
   platform::TextReader file(path, kOpenForPick);
   // The title and the quotations before the chosen one are passed.
   std::uint64_t to_pass = chosen + 1;
-  if (counted && file.Identity() == counted) {
+  const bool same = counted && file.Identity() == counted;
+  if (same) {
     // The very file that was counted: read on from the nearest noted start.
-    const platform::LineStartTable::Start start = starts.NearestAtOrBefore(chosen);
+    const platform::LineStartTable::Start start = count.starts.NearestAtOrBefore(chosen);
     file.SeekTo(start.offset, kReadUpToPick);
     to_pass = chosen - start.line;
   }
@@ -74,6 +72,10 @@ QuotePick ReadDatQuote(const std::string& directory, const std::string& file_nam
     throw platform::Failure(platform::msg::kInputPastEnd, kReadUpToPick);
   }
   pick.quote = file.ReadLine(kReadUpToPick);
+  if (same) {
+    // The file open for the pick is the one counted: the count holds.
+    KeepTextCount(path, std::move(count));
+  }
   return pick;
 }
 

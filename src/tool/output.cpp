@@ -52,7 +52,7 @@ std::size_t CellsOf(std::string_view shown) {
 }
 
 std::string ShowQuotation(std::string_view bytes, const ShowOptions& options) {
-  const std::string shown = ShowText(bytes, options.raw);
+  std::string shown = ShowText(bytes, options.raw);
   std::string out;
   if (options.one_line) {
     for (const char c : shown) {
@@ -75,7 +75,9 @@ std::string ShowQuotation(std::string_view bytes, const ShowOptions& options) {
       start = end + 1;
     }
   } else {
-    out = shown;
+    // Taken over, not copied: many picks in a row then leave fewer sizes of
+    // freed block behind.
+    out = std::move(shown);
   }
   out += '\n';
   return out;

@@ -2,10 +2,10 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <limits>
 #include <optional>
-#include <set>
 #include <vector>
 
 #include "tool/collection.h"
@@ -17,13 +17,98 @@ namespace tool {
 namespace {
 
 // What the output holds before it is written out.
-constexpr std::size_t kOutputBlock = 64 * 1024;
+constexpr std::size_t kOutputBlock = 16 * 1024;
 
 // One quotation picked: its source, its entry and its bytes.
 struct Picked {
   std::size_t source = 0;
   std::int64_t entry = 0;
   std::string text;
+};
+
+// A set of quotations of one source, one bit each (bit i is entry i + 2),
+// with a count for every block of bits so that the n-th member is found
+// without a walk over all of them: the qualifying quotations, and those of
+// them not picked yet.
+class QuotationBits {
+ public:
+  // Every one of `size` quotations in the set.
+  static QuotationBits All(std::uint64_t size) {
+    QuotationBits bits;
+    bits.words_.assign(static_cast<std::size_t>((size + 63) / 64), ~std::uint64_t{0});
+    if (size % 64 != 0) {
+      bits.words_.back() = (std::uint64_t{1} << (size % 64)) - 1;
+    }
+    bits.size_ = size;
+    bits.members_ = size;
+    bits.block_members_.assign(bits.words_.size() / kBlockWords + 1, 0);
+    for (std::size_t w = 0; w < bits.words_.size(); ++w) {
+      bits.block_members_[w / kBlockWords] +=
+          static_cast<std::uint32_t>(std::popcount(bits.words_[w]));
+    }
+    return bits;
+  }
+
+  // The next quotation, in or out of the set.
+  void Append(bool member) {
+    if (size_ % 64 == 0) {
+      words_.push_back(0);
+      if (words_.size() > block_members_.size() * kBlockWords) {
+        block_members_.push_back(0);
+      }
+    }
+    if (member) {
+      words_.back() |= std::uint64_t{1} << (size_ % 64);
+      ++block_members_.back();
+      ++members_;
+    }
+    ++size_;
+  }
+
+  std::uint64_t members() const { return members_; }
+
+  bool Contains(std::uint64_t i) const {
+    return i < size_ && (words_[static_cast<std::size_t>(i / 64)] >> (i % 64) & 1) != 0;
+  }
+
+  // The n-th member (from 0, below members()) in entry order.
+  std::uint64_t Select(std::uint64_t n) const {
+    std::size_t block = 0;
+    for (; n >= block_members_[block]; ++block) {
+      n -= block_members_[block];
+    }
+    std::size_t w = block * kBlockWords;
+    for (;; ++w) {
+      const auto here = static_cast<std::uint64_t>(std::popcount(words_[w]));
+      if (n < here) {
+        break;
+      }
+      n -= here;
+    }
+    std::uint64_t word = words_[w];
+    for (; n > 0; --n) {
+      word &= word - 1;  // the lowest member left out
+    }
+    return w * 64 + static_cast<std::uint64_t>(std::countr_zero(word));
+  }
+
+  void Remove(std::uint64_t i) {
+    if (!Contains(i)) {
+      return;
+    }
+    const auto w = static_cast<std::size_t>(i / 64);
+    words_[w] &= ~(std::uint64_t{1} << (i % 64));
+    --block_members_[w / kBlockWords];
+    --members_;
+  }
+
+ private:
+  static constexpr std::size_t kBlockWords = 64;
+
+  std::vector<std::uint64_t> words_;
+  std::vector<std::uint32_t> block_members_;
+  std::uint64_t size_ = 0;
+  std::uint64_t members_ = 0;
 };
 
 // Picks one quotation after another from the sources, by their shares and
@@ -40,7 +125,9 @@ class Picker {
         source_(source),
         name_(std::move(name)),
         leaving_(leaving) {
+    unseen_.resize(shares_.sources.size());
     seen_.resize(shares_.sources.size());
+    qualifying_bits_.resize(shares_.sources.size());
     qualifying_.resize(shares_.sources.size());
     counted_.resize(shares_.sources.size());
     left_out_.resize(shares_.sources.size());
@@ -54,20 +141,25 @@ class Picker {
     return std::find(left_out_.begin(), left_out_.end(), true) != left_out_.end();
   }
 
-  // A pick reads each collection twice: once to count what qualifies, once
-  // to take the chosen quotation. A collection replaced or rewritten
-  // meanwhile (its identity at the count and after the taking differ, or it
-  // no longer holds the chosen one) is counted again; one that changes every
-  // time is reported, never an empty quotation or a mix of two versions.
-  Picked Next() {
+  // A collection is counted once, what qualifies noted one bit a
+  // quotation; a pick then reads only the quotation it takes. A collection
+  // replaced or rewritten meanwhile (its identity at the count and after the
+  // taking differ, or it no longer holds the chosen one) is counted again;
+  // one that changes every time is reported, never an empty quotation or a
+  // mix of two versions. The quotation given stays valid until the next
+  // call: its text's buffer is kept from pick to pick.
+  const Picked& Next() {
     const Collection* changed = nullptr;
     for (int attempt = 0; attempt < kPickAttempts; ++attempt) {
-      for (std::size_t i = 0; i < shares_.sources.size(); ++i) {
-        if (!left_out_[i] && shares_.sources[i].file->Identity() != counted_[i]) {
+      // The source drawn is checked after the taking; after a failed
+      // attempt every source is looked at again before the next draw.
+      for (std::size_t i = 0; attempt > 0 && i < shares_.sources.size(); ++i) {
+        if (!left_out_[i] && (stale_ == i || shares_.sources[i].file->Identity() != counted_[i])) {
           Count(i);
         }
       }
-      std::optional<Picked> picked;
+      stale_ = kNone;
+      bool picked = false;
       std::size_t from = 0;
       try {
         picked = Draw(from);
@@ -81,22 +173,23 @@ class Picker {
         }
       }
       if (picked && shares_.sources[from].file->Identity() == counted_[from]) {
-        seen_[from].insert(picked->entry);
-        ++seen_total_;
-        return *picked;
+        MarkSeen(from, picked_.entry);
+        return picked_;
       }
+      // Counted again before the next draw, whatever its identity says.
+      stale_ = from;
       changed = &shares_.sources[from].collection;
     }
     throw ToolError(changed->name, "changed each time it was read (" +
                                        std::to_string(kPickAttempts) + " times); try again");
   }
 
-  // One draw by the shares: the quotation and, in `from`, its source; none
-  // when the source holds fewer than it was counted with.
-  std::optional<Picked> Draw(std::size_t& from) {
+  // One draw by the shares: the quotation, and in `from` its source; false
+  // when the source no longer holds it as counted.
+  bool Draw(std::size_t& from) {
     if (Available() == 0 && seen_total_ > 0) {
-      for (std::set<std::int64_t>& seen : seen_) {
-        seen.clear();
+      for (std::size_t k = 0; k < seen_.size(); ++k) {
+        ForgetSeen(k);
       }
       seen_total_ = 0;
     }
@@ -144,7 +237,9 @@ class Picker {
  private:
   // The quotations of a source that qualify, counted without keeping their
   // text; a length filter reads lengths alone (a binary collection's index).
-  std::uint64_t CountQualifying(ShareSource& source) {
+  std::uint64_t CountQualifying(std::size_t i) {
+    ShareSource& source = shares_.sources[i];
+    qualifying_bits_[i].reset();
     return NamingFailures(source.collection.name, [&]() -> std::uint64_t {
       if (!filter_.Active()) {
         if (!source.counted) {
@@ -153,19 +248,24 @@ class Picker {
         }
         return static_cast<std::uint64_t>(source.quotations);
       }
-      std::uint64_t count = 0;
+      QuotationBits bits;
       if (filter_.NeedsText()) {
         source.file->ForEachEntry([&](std::int64_t entry, const std::string& bytes) {
-          count += entry > 1 && filter_.Qualifies(bytes);
+          if (entry > 1) {
+            bits.Append(filter_.Qualifies(bytes));
+          }
           return true;
         });
       } else {
         source.file->ForEachLength([&](std::int64_t entry, std::int64_t length) {
-          count += entry > 1 && filter_.LengthQualifies(length);
+          if (entry > 1) {
+            bits.Append(filter_.LengthQualifies(length));
+          }
           return true;
         });
       }
-      return count;
+      qualifying_bits_[i] = std::move(bits);
+      return qualifying_bits_[i]->members();
     });
   }
 
@@ -174,7 +274,7 @@ class Picker {
     if (shares_.weighted && !(shares_.sources[i].share > 0)) {
       return 0;
     }
-    return qualifying_[i] - std::min<std::uint64_t>(qualifying_[i], seen_[i].size());
+    return qualifying_[i] - std::min<std::uint64_t>(qualifying_[i], seen_[i]);
   }
 
   std::uint64_t Available() const {
@@ -195,53 +295,43 @@ class Picker {
     return source.share / static_cast<double>(source.quotations) * static_cast<double>(Left(i));
   }
 
-  // The `wanted`-th (0-based) unseen qualifying quotation of source i: with
-  // no filter the entry is counted out, with a length filter the lengths
-  // choose it, and only its text is read.
-  std::optional<Picked> NthUnseen(std::size_t i, std::uint64_t wanted) {
+  // The `wanted`-th (0-based) unseen qualifying quotation of source i, found
+  // among the bits of the count; only its text is read. None when the
+  // collection no longer holds it as counted.
+  bool NthUnseen(std::size_t i, std::uint64_t wanted) {
     ShareSource& source = shares_.sources[i];
-    const std::set<std::int64_t>& seen = seen_[i];
-    return NamingFailures(source.collection.name, [&]() -> std::optional<Picked> {
-      Picked picked{i, 0, ""};
-      if (!filter_.Active()) {
-        picked.entry = static_cast<std::int64_t>(wanted) + 2;
-        for (const std::int64_t before : seen) {
-          if (before > picked.entry) {
-            break;
-          }
-          ++picked.entry;
-        }
-        picked.text = source.file->Entry(picked.entry);
-        return std::optional<Picked>(picked);
+    return NamingFailures(source.collection.name, [&]() -> bool {
+      std::uint64_t index = wanted;
+      if (unseen_[i]) {
+        index = unseen_[i]->Select(wanted);
+      } else if (qualifying_bits_[i]) {
+        index = qualifying_bits_[i]->Select(wanted);
       }
-      const auto take = [&](std::int64_t entry) {
-        if (entry > 1 && !seen.contains(entry) && wanted-- == 0) {
-          picked.entry = entry;
-          return true;
-        }
-        return false;
-      };
-      if (filter_.NeedsText()) {
-        source.file->ForEachEntry([&](std::int64_t entry, const std::string& bytes) {
-          if (filter_.Qualifies(bytes) && take(entry)) {
-            picked.text = bytes;
-            return false;
-          }
-          return true;
-        });
-      } else {
-        source.file->ForEachLength([&](std::int64_t entry, std::int64_t length) {
-          return !(filter_.LengthQualifies(length) && take(entry));
-        });
-        if (picked.entry > 0) {
-          picked.text = source.file->Entry(picked.entry);
-        }
-      }
-      if (picked.entry == 0) {
-        return std::optional<Picked>();  // fewer than counted: it changed
-      }
-      return std::optional<Picked>(picked);
+      picked_.source = i;
+      picked_.entry = static_cast<std::int64_t>(index) + 2;
+      // The identity is looked at after the read (Next).
+      source.file->ReadEntryOfVersion(picked_.entry, counted_[i], picked_.text);
+      // Not what was counted: it changed.
+      return !filter_.NeedsText() || filter_.Qualifies(picked_.text);
     });
+  }
+
+  // The quotation is left out of the draws until every one has been seen.
+  void MarkSeen(std::size_t i, std::int64_t entry) {
+    if (!unseen_[i]) {
+      unseen_[i] = qualifying_bits_[i] ? *qualifying_bits_[i] : QuotationBits::All(qualifying_[i]);
+    }
+    const std::uint64_t before = unseen_[i]->members();
+    unseen_[i]->Remove(static_cast<std::uint64_t>(entry - 2));
+    if (unseen_[i]->members() < before) {
+      ++seen_[i];
+      ++seen_total_;
+    }
+  }
+
+  void ForgetSeen(std::size_t i) {
+    unseen_[i].reset();
+    seen_[i] = 0;
   }
 
   // Counts source i afresh, noting the file it counted.
@@ -250,7 +340,7 @@ class Picker {
     source.counted = false;
     const std::optional<platform::FileIdentity> before = source.file->Identity();
     try {
-      qualifying_[i] = CountQualifying(source);
+      qualifying_[i] = CountQualifying(i);
     } catch (const ToolError& error) {
       if (leaving_ == nullptr || source.file->Identity() != before) {
         throw;
@@ -258,8 +348,8 @@ class Picker {
       LeaveOut(i, error);
       return;
     }
-    seen_total_ -= std::min<std::uint64_t>(seen_total_, seen_[i].size());
-    seen_[i].clear();
+    seen_total_ -= std::min<std::uint64_t>(seen_total_, seen_[i]);
+    ForgetSeen(i);
     counted_[i] = before;
   }
 
@@ -267,8 +357,9 @@ class Picker {
     Complain(*leaving_, error.what());
     left_out_[i] = true;
     qualifying_[i] = 0;
-    seen_total_ -= std::min<std::uint64_t>(seen_total_, seen_[i].size());
-    seen_[i].clear();
+    qualifying_bits_[i].reset();
+    seen_total_ -= std::min<std::uint64_t>(seen_total_, seen_[i]);
+    ForgetSeen(i);
   }
 
   static constexpr int kPickAttempts = 5;
@@ -281,8 +372,15 @@ class Picker {
   std::vector<std::optional<platform::FileIdentity>> counted_;
   std::vector<bool> left_out_;
   std::vector<std::uint64_t> qualifying_;
-  std::vector<std::set<std::int64_t>> seen_;
+  // What qualifies, by quotation; none when every quotation does.
+  std::vector<std::optional<QuotationBits>> qualifying_bits_;
+  // What qualifies and has not been picked; none when nothing has been.
+  std::vector<std::optional<QuotationBits>> unseen_;
+  std::vector<std::uint64_t> seen_;
   std::uint64_t seen_total_ = 0;
+  Picked picked_;
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::size_t stale_ = kNone;
 };
 
 // Output written a block at a time; what goes to standard error between
@@ -292,11 +390,20 @@ class Output {
  public:
   explicit Output(const Context& context) : context_(context) {}
 
+  // The buffer never grows past one block: a text that would take it over
+  // sends what it holds first, and one of a block or more goes out as it is.
   void Add(const std::string& text) {
-    out_ += text;
-    if (out_.size() >= kOutputBlock) {
+    if (!out_.empty() && out_.size() + text.size() > kOutputBlock) {
       Flush();
     }
+    if (text.size() >= kOutputBlock) {
+      WriteOut(context_.out, text);
+      return;
+    }
+    if (out_.capacity() < kOutputBlock) {
+      out_.reserve(kOutputBlock);
+    }
+    out_ += text;
   }
 
   void Name(const std::string& name) {
@@ -439,7 +546,7 @@ int RunPick(const Context& context, const PickOptions& options) {
   } else {
     Picker picker(shares, options.filter, source, name, options.all ? &context : nullptr);
     for (std::int64_t i = 0; i < options.count; ++i) {
-      const Picked picked = picker.Next();
+      const Picked& picked = picker.Next();
       const Collection& collection = shares.sources[picked.source].collection;
       shown_length += static_cast<std::int64_t>(picked.text.size()) + 1;
       if (options.json) {

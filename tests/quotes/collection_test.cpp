@@ -1,6 +1,8 @@
 #include "quotes/collection.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <string>
@@ -314,6 +316,43 @@ TEST(CookieCollection, AFileWithoutCookiesHasNoQuotation) {
   } catch (const platform::Failure& failure) {
     EXPECT_STREQ(failure.what(), "File not found");
   }
+}
+
+// Without an index a cookie file is counted by its first walk; later entries
+// are read from the starts noted on the way, up to the next one, and a file
+// rewritten since is walked again.
+TEST(CookieCollection, AFileWithoutAnIndexIsCountedOnceAndWalkedAgainWhenItChanges) {
+  ScratchDirectory dir;
+  // More cookies than starts are noted, some of two lines, some after an
+  // empty cookie (two delimiter lines), which is no cookie.
+  std::vector<std::string> cookies;
+  std::string file;
+  for (int i = 0; i < 5000; ++i) {
+    cookies.push_back(i % 7 == 0 ? "cookie " + std::to_string(i) + "\nits second line"
+                                 : "cookie " + std::to_string(i));
+    file += cookies.back() + (i % 11 == 0 ? "\n%\n%\n" : "\n%\n");
+  }
+  const std::string path = dir / "plain";
+  WriteBytes(path, file);
+  auto collection = quotes::OpenCollection(path, CollectionKind::Cookie);
+  ASSERT_EQ(collection->CountEntries(), 5001);
+  for (int i : {0, 1, 2, 11, 12, 2047, 2048, 2049, 4095, 4096, 4998, 4999}) {
+    EXPECT_EQ(collection->Entry(i + 2), cookies[static_cast<std::size_t>(i)]) << i;
+  }
+  EXPECT_THROW(collection->Entry(5002), platform::Failure);
+  // The same size, other cookies where the old ones started.
+  std::string other = file;
+  for (char& c : other) {
+    if (c == 'c') {
+      c = 'C';
+    }
+  }
+  WriteBytes(path, other);
+  const struct timespec times[2] = {{2000000, 0}, {2000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  EXPECT_EQ(collection->Entry(4098), "Cookie 4096");
+  EXPECT_EQ(collection->CountEntries(), 5001);
+  EXPECT_EQ(collection->Entry(9), "Cookie 7\nits seCond line");
 }
 
 TEST(StrfileIndex, TheCookieFileOfAnIndexNamedDirectly) {

@@ -1,4 +1,4 @@
-// Preloaded into the program: every read() from a file with the watched base
+// Preloaded into the program: every read() or pread() from a file with the watched base
 // name first sleeps a while, so that a conversion lasts long enough for a test
 // to resize the terminal or send a signal in the middle of it.
 //
@@ -29,13 +29,32 @@ bool Watched(int fd) {
   return strcasecmp(slash != nullptr ? slash + 1 : path, name) == 0;
 }
 
-}  // namespace
-
-extern "C" ssize_t read(int fd, void* buffer, size_t count) {
-  static auto real = reinterpret_cast<ssize_t (*)(int, void*, size_t)>(dlsym(RTLD_NEXT, "read"));
+void SleepIfWatched(int fd) {
   if (fd > 2 && Watched(fd)) {
     const char* us = std::getenv("VELMORA_SLOW_US");
     usleep(static_cast<useconds_t>(us != nullptr ? std::atol(us) : 20000));
   }
+}
+
+}  // namespace
+
+extern "C" ssize_t read(int fd, void* buffer, size_t count) {
+  static auto real = reinterpret_cast<ssize_t (*)(int, void*, size_t)>(dlsym(RTLD_NEXT, "read"));
+  SleepIfWatched(fd);
   return real(fd, buffer, count);
+}
+
+// The text reader reads at an offset.
+extern "C" ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
+  static auto real =
+      reinterpret_cast<ssize_t (*)(int, void*, size_t, off_t)>(dlsym(RTLD_NEXT, "pread"));
+  SleepIfWatched(fd);
+  return real(fd, buffer, count, offset);
+}
+
+extern "C" ssize_t pread64(int fd, void* buffer, size_t count, off_t offset) {
+  static auto real =
+      reinterpret_cast<ssize_t (*)(int, void*, size_t, off_t)>(dlsym(RTLD_NEXT, "pread64"));
+  SleepIfWatched(fd);
+  return real(fd, buffer, count, offset);
 }
