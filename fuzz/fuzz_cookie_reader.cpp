@@ -1,4 +1,4 @@
-// Import's reader of cookie files and line files over arbitrary bytes, handed
+// The cookie reader (import's, and the cookie collections') over arbitrary bytes, handed
 // out in pieces of changing size, checked against a plain model that holds
 // the whole input: every quotation with its whole length, never more than the
 // limit of it kept, and a read error, where one is put in, always reported and
@@ -12,12 +12,11 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "tool/context.h"
-#include "tool/cookie_reader.h"
+#include "quotes/cookie_reader.h"
 
 namespace {
 
-using Form = tool::CookieReader::Form;
+using Form = quotes::CookieReader::Form;
 
 // The lines of `data`: a line feed ends one, one carriage return before it
 // is dropped, and a last line needs no line feed.
@@ -117,8 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input_data, std::size_
     return static_cast<long>(piece);
   };
 
-  tool::CookieReader reader("SOURCE", read, form, limit);
-  tool::Quotation quotation;
+  quotes::CookieReader reader("SOURCE", read, form, limit);
+  quotes::Quotation quotation;
   std::size_t index = 0;
   bool failed = false;
   try {
@@ -136,12 +135,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input_data, std::size_
         fuzz::Finding("whole() is wrong, quotation " + std::to_string(index));
       ++index;
     }
-  } catch (const tool::ToolError& error) {
+  } catch (const quotes::CookieReadError& error) {
     failed = true;
     if (!fail)
       fuzz::Finding(std::string("a failure without a read error: ") + error.what());
-    if (std::string(error.what()) != std::string("SOURCE: ") + std::strerror(EIO))
-      fuzz::Finding(std::string("the read error reported as ") + error.what());
+    if (error.name() != "SOURCE" || error.error() != EIO ||
+        std::string(error.what()) != std::strerror(EIO))
+      fuzz::Finding(std::string("the read error reported as ") + error.name() + ": " +
+                    error.what());
   }
   if (fail && !failed)
     fuzz::Finding("a read error taken for the end of the data");
