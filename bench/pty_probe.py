@@ -361,13 +361,11 @@ def main():
                     "measured": f"median {med:.0f}, max {max(another_cookies)} "
                                 f"({len(another_cookies)} presses)"})
 
+    another_cpu = None
     if large:
-        cpu = probe_another_cpu(root, velmora, large)
-        notes.append(f"\"Another One...\" CPU, 100 MB text collection: {summary(cpu)} ms "
-                     f"({len(cpu)} presses)")
-        targets.append({"what": "CPU of one \"Another One...\", 100 MB text (ms)",
-                        "limit_text": "measured (no peer in the probe yet)", "met": True,
-                        "measured": f"median {statistics.median(cpu):.3f} ({summary(cpu)})"})
+        another_cpu = probe_another_cpu(root, velmora, large)
+        notes.append(f"\"Another One...\" CPU, 100 MB text collection: {summary(another_cpu)} ms "
+                     f"({len(another_cpu)} presses)")
 
     answers, key_screen = probe_keys(root, velmora)
     worst = 0.0
@@ -386,6 +384,20 @@ def main():
                                      1.0, cpu["velmora"], cpu[name], "us"))
         else:
             notes.append(f"{name} missing: the Tab's CPU not compared with it")
+    if another_cpu:
+        # One "Another One..." over 100 MB beside one whiptail menu key: the
+        # median of the presses against the median of whiptail's rounds.
+        what = "CPU of one \"Another One...\", 100 MB text, vs a `whiptail` menu key"
+        mine = statistics.median(another_cpu)
+        peer = [v for v in cpu.get("whiptail", []) if v]
+        if peer:
+            peer_ms = statistics.median(peer) / 1000
+            r = mine / peer_ms
+            targets.append({"what": what, "limit_text": "<= 1.5 x", "met": r <= 1.5,
+                            "measured": f"{r:.3f} (medians {mine:.3f} / {peer_ms:.3f} ms)"})
+        else:
+            targets.append({"what": what, "limit_text": "<= 1.5 x", "met": False,
+                            "measured": f"whiptail missing; median {mine:.3f} ms"})
     if shutil.which("dialog"):
         paint_peer = probe_first_paint_peer(root, velmora, sample)
         targets.append(ratio_row("first paint, 80 x 25, the sample collection, vs "
