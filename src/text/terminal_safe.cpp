@@ -1,6 +1,9 @@
 #include "text/terminal_safe.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "text/cp437.h"
 #include "text/utf8.h"
@@ -208,7 +211,70 @@ std::string Cp437ToUtf8(std::string_view bytes) {
   return out;
 }
 
+namespace {
+
+// True when no byte of the text can be read as a terminal control, whether
+// the text is read as UTF-8 or through code page 437: no C0 byte but line
+// feed and tab, no DEL, and no 0xC2 followed by 0x80 to 0x9F (a C1 control
+// spelt in UTF-8). Every escape sequence begins with one of those, and the
+// code page's glyphs for the bytes from 128 up are none of them.
+bool HoldsNoControl(std::string_view bytes) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  // Whether any byte of the word is zero, or below n (n at most 128).
+  const auto any_zero = [](std::uint64_t word) {
+    return ((word - kOnes) & ~word & kHighBits) != 0;
+  };
+  const auto any_below = [](std::uint64_t word, std::uint64_t n) {
+    return ((word - kOnes * n) & ~word & kHighBits) != 0;
+  };
+  const char* const data = bytes.data();
+  const std::size_t size = bytes.size();
+  std::size_t i = 0;
+  while (i < size) {
+    // Eight bytes at a time while none is below 32, DEL or 0xC2.
+    while (size - i >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, data + i, 8);
+      if (any_below(word, 0x20) || any_zero(word ^ (kOnes * 0x7F)) ||
+          any_zero(word ^ (kOnes * 0xC2))) {
+        break;
+      }
+      i += 8;
+    }
+    // The word that held one (or the tail) byte by byte.
+    const std::size_t word_end = std::min(size, i + 8);
+    for (; i < word_end; ++i) {
+      const auto byte = static_cast<unsigned char>(data[i]);
+      if (byte < 0x20) {
+        if (byte != '\n' && byte != '\t') {
+          return false;
+        }
+      } else if (byte == 0x7F) {
+        return false;
+      } else if (byte == 0xC2 && i + 1 < size) {
+        const auto next = static_cast<unsigned char>(data[i + 1]);
+        if (next >= 0x80 && next < 0xA0) {
+          return false;
+        }
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string ToTerminalText(std::string_view bytes) {
+  // Nothing to leave out: the text as ToUtf8 spells it, without a walk code
+  // point by code point.
+  if (HoldsNoControl(bytes)) {
+    return ToUtf8(bytes);
+  }
+  return ToTerminalTextByCodePoint(bytes);
+}
+
+std::string ToTerminalTextByCodePoint(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   WithoutSequences(

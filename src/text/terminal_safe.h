@@ -30,6 +30,11 @@ std::string Cp437ToUtf8(std::string_view bytes);
 // control character.
 std::string ToTerminalText(std::string_view bytes);
 
+// ToTerminalText decoded and spelt again code point by code point, as it is
+// for a text that holds a control; its quick way for a text that holds none
+// must give the same bytes, which the tests compare with this.
+std::string ToTerminalTextByCodePoint(std::string_view bytes);
+
 // The bytes as one line of a terminal, for a name in a message or a row:
 // each escape sequence and every other control character, line feed and tab
 // included, shows as one '?', as ls shows a control character.

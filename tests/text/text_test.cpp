@@ -202,6 +202,63 @@ INSTANTIATE_TEST_SUITE_P(
         TerminalCase{"DosBytes", "caf\x82 \x9B\x1b[m", "caf\xC3\xA9 \xC2\xA2"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The quick way for text with nothing to leave out gives what the walk code
+// point by code point gives, for every kind of text: ASCII, UTF-8, code page
+// 437 bytes, control bytes, escape sequences, C1 controls, tabs and line
+// feeds, each at every place in a word of eight.
+TEST(ToTerminalText, GivesWhatTheWalkByCodePointGives) {
+  const std::vector<std::string> pieces = {
+      "",
+      "plain ASCII text, long enough to span a few words of eight",
+      "tab\there and a line feed\nthere\n",
+      "caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80 \xC2\xA0nbsp \xC2\xBF",
+      "\xC9\xCD\xCD\xBB box \xBA \xC8\xCD\xBC",  // code page 437
+      "caf\x82 \x9B\x90\x9D\x85",                // 437 bytes that are C1 numbers
+      "\xC3\xA9 then a lone \xC3",               // cut short: read through 437
+      "bell\x07 nul\x01 cr\r del\x7F esc\x1b",
+      "a\x1b[2Jb\x1b[32mgreen\x1b[0m",
+      "x\x1b]52;c;aGk=\x07y\x1b]0;t\x1b\\z\x1bPq\x1b\\",
+      "a\xC2\x9B"
+      "2Jb\xC2\x85 c\xC2\x9D"
+      "0;t\xC2\x9C",
+      "\xC2\x80\xC2\x9F\xC2\xA0\xC2",
+      "\xC2",
+      "\x82\x1b[m\xC2\x9B",
+  };
+  std::vector<std::string> cases;
+  for (const std::string& piece : pieces) {
+    for (std::size_t at = 0; at <= 9; ++at) {
+      cases.push_back(std::string(at, 'a') + piece);
+      cases.push_back(std::string(at, 'a') + piece + std::string(9 - at, 'b'));
+    }
+  }
+  // Every byte, and every pair of bytes, alone and across a word's edge.
+  for (int first = 0; first < 256; ++first) {
+    cases.push_back(std::string(1, static_cast<char>(first)));
+    for (int second = 0; second < 256; ++second) {
+      const std::string pair{static_cast<char>(first), static_cast<char>(second)};
+      cases.push_back(pair);
+      cases.push_back("1234567" + pair + "89");
+      cases.push_back(
+          "\xC3\xA9"
+          "23456" +
+          pair);
+    }
+  }
+  std::size_t differing = 0;
+  for (const std::string& bytes : cases) {
+    if (ToTerminalText(bytes) != ToTerminalTextByCodePoint(bytes)) {
+      ADD_FAILURE() << "differs for: " << ::testing::PrintToString(bytes);
+      if (++differing == 10) {
+        break;
+      }
+    }
+  }
+  // Both ways are taken among the cases.
+  EXPECT_EQ(ToTerminalText("a\x1b[2Jb"), "ab");
+  EXPECT_EQ(ToTerminalText("caf\x82\tx\n"), "caf\xC3\xA9\tx\n");
+}
+
 TEST(ToTerminalLine, KeepsAMessageOnOneLine) {
   EXPECT_EQ(ToTerminalLine("two\nlines\x1b[H.BIN\tx\r\xC2\x9B"), "two?lines?.BIN?x??");
   // A whole sequence is one mark, and the text after it stays.
