@@ -111,6 +111,54 @@ class QuotationBits {
   std::uint64_t members_ = 0;
 };
 
+// The quotations picked from a source while they are few beside those it
+// holds: their numbers (bit numbers of QuotationBits, from 0) in order, four
+// bytes each where the bits would take one for every quotation.
+class SeenList {
+ public:
+  // The list stays shorter than the bits for `size` quotations would be.
+  static bool Fits(std::uint64_t seen, std::uint64_t size) {
+    return size <= std::numeric_limits<std::uint32_t>::max() && seen * 32 < size;
+  }
+
+  std::size_t size() const { return seen_.size(); }
+  const std::vector<std::uint32_t>& members() const { return seen_; }
+
+  void Reserve(std::size_t n) { seen_.reserve(n); }
+
+  // False when it was in the list already.
+  bool Add(std::uint64_t i) {
+    const auto at = std::lower_bound(seen_.begin(), seen_.end(), i);
+    if (at != seen_.end() && *at == i) {
+      return false;
+    }
+    seen_.insert(at, static_cast<std::uint32_t>(i));
+    return true;
+  }
+
+  // The n-th (from 0) quotation not in the list: before the k-th member
+  // (from 0) lie seen_[k] - k that are not, a count that only grows.
+  std::uint64_t NthNotIn(std::uint64_t n) const {
+    std::size_t low = 0;
+    std::size_t high = seen_.size();
+    while (low < high) {
+      const std::size_t middle = low + (high - low) / 2;
+      if (seen_[middle] - middle <= n) {
+        low = middle + 1;
+      } else {
+        high = middle;
+      }
+    }
+    return n + low;
+  }
+
+  void Clear() { seen_.clear(); }
+  void Release() { std::vector<std::uint32_t>().swap(seen_); }
+
+ private:
+  std::vector<std::uint32_t> seen_;
+};
+
 // Picks one quotation after another from the sources, by their shares and
 // the filter, never one picked before while an unseen one is left; when
 // every one has been seen, it starts over.
@@ -126,6 +174,7 @@ class Picker {
         name_(std::move(name)),
         leaving_(leaving) {
     unseen_.resize(shares_.sources.size());
+    seen_list_.resize(shares_.sources.size());
     seen_.resize(shares_.sources.size());
     qualifying_bits_.resize(shares_.sources.size());
     qualifying_.resize(shares_.sources.size());
@@ -135,6 +184,10 @@ class Picker {
       Count(i);
     }
   }
+
+  // How many picks the run will ask for: room for that many in a list of
+  // those seen, made once.
+  void ExpectPicks(std::uint64_t picks) { expected_picks_ = picks; }
 
   // True when a collection was passed over as unreadable.
   bool LeftOutAny() const {
@@ -304,6 +357,8 @@ class Picker {
       std::uint64_t index = wanted;
       if (unseen_[i]) {
         index = unseen_[i]->Select(wanted);
+      } else if (seen_list_[i].size() > 0) {
+        index = seen_list_[i].NthNotIn(wanted);
       } else if (qualifying_bits_[i]) {
         index = qualifying_bits_[i]->Select(wanted);
       }
@@ -317,9 +372,30 @@ class Picker {
   }
 
   // The quotation is left out of the draws until every one has been seen.
+  // While every quotation qualifies and few have been picked, those picked
+  // are listed instead: the bits would take a bit for every quotation from
+  // the first pick on (76 KB for 600,000 of them).
   void MarkSeen(std::size_t i, std::int64_t entry) {
+    const auto index = static_cast<std::uint64_t>(entry - 2);
+    SeenList& list = seen_list_[i];
+    if (!unseen_[i] && !qualifying_bits_[i] && SeenList::Fits(list.size() + 1, qualifying_[i])) {
+      if (list.size() == 0) {
+        std::uint64_t room = std::min<std::uint64_t>(expected_picks_, qualifying_[i] / 32);
+        list.Reserve(static_cast<std::size_t>(room));
+      }
+      if (index < qualifying_[i] && list.Add(index)) {
+        ++seen_[i];
+        ++seen_total_;
+      }
+      return;
+    }
     if (!unseen_[i]) {
       unseen_[i] = qualifying_bits_[i] ? *qualifying_bits_[i] : QuotationBits::All(qualifying_[i]);
+      // Those listed so far, already counted as seen.
+      for (const std::uint32_t seen : list.members()) {
+        unseen_[i]->Remove(seen);
+      }
+      list.Release();
     }
     const std::uint64_t before = unseen_[i]->members();
     unseen_[i]->Remove(static_cast<std::uint64_t>(entry - 2));
@@ -331,6 +407,7 @@ class Picker {
 
   void ForgetSeen(std::size_t i) {
     unseen_[i].reset();
+    seen_list_[i].Clear();
     seen_[i] = 0;
   }
 
@@ -376,6 +453,9 @@ class Picker {
   std::vector<std::optional<QuotationBits>> qualifying_bits_;
   // What qualifies and has not been picked; none when nothing has been.
   std::vector<std::optional<QuotationBits>> unseen_;
+  // Those picked while they are few and every quotation qualifies.
+  std::vector<SeenList> seen_list_;
+  std::uint64_t expected_picks_ = 1;
   std::vector<std::uint64_t> seen_;
   std::uint64_t seen_total_ = 0;
   Picked picked_;
@@ -545,6 +625,7 @@ int RunPick(const Context& context, const PickOptions& options) {
     shown_length = static_cast<std::int64_t>(quotation.size()) + 1;
   } else {
     Picker picker(shares, options.filter, source, name, options.all ? &context : nullptr);
+    picker.ExpectPicks(static_cast<std::uint64_t>(options.count));
     for (std::int64_t i = 0; i < options.count; ++i) {
       const Picked& picked = picker.Next();
       const Collection& collection = shares.sources[picked.source].collection;

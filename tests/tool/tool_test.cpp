@@ -248,6 +248,70 @@ TEST(PickAll, EveryQuotationOfEveryCollectionEquallyLikely) {
                       {"a1\n", 100}, {"b1\n", 100}, {"b2\n", 100}, {"b3\n", 100}}));
 }
 
+// Draws spread over [0, 1) in no order, the same every run.
+class ScrambledSource final : public platform::UniformSource {
+ public:
+  double Draw() override {
+    state_ = state_ * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<double>(state_ >> 11) * 0x1.0p-53;
+  }
+
+ private:
+  std::uint64_t state_ = 12345;
+};
+
+// Many picks in one run: each draw is the n-th quotation of those not picked
+// yet, in file order, never one picked before while an unseen one is left;
+// once all have been picked, it starts over. Enough picks that the set of
+// those seen outgrows a short list.
+TEST(PickCount, EachDrawTakesTheNthUnseenQuotation) {
+  // Past every quotation and on again; many picks among many quotations.
+  for (const auto& [quotations, picks] : {std::pair{1000, 2500}, std::pair{32000, 1500}}) {
+    SCOPED_TRACE(quotations);
+    ScratchDirectory directory;
+    std::vector<std::string> lines = {"Title"};
+    for (int i = 0; i < quotations; ++i) {
+      lines.push_back(std::to_string(i).insert(0, 1, 'q'));
+    }
+    WriteBytes(directory / "MANY.DAT", CrLfLines(lines));
+    Context context;
+    context.directory = directory.path();
+    ScrambledSource source;
+    context.source = &source;
+    PickOptions options;
+    options.collections = {directory / "MANY.DAT"};
+    options.count = picks;
+    const std::string shown = PickOnce(context, options);
+
+    ScrambledSource model_source;
+    std::vector<bool> seen(static_cast<std::size_t>(quotations), false);
+    int left = quotations;
+    std::string expected;
+    for (int pick = 0; pick < picks; ++pick) {
+      if (left == 0) {
+        seen.assign(seen.size(), false);
+        left = quotations;
+      }
+      auto wanted = platform::ScaleToCount(model_source.Draw(), static_cast<std::uint64_t>(left));
+      std::size_t index = 0;
+      for (;; ++index) {
+        if (!seen[index] && wanted-- == 0) {
+          break;
+        }
+      }
+      seen[index] = true;
+      --left;
+      if (pick > 0) {
+        expected += "%\n";
+      }
+      expected += 'q';
+      expected += std::to_string(index);
+      expected += '\n';
+    }
+    EXPECT_EQ(shown, expected);
+  }
+}
+
 std::time_t g_now = 0;
 std::time_t TestNow() {
   return g_now;
