@@ -117,16 +117,22 @@ class XSession(TerminalSession):
     def type(self, text):
         self.xdotool("type", "--delay", "30", text)
 
+    def before_pointer(self):
+        """Called before each mouse action; a session that can tell when the
+        terminal has caught up with the program waits for that here."""
+
     def move_to(self, row, col):
         x, y = self.cell_centre(row, col)
         self.xdotool("mousemove", "--window", self.window, x, y)
 
     def click(self, row, col, button=1):
+        self.before_pointer()
         self.move_to(row, col)
         self.xdotool("click", button)
 
     def drag(self, start, end, steps=4):
         """Left button down on start, moved cell by cell to end, released."""
+        self.before_pointer()
         self.move_to(*start)
         self.xdotool("mousedown", 1)
         for step in range(1, steps + 1):
@@ -135,6 +141,7 @@ class XSession(TerminalSession):
         self.xdotool("mouseup", 1)
 
     def wheel(self, row, col, direction, notches=1):
+        self.before_pointer()
         self.move_to(row, col)
         self.xdotool("click", "--repeat", notches, 4 if direction == "up" else 5)
 

@@ -167,6 +167,20 @@ class XTerminalSession(XSession):
     def cell_centre(self, row, col):
         return self.grid.centre(row, col)
 
+    def before_pointer(self):
+        # The screen model reads the program's bytes as they pass, before the
+        # terminal has parsed them: a busy terminal (VTE parses in batches)
+        # may not yet have turned mouse reporting on, and takes a click for
+        # its own selection. Each mouse action waits until the picture shows
+        # what the program drew, or a few seconds, whichever comes first.
+        deadline = time.monotonic() + 5.0
+        while time.monotonic() < deadline:
+            self.model.update()
+            before = self.model.output_length
+            if not self.picture_faults() and self.model.output_length == before:
+                return
+            time.sleep(0.1)
+
     def resize(self, rows, cols):
         """Resizes the window by whole cells; waits until the program's
         terminal has the new size."""
