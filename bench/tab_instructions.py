@@ -7,7 +7,9 @@ only inside the event handling and painting of the toolkit, presses Tab
 TABS times (default 40), ends with Ctrl+C and prints the inclusive
 instructions per Tab of the functions that paint. With ALL=1 in the
 environment everything the process runs is counted, and the total per Tab
-is printed too.
+is printed too. With KEY=enter the key is Enter on "Another One...", which
+holds the focus when the window opens; TOP=N prints the N functions that
+cost most per key, inclusive.
 """
 
 import fcntl
@@ -76,12 +78,13 @@ def main():
             fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLS, 0, 0))
             os.execve("/usr/bin/valgrind", argv, env)
         drain(fd, 3.0)
-        # The first paint is left out: one Tab, then the counted ones.
-        os.write(fd, b"\t")
+        key = b"\r" if os.environ.get("KEY") == "enter" else b"\t"
+        # The first paint is left out: one key, then the counted ones.
+        os.write(fd, key)
         drain(fd, 0.5)
         subprocess.run(["callgrind_control", "--zero", str(pid)], capture_output=True)
         for _ in range(tabs):
-            os.write(fd, b"\t")
+            os.write(fd, key)
             drain(fd, 0.3)
         subprocess.run(["callgrind_control", "--dump", str(pid)], capture_output=True)
         time.sleep(0.5)
@@ -97,6 +100,8 @@ def main():
         totals = re.search(r"([\d,]+) \(100.0%\)\s+PROGRAM TOTALS", text)
         if totals and os.environ.get("ALL"):
             print(f"all: {int(totals.group(1).replace(',', '')) // tabs} instructions per Tab")
+        if os.environ.get("TOP"):
+            print(text[text.find("Ir"):][:200 * int(os.environ["TOP"])])
         for name in FUNCTIONS:
             for line in text.splitlines():
                 m = re.match(r"\s*([\d,]+) \([^)]*\)\s+[^:\s]*:(.+?)\(", line)

@@ -39,6 +39,10 @@ Form::Form(Application& app, const FormTable& table)
 Form::~Form() = default;
 
 void Form::SetCaption(std::string caption) {
+  // The same title again (each new quotation from the same file) shows
+  // nothing new: no paint of its own.
+  if (caption == caption_)
+    return;
   caption_ = std::move(caption);
   PaintNowIfShown();
 }

@@ -212,6 +212,30 @@ TEST(Painting, CaptionAndVisibilityChangesShowBeforeTheProcedureReturns) {
                                             "            ", "caption"}));
 }
 
+TEST(Painting, TheSameCaptionAgainPaintsNothingBeforeTheProcedureEnds) {
+  Harness h;
+  FormTable table = Window("frmMain", "Main", {3, 15, 15, 38});
+  table.controls = {Button("cmdGo", "Go", {2, 2, 3, 12}, 0),
+                    Button("cmdStop", "Stop", {2, 20, 3, 12}, 1)};
+  h.Add(table, [&h](Form& f) {
+    f.Get<CommandButton>("cmdGo").OnClick = [&f, &h] {
+      // A change that any paint now would send: the focus moves.
+      f.Get<CommandButton>("cmdStop").SetFocus();
+      const int before = h.screen->PresentCount();
+      f.SetCaption("Main");
+      EXPECT_EQ(h.screen->PresentCount(), before);
+      f.SetCaption("Other");
+      EXPECT_EQ(h.screen->PresentCount(), before + 1);
+      EXPECT_TRUE(h.screen->Find("Other").has_value());
+    };
+  });
+  h.app->Load("frmMain").Show();
+  h.app->RunUntilIdle();
+  h.screen->Key(Key::Enter);
+  h.app->RunUntilIdle();
+  EXPECT_TRUE(h.screen->Find("Other").has_value());
+}
+
 TEST(Painting, ResizeRepaintsTheWholeScreen) {
   Harness h({25, 80});
   h.Add(NewFileLike());

@@ -17,7 +17,7 @@ CountingBackend::~CountingBackend() {
   }
 }
 
-std::optional<std::uint64_t> CountingBackend::ProcessWriteCount() const {
+std::optional<CountingBackend::Written> CountingBackend::ProcessWriteCount() const {
   if (io_fd_ < 0) {
     return std::nullopt;
   }
@@ -27,17 +27,19 @@ std::optional<std::uint64_t> CountingBackend::ProcessWriteCount() const {
     return std::nullopt;
   }
   text[length] = '\0';
-  const char* field = std::strstr(text, "wchar:");
-  if (field == nullptr) {
+  const char* bytes = std::strstr(text, "wchar:");
+  const char* calls = std::strstr(text, "syscw:");
+  if (bytes == nullptr || calls == nullptr) {
     return std::nullopt;
   }
-  return std::strtoull(field + 6, nullptr, 10);
+  return Written{std::strtoull(bytes + 6, nullptr, 10), std::strtoull(calls + 6, nullptr, 10)};
 }
 
-void CountingBackend::CountSince(std::optional<std::uint64_t> before) {
-  const std::optional<std::uint64_t> after = ProcessWriteCount();
-  if (before && after && *after >= *before) {
-    bytes_written_ += *after - *before;
+void CountingBackend::CountSince(std::optional<Written> before) {
+  const std::optional<Written> after = ProcessWriteCount();
+  if (before && after && after->bytes >= before->bytes && after->calls >= before->calls) {
+    bytes_written_ += after->bytes - before->bytes;
+    writes_made_ += after->calls - before->calls;
   }
 }
 
@@ -48,14 +50,21 @@ std::optional<std::uint64_t> CountingBackend::BytesWritten() const {
   return bytes_written_;
 }
 
+std::optional<std::uint64_t> CountingBackend::WritesMade() const {
+  if (io_fd_ < 0) {
+    return std::nullopt;
+  }
+  return writes_made_;
+}
+
 void CountingBackend::Present(const CellBuffer& frame) {
-  const std::optional<std::uint64_t> before = ProcessWriteCount();
+  const std::optional<Written> before = ProcessWriteCount();
   inner_->Present(frame);
   CountSince(before);
 }
 
 void CountingBackend::PresentChanges(const CellBuffer& frame, const std::vector<RowSpan>& changed) {
-  const std::optional<std::uint64_t> before = ProcessWriteCount();
+  const std::optional<Written> before = ProcessWriteCount();
   inner_->PresentChanges(frame, changed);
   CountSince(before);
 }
@@ -63,13 +72,13 @@ void CountingBackend::PresentChanges(const CellBuffer& frame, const std::vector<
 void CountingBackend::PresentChangesAndCursor(const CellBuffer& frame,
                                               const std::vector<RowSpan>& changed,
                                               std::optional<CursorPlace> place) {
-  const std::optional<std::uint64_t> before = ProcessWriteCount();
+  const std::optional<Written> before = ProcessWriteCount();
   inner_->PresentChangesAndCursor(frame, changed, place);
   CountSince(before);
 }
 
 void CountingBackend::SetCursor(std::optional<CursorPlace> place) {
-  const std::optional<std::uint64_t> before = ProcessWriteCount();
+  const std::optional<Written> before = ProcessWriteCount();
   inner_->SetCursor(place);
   CountSince(before);
 }

@@ -23,6 +23,8 @@ class CountingBackend : public Backend {
   // placed the cursor; empty where the kernel's count cannot be read. The
   // size of one repaint is the difference across a Present.
   std::optional<std::uint64_t> BytesWritten() const;
+  // The write() calls made for them, likewise: one update should be one.
+  std::optional<std::uint64_t> WritesMade() const;
 
   Size ScreenSize() const override { return inner_->ScreenSize(); }
   void Present(const CellBuffer& frame) override;
@@ -37,13 +39,18 @@ class CountingBackend : public Backend {
   bool InputClosed() const override { return inner_->InputClosed(); }
 
  private:
-  // Every byte this process has passed to write() so far.
-  std::optional<std::uint64_t> ProcessWriteCount() const;
-  void CountSince(std::optional<std::uint64_t> before);
+  // Every byte this process has passed to write() so far, and the calls.
+  struct Written {
+    std::uint64_t bytes = 0;
+    std::uint64_t calls = 0;
+  };
+  std::optional<Written> ProcessWriteCount() const;
+  void CountSince(std::optional<Written> before);
 
   std::unique_ptr<Backend> inner_;
   int io_fd_ = -1;
   std::uint64_t bytes_written_ = 0;
+  std::uint64_t writes_made_ = 0;
 };
 
 }  // namespace toolkit

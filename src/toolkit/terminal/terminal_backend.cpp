@@ -312,6 +312,16 @@ void TerminalBackend::SetTerminalModes() {
   curs_set(0);
   terminal::RecordUndo(Capability("cnorm"));
   terminal::RecordUndo(Capability("sgr0"));
+  // Until it has once come back from endwin(), curses takes itself to be
+  // used by a program that moves the cursor on its own, and sends what it
+  // holds at every jump of the cursor: four writes for a Tab, forty for a
+  // whole screen. Out and back before anything is drawn, each update goes
+  // out in one write; the terminal sees the alternate screen entered, left
+  // and entered again, and cleared. Before the colours start, so that the
+  // way back leaves the terminal's palette alone (with colours on it would
+  // reset it).
+  endwin();
+  doupdate();
 }
 
 void TerminalBackend::LearnKeys() {
@@ -364,7 +374,7 @@ void TerminalBackend::ChooseColours() {
 
 void TerminalBackend::ShowFirstFrame() {
   wnoutrefresh(stdscr);
-  doupdate();  // switches to the alternate screen and clears it
+  doupdate();
   WriteToTerminal(kOurModesOn);
   terminal::RecordUndo(kOurModesOff);
 }

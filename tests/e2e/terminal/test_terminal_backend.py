@@ -210,6 +210,9 @@ class TerminalBackendInTmux(unittest.TestCase):
             # A full repaint of 25 x 80 cells is well over 2000 bytes.
             self.assertLess(captured, 300)
             self.assertEqual(logged, captured)
+            # The whole repaint in one write(), not one for each jump of the cursor.
+            writes = [line for line in probe.lines() if line.startswith("present writes=")]
+            self.assertEqual(writes[-1], "present writes=1")
             tmux.send_keys("q")
             tmux.wait_for_exit()
 

@@ -109,7 +109,11 @@ int main(int argc, char** argv) {
         }
       }
       const std::uint64_t before = terminal.BytesWritten().value_or(0);
+      const std::uint64_t writes_before = terminal.WritesMade().value_or(0);
       terminal.Present(Compose(size, last_event));
+      std::fprintf(
+          log, "present writes=%llu\n",
+          static_cast<unsigned long long>(terminal.WritesMade().value_or(0) - writes_before));
       std::fprintf(log, "present bytes=%llu\n",
                    static_cast<unsigned long long>(terminal.BytesWritten().value_or(0) - before));
       std::fflush(log);
