@@ -56,8 +56,13 @@ class TerminalSession:
     def wait_for(self, condition, timeout=None, what="a condition"):
         deadline = time.monotonic() + (self.default_timeout if timeout is None else timeout)
         while True:
-            if condition():
-                return
+            try:
+                if condition():
+                    return
+            except IndexError:
+                # A row or a cell asked for while the screen is being resized
+                # to fewer: not yet.
+                pass
             if time.monotonic() > deadline:
                 raise self.error("gave up waiting for %s; the screen shows:\n%s"
                                  % (what, self.screen_text()))
