@@ -301,4 +301,18 @@ void ForEachLength(const Collection& collection, const LengthVisitor& visit) {
   NamingFailures(collection.name, [&] { Open(collection)->ForEachLength(visit); });
 }
 
+std::vector<Collection> CollectionsNamed(const Context& context,
+                                         const std::vector<std::string>& arguments) {
+  if (arguments.empty()) {
+    return DirectoryCollections(context);
+  }
+  std::vector<Collection> collections;
+  for (const std::string& argument : arguments) {
+    for (Collection& collection : ResolveCollections(context, argument)) {
+      collections.push_back(std::move(collection));
+    }
+  }
+  return collections;
+}
+
 }  // namespace tool

@@ -89,6 +89,11 @@ std::vector<Collection> CollectionsIn(const std::string& directory, Origin origi
 // user's directory hides a shipped one of the same name.
 std::vector<Collection> DirectoryCollections(const Context& context);
 
+// The collections the arguments name, each as ResolveCollections gives them,
+// in order; with no argument, those of the search path.
+std::vector<Collection> CollectionsNamed(const Context& context,
+                                         const std::vector<std::string>& arguments);
+
 // The active collection, found as the windows find it: the pointer file's
 // name, else DEFAULT.DAT.
 Collection ActiveCollection(const Context& context);

@@ -11,15 +11,7 @@ namespace tool {
 
 int RunFind(const Context& context, const FindOptions& options) {
   const Pattern pattern(options.expression, options.ignore_case);
-  std::vector<Collection> collections;
-  for (const std::string& argument : options.collections) {
-    for (Collection& collection : ResolveCollections(context, argument)) {
-      collections.push_back(std::move(collection));
-    }
-  }
-  if (options.collections.empty()) {
-    collections = DirectoryCollections(context);
-  }
+  const std::vector<Collection> collections = CollectionsNamed(context, options.collections);
   ShowOptions show = options.show;
   WrapToTerminal(context.out, show);
   std::uint64_t matches = 0;

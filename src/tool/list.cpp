@@ -29,15 +29,7 @@ struct Row {
 }  // namespace
 
 int RunList(const Context& context, const ListOptions& options) {
-  std::vector<Collection> collections;
-  for (const std::string& argument : options.collections) {
-    for (Collection& collection : ResolveCollections(context, argument)) {
-      collections.push_back(std::move(collection));
-    }
-  }
-  if (options.collections.empty()) {
-    collections = DirectoryCollections(context);
-  }
+  const std::vector<Collection> collections = CollectionsNamed(context, options.collections);
   if (options.names) {
     // A name is a collection by its kind, told by the name, or for a cookie
     // file by its index or its first bytes; no collection is read through.
