@@ -402,9 +402,31 @@ namespace {
 
 constexpr int kOutOfMemory = 3;
 
+// The address space the process already holds, in bytes (0 when /proc cannot
+// tell): the matcher's allowance comes on top of it, so a trial run from a
+// large process still gives regcomp the memory it is meant to have.
+std::int64_t AddressSpaceInUse() {
+  const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return 0;
+  }
+  char text[128];
+  const ssize_t got = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (got <= 0) {
+    return 0;
+  }
+  std::int64_t pages = 0;
+  for (ssize_t i = 0; i < got && text[i] >= '0' && text[i] <= '9'; ++i) {
+    pages = pages * 10 + (text[i] - '0');
+  }
+  return pages * ::sysconf(_SC_PAGESIZE);
+}
+
 // The child: the pattern compiled as Pattern compiles it, in the user's
 // locale, both ways of case; nothing it does reaches the terminal.
-[[noreturn]] void CompileInChild(const std::string& expression, const TrialLimits& limits) {
+[[noreturn]] void CompileInChild(const std::string& expression, const TrialLimits& limits,
+                                 std::int64_t in_use) {
   const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (null >= 0) {
     ::dup2(null, STDOUT_FILENO);
@@ -419,8 +441,8 @@ constexpr int kOutOfMemory = 3;
   ::setrlimit(RLIMIT_CPU, &cpu);
 #ifndef VELMORA_SANITIZED
   // A sanitizer reserves terabytes of address space for itself.
-  const rlimit memory{static_cast<rlim_t>(limits.memory_bytes),
-                      static_cast<rlim_t>(limits.memory_bytes)};
+  const auto allowed = static_cast<rlim_t>(in_use + limits.memory_bytes);
+  const rlimit memory{allowed, allowed};
   ::setrlimit(RLIMIT_AS, &memory);
 #endif
   // Time the processor does not count (a machine that swaps) ends it too.
@@ -447,12 +469,13 @@ void UseCharacterLocale() {
 
 std::string WhyCompileFails(const std::string& expression, const TrialLimits& limits) {
   UseCharacterLocale();  // loaded once, for the child and for this process
+  const std::int64_t in_use = AddressSpaceInUse();
   const pid_t child = ::fork();
   if (child < 0) {
     return "";  // the bounds alone then
   }
   if (child == 0) {
-    CompileInChild(expression, limits);
+    CompileInChild(expression, limits, in_use);
   }
   int status = 0;
   while (::waitpid(child, &status, 0) < 0) {

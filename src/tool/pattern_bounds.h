@@ -28,7 +28,8 @@ struct PatternBounds {
 
 struct TrialLimits {
   int cpu_seconds = 2;
-  std::int64_t memory_bytes = std::int64_t{1} << 30;  // not in sanitizer builds
+  std::int64_t memory_bytes = std::int64_t{1}
+                              << 30;  // beside what the process holds; not with sanitizers
 };
 
 // Why the matcher cannot be given `expression` (an extended regular
