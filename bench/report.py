@@ -105,12 +105,15 @@ def main():
             label, kib = line.rstrip("\n").split("\t")
             memory.append((label, int(kib)))
     syscalls = []
+    faults = {}  # page faults of one run, by command
     syscalls_path = os.path.join(results, "syscalls.tsv")
     if os.path.exists(syscalls_path):
         with open(syscalls_path) as f:
             for line in f:
-                label, count = line.rstrip("\n").split("\t")
+                label, count, *more = line.rstrip("\n").split("\t")
                 syscalls.append((label, int(count) if count else None))
+                if more and more[0].isdigit():
+                    faults[label] = int(more[0])
     windowed = None
     windowed_path = os.path.join(results, "windowed.json")
     if os.path.exists(windowed_path):
@@ -198,10 +201,12 @@ def main():
             )
 
     if syscalls:
-        out.append("\n## System calls of one run (`strace -f -c`, execve and exit included)\n")
-        out.append("| command | system calls |\n| --- | ---: |")
+        out.append("\n## System calls of one run (`strace -f -c`, execve and exit included)"
+                   " and page faults (`/usr/bin/time -f %R`, the child from the fork on)\n")
+        out.append("| command | system calls | page faults |\n| --- | ---: | ---: |")
         for label, count in syscalls:
-            out.append(f"| `{label}` | {count if count is not None else 'not counted'} |")
+            out.append(f"| `{label}` | {count if count is not None else 'not counted'} | "
+                       f"{faults.get(label, 'not counted')} |")
 
     out.append("\n## Peak memory (`/usr/bin/time -v`, largest of five runs)\n")
     out.append("| command | max RSS KiB | MB |\n| --- | ---: | ---: |")

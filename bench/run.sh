@@ -345,11 +345,15 @@ done
 
 # --- system calls -------------------------------------------------------------------
 # Every system call of one run, execve and exit included (strace -f -c), in
-# the program directories the timings used.
+# the program directories the timings used, and the page faults of one more
+# run (GNU time's minor faults: the child's from the fork on, so a few of
+# them are time's own before the exec).
 syscalls=$results/syscalls.tsv
 count_syscalls() { # label command...
   strace -f -c -o "$results/strace.txt" "${@:2}" >/dev/null 2>&1
-  printf '%s\t%s\n' "$1" "$(awk '$NF == "total" {print $4}' "$results/strace.txt")" >>"$syscalls"
+  /usr/bin/time -f %R -o "$results/faults.txt" "${@:2}" >/dev/null 2>&1 || true
+  printf '%s\t%s\t%s\n' "$1" "$(awk '$NF == "total" {print $4}' "$results/strace.txt")" \
+    "$(tail -n 1 "$results/faults.txt")" >>"$syscalls"
 }
 log "system calls"
 : >"$syscalls"

@@ -25,8 +25,9 @@ namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
 // The smallest buffer, for a file whose size is told beforehand: a line of
-// quote.out needs no 64 KiB, whose allocation would grow the heap.
-constexpr std::size_t kSmallBufferSize = 4096;
+// quote.out needs no 64 KiB, whose allocation would grow the heap, nor a
+// page, which would cost a page fault of its own.
+constexpr std::size_t kSmallBufferSize = 512;
 
 mode_t ModeForNewFile() {
   const mode_t mask = ::umask(0);

@@ -51,9 +51,10 @@ std::optional<std::string> ActiveQuoteFileName(const std::string& directory) {
   std::string name;
   {
     // Closed before any quote file is opened.
-    // A name is short: a page of buffer spares a pick from a binary
-    // collection the mapping of the readers' large one.
-    constexpr std::size_t kPointerFileBuffer = 4096;
+    // A name is short: a small buffer spares a pick from a binary
+    // collection the mapping of the readers' large one, and the page
+    // faults of a page-sized one. A longer line takes more reads.
+    constexpr std::size_t kPointerFileBuffer = 512;
     // A plain file under the name as spelt is the one the listing finds
     // (the name is no hidden one), so the open tells what the look would.
     // Otherwise the look comes first, as ever: where it finds the file, an
