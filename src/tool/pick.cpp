@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <limits>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "tool/collection.h"
@@ -136,6 +137,8 @@ class SeenList {
     return true;
   }
 
+  bool Contains(std::uint64_t i) const { return std::binary_search(seen_.begin(), seen_.end(), i); }
+
   // The n-th (from 0) quotation not in the list: before the k-th member
   // (from 0) lie seen_[k] - k that are not, a count that only grows.
   std::uint64_t NthNotIn(std::uint64_t n) const {
@@ -164,15 +167,18 @@ class SeenList {
 // every one has been seen, it starts over.
 class Picker {
  public:
-  // With `leaving` (pick --all), a collection that cannot be read is named
-  // on its error stream in one line, as list names it, and passed over.
+  // `picks`: how many picks the run will ask for, which says what is worth
+  // noting at the count. With `leaving` (pick --all), a collection that
+  // cannot be read is named on its error stream in one line, as list names
+  // it, and passed over.
   Picker(Shares& shares, const Filter& filter, platform::UniformSource& source, std::string name,
-         const Context* leaving = nullptr)
+         std::uint64_t picks, const Context* leaving = nullptr)
       : shares_(shares),
         filter_(filter),
         source_(source),
         name_(std::move(name)),
-        leaving_(leaving) {
+        leaving_(leaving),
+        expected_picks_(picks) {
     unseen_.resize(shares_.sources.size());
     seen_list_.resize(shares_.sources.size());
     seen_.resize(shares_.sources.size());
@@ -184,10 +190,6 @@ class Picker {
       Count(i);
     }
   }
-
-  // How many picks the run will ask for: room for that many in a list of
-  // those seen, made once.
-  void ExpectPicks(std::uint64_t picks) { expected_picks_ = picks; }
 
   // True when a collection was passed over as unreadable.
   bool LeftOutAny() const {
@@ -309,17 +311,66 @@ class Picker {
           }
           return true;
         });
+      } else if (WalksRanks(i)) {
+        std::uint64_t qualifying = 0;
+        const Filter::LengthRange range = filter_.Lengths();
+        source.file->ForEachLengthBlock(
+            [&](std::int64_t first, std::span<const std::int64_t> lengths) {
+              for (std::size_t k = first > 1 ? 0 : 1; k < lengths.size(); ++k) {
+                qualifying += range.Holds(lengths[k]) ? 1 : 0;
+              }
+              return true;
+            });
+        return qualifying;
       } else {
-        source.file->ForEachLength([&](std::int64_t entry, std::int64_t length) {
-          if (entry > 1) {
-            bits.Append(filter_.LengthQualifies(length));
-          }
-          return true;
-        });
+        const Filter::LengthRange range = filter_.Lengths();
+        source.file->ForEachLengthBlock(
+            [&](std::int64_t first, std::span<const std::int64_t> lengths) {
+              for (std::size_t k = first > 1 ? 0 : 1; k < lengths.size(); ++k) {
+                bits.Append(range.Holds(lengths[k]));
+              }
+              return true;
+            });
       }
       qualifying_bits_[i] = std::move(bits);
       return qualifying_bits_[i]->members();
     });
+  }
+
+  // True when source i's qualifying quotations are found again by their
+  // lengths at the pick rather than noted at the count: one pick by length
+  // from a binary collection, whose lengths are its index, already read. A
+  // bit for each of its quotations would cost the count as much again.
+  bool WalksRanks(std::size_t i) const {
+    return expected_picks_ == 1 && filter_.Active() && !filter_.NeedsText() &&
+           shares_.sources[i].file->Kind() == quotes::CollectionKind::Binary;
+  }
+
+  // The `wanted`-th (0-based) qualifying quotation of source i not seen, by
+  // a walk over the lengths: its bit number; none when the collection holds
+  // fewer than counted.
+  std::optional<std::uint64_t> WalkToRank(std::size_t i, std::uint64_t wanted) {
+    const SeenList& seen = seen_list_[i];
+    const Filter::LengthRange range = filter_.Lengths();
+    std::optional<std::uint64_t> found;
+    shares_.sources[i].file->ForEachLengthBlock(
+        [&](std::int64_t first, std::span<const std::int64_t> lengths) {
+          for (std::size_t k = first > 1 ? 0 : 1; k < lengths.size(); ++k) {
+            if (!range.Holds(lengths[k])) {
+              continue;
+            }
+            const auto index = static_cast<std::uint64_t>(first - 2) + k;
+            if (seen.size() > 0 && seen.Contains(index)) {
+              continue;
+            }
+            if (wanted-- == 0) {
+              found = index;
+              return false;
+            }
+          }
+          return true;
+        });
+    return found;
   }
 
   // Unseen qualifying quotations of source i; a source with no share has none.
@@ -355,7 +406,13 @@ class Picker {
     ShareSource& source = shares_.sources[i];
     return NamingFailures(source.collection.name, [&]() -> bool {
       std::uint64_t index = wanted;
-      if (unseen_[i]) {
+      if (WalksRanks(i)) {
+        const std::optional<std::uint64_t> walked = WalkToRank(i, wanted);
+        if (!walked) {
+          return false;
+        }
+        index = *walked;
+      } else if (unseen_[i]) {
         index = unseen_[i]->Select(wanted);
       } else if (seen_list_[i].size() > 0) {
         index = seen_list_[i].NthNotIn(wanted);
@@ -378,6 +435,14 @@ class Picker {
   void MarkSeen(std::size_t i, std::int64_t entry) {
     const auto index = static_cast<std::uint64_t>(entry - 2);
     SeenList& list = seen_list_[i];
+    if (WalksRanks(i)) {
+      // The walk passes over those listed.
+      if (list.Add(index)) {
+        ++seen_[i];
+        ++seen_total_;
+      }
+      return;
+    }
     if (!unseen_[i] && !qualifying_bits_[i] && SeenList::Fits(list.size() + 1, qualifying_[i])) {
       if (list.size() == 0) {
         std::uint64_t room = std::min<std::uint64_t>(expected_picks_, qualifying_[i] / 32);
@@ -446,6 +511,7 @@ class Picker {
   platform::UniformSource& source_;
   std::string name_;
   const Context* leaving_;
+  std::uint64_t expected_picks_;
   std::vector<std::optional<platform::FileIdentity>> counted_;
   std::vector<bool> left_out_;
   std::vector<std::uint64_t> qualifying_;
@@ -455,7 +521,6 @@ class Picker {
   std::vector<std::optional<QuotationBits>> unseen_;
   // Those picked while they are few and every quotation qualifies.
   std::vector<SeenList> seen_list_;
-  std::uint64_t expected_picks_ = 1;
   std::vector<std::uint64_t> seen_;
   std::uint64_t seen_total_ = 0;
   Picked picked_;
@@ -624,8 +689,8 @@ int RunPick(const Context& context, const PickOptions& options) {
     output.Add(ShowQuotation(quotation, show));
     shown_length = static_cast<std::int64_t>(quotation.size()) + 1;
   } else {
-    Picker picker(shares, options.filter, source, name, options.all ? &context : nullptr);
-    picker.ExpectPicks(static_cast<std::uint64_t>(options.count));
+    Picker picker(shares, options.filter, source, name, static_cast<std::uint64_t>(options.count),
+                  options.all ? &context : nullptr);
     for (std::int64_t i = 0; i < options.count; ++i) {
       const Picked& picked = picker.Next();
       const Collection& collection = shares.sources[picked.source].collection;
