@@ -183,6 +183,7 @@ class Picker {
     seen_list_.resize(shares_.sources.size());
     seen_.resize(shares_.sources.size());
     qualifying_bits_.resize(shares_.sources.size());
+    block_qualifying_.resize(shares_.sources.size());
     qualifying_.resize(shares_.sources.size());
     counted_.resize(shares_.sources.size());
     left_out_.resize(shares_.sources.size());
@@ -295,6 +296,7 @@ class Picker {
   std::uint64_t CountQualifying(std::size_t i) {
     ShareSource& source = shares_.sources[i];
     qualifying_bits_[i].reset();
+    block_qualifying_[i].clear();
     return NamingFailures(source.collection.name, [&]() -> std::uint64_t {
       if (!filter_.Active()) {
         if (!source.counted) {
@@ -314,11 +316,15 @@ class Picker {
       } else if (WalksRanks(i)) {
         std::uint64_t qualifying = 0;
         const Filter::LengthRange range = filter_.Lengths();
+        std::vector<std::uint64_t>& blocks = block_qualifying_[i];
         source.file->ForEachLengthBlock(
             [&](std::int64_t first, std::span<const std::int64_t> lengths) {
+              std::uint64_t here = 0;
               for (std::size_t k = first > 1 ? 0 : 1; k < lengths.size(); ++k) {
-                qualifying += range.Holds(lengths[k]) ? 1 : 0;
+                here += range.Holds(lengths[k]) ? 1 : 0;
               }
+              blocks.push_back(here);
+              qualifying += here;
               return true;
             });
         return qualifying;
@@ -348,13 +354,22 @@ class Picker {
 
   // The `wanted`-th (0-based) qualifying quotation of source i not seen, by
   // a walk over the lengths: its bit number; none when the collection holds
-  // fewer than counted.
+  // fewer than counted. While none has been seen, a block of lengths whose
+  // qualifying ones, as the count found them, all lie before it is passed
+  // whole.
   std::optional<std::uint64_t> WalkToRank(std::size_t i, std::uint64_t wanted) {
     const SeenList& seen = seen_list_[i];
+    const std::vector<std::uint64_t>& counted = block_qualifying_[i];
     const Filter::LengthRange range = filter_.Lengths();
     std::optional<std::uint64_t> found;
+    std::size_t block = 0;
     shares_.sources[i].file->ForEachLengthBlock(
         [&](std::int64_t first, std::span<const std::int64_t> lengths) {
+          if (seen.size() == 0 && block < counted.size() && counted[block] <= wanted) {
+            wanted -= counted[block++];
+            return true;
+          }
+          ++block;
           for (std::size_t k = first > 1 ? 0 : 1; k < lengths.size(); ++k) {
             if (!range.Holds(lengths[k])) {
               continue;
@@ -500,6 +515,7 @@ class Picker {
     left_out_[i] = true;
     qualifying_[i] = 0;
     qualifying_bits_[i].reset();
+    block_qualifying_[i].clear();
     seen_total_ -= std::min<std::uint64_t>(seen_total_, seen_[i]);
     ForgetSeen(i);
   }
@@ -517,6 +533,8 @@ class Picker {
   std::vector<std::uint64_t> qualifying_;
   // What qualifies, by quotation; none when every quotation does.
   std::vector<std::optional<QuotationBits>> qualifying_bits_;
+  // How many qualify in each block of lengths, where a pick walks them.
+  std::vector<std::vector<std::uint64_t>> block_qualifying_;
   // What qualifies and has not been picked; none when nothing has been.
   std::vector<std::optional<QuotationBits>> unseen_;
   // Those picked while they are few and every quotation qualifies.
