@@ -198,7 +198,8 @@ class Picker {
   }
 
   // A collection is counted once, what qualifies noted one bit a
-  // quotation; a pick then reads only the quotation it takes. A collection
+  // quotation (or found again among the lengths, see WalksRanks); a pick
+  // then reads only the quotation it takes. A collection
   // replaced or rewritten meanwhile (its identity at the count and after the
   // taking differ, or it no longer holds the chosen one) is counted again;
   // one that changes every time is reported, never an empty quotation or a
@@ -537,7 +538,8 @@ class Picker {
   std::vector<std::vector<std::uint64_t>> block_qualifying_;
   // What qualifies and has not been picked; none when nothing has been.
   std::vector<std::optional<QuotationBits>> unseen_;
-  // Those picked while they are few and every quotation qualifies.
+  // Those picked while they are few and every quotation qualifies, or where
+  // the pick walks the lengths.
   std::vector<SeenList> seen_list_;
   std::vector<std::uint64_t> seen_;
   std::uint64_t seen_total_ = 0;
