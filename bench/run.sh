@@ -308,8 +308,10 @@ peak_rss() {
     /usr/bin/time -v -o "$results/time.txt" "$@" >"$results/peak-output.txt" 2>&1 || true
     kb=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$results/time.txt")
     ((kb > max)) && max=$kb
+    echo 0 0 0 >"$results/peak.txt"
     "$peak_memory" "$results/peak.txt" "$@" >"$results/peak-output.txt" 2>&1 || true
-    read -r -a sample <"$results/peak.txt"
+    sample=(0 0 0)
+    read -r -a sample <"$results/peak.txt" || true
     ((sample[0] > exact[0])) && exact=("${sample[@]}")
   done
   printf '%s\t%s\t%s\t%s\t%s\n' "$label" "$max" "${exact[@]}" >>"$memory"
