@@ -100,10 +100,15 @@ def main():
     results, out_path, velmora, build_type = sys.argv[1:5]
     groups = load_groups(results)
     memory = []
+    # To the page, by label: the resident set at its largest, and its
+    # anonymous and file pages then (bench/peak_memory.c).
+    exact = {}
     with open(os.path.join(results, "memory.tsv")) as f:
         for line in f:
-            label, kib = line.rstrip("\n").split("\t")
+            label, kib, *pages = line.rstrip("\n").split("\t")
             memory.append((label, int(kib)))
+            if len(pages) == 3 and int(pages[0]) > 0:
+                exact[label] = tuple(int(p) for p in pages)
     syscalls = []
     faults = {}  # page faults of one run, by command
     syscalls_path = os.path.join(results, "syscalls.tsv")
@@ -208,10 +213,19 @@ def main():
             out.append(f"| `{label}` | {count if count is not None else 'not counted'} | "
                        f"{faults.get(label, 'not counted')} |")
 
-    out.append("\n## Peak memory (`/usr/bin/time -v`, largest of five runs)\n")
-    out.append("| command | max RSS KiB | MB |\n| --- | ---: | ---: |")
+    out.append("\n## Peak memory (largest of five runs)\n")
+    out.append("`/usr/bin/time -v`'s maximum resident set is the kernel's high-water mark, "
+               "which sums per-CPU counters folded in 32 pages at a time: it moves in steps "
+               "of 128 KiB. Beside it the resident set at its largest to the page "
+               "(`bench/peak_memory.c`, read from smaps_rollup wherever it can shrink), "
+               "with its anonymous pages (heap, stack, buffers) and the pages of files "
+               "mapped in (the program's code and data).\n")
+    out.append("| command | max RSS KiB (`time -v`) | MB | to the page KiB | anonymous KiB "
+               "| file KiB |\n| --- | ---: | ---: | ---: | ---: | ---: |")
     for label, kib in memory:
-        out.append(f"| `{label}` | {kib} | {kib * 1024 / 1e6:.2f} |")
+        rss, anonymous, file_pages = exact.get(label, ("-", "-", "-"))
+        out.append(f"| `{label}` | {kib} | {kib * 1024 / 1e6:.2f} | {rss} | {anonymous} "
+                   f"| {file_pages} |")
 
     targets = []
 
@@ -351,8 +365,17 @@ def main():
                        "text-small/velmora-tool pick cookies.dat"),
                       ("text-100m/velmora-tool pick --count 10000",
                        "text-100m/velmora-tool pick")):
+        # To the page where it was measured: a twentieth of a pick is less
+        # than one step of time's figure.
         what = f"peak memory of `{many}` vs `{one}`"
-        if not peaks.get(many) or not peaks.get(one):
+        if many in exact and one in exact:
+            (a, a_anon, a_file), (b, b_anon, b_file) = exact[many], exact[one]
+            r = a / b
+            targets.append((what + ", to the page", "<= 1.05",
+                            f"{r:.3f} ({a} / {b} KiB; anonymous {a_anon} / {b_anon}, "
+                            f"file {a_file} / {b_file}; `time -v` {peaks.get(many)} / "
+                            f"{peaks.get(one)})", "yes" if r <= 1.05 else "**no**"))
+        elif not peaks.get(many) or not peaks.get(one):
             targets.append((what, "<= 1.05", "not measured", "no"))
         else:
             r = peaks[many] / peaks[one]

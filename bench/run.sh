@@ -45,13 +45,14 @@ log "building velmora ($build_type) in $build"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="$build_type" -DVELMORA_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target velmora velmora-dynamic velmora-tool \
   velmora_bench_convert velmora_bench_floor velmora_bench_interleave velmora_bench_quote_out \
-  >/dev/null
+  velmora_bench_peak_memory >/dev/null
 velmora=$build/velmora
 velmora_dynamic=$build/velmora-dynamic
 velmora_tool=$build/velmora-tool
 floor_pick=$build/bench/velmora_bench_floor
 convert_tool=$build/bench/velmora_bench_convert
 interleave=$build/bench/velmora_bench_interleave
+peak_memory=$build/bench/velmora_bench_peak_memory
 quote_out=$build/bench/velmora_bench_quote_out
 
 # --- corpora --------------------------------------------------------------------
@@ -295,17 +296,25 @@ cat /proc/loadavg >"$results/load-after.txt"
 
 # --- peak memory ----------------------------------------------------------------
 memory=$results/memory.tsv
-# The largest resident set of five runs, in KiB; an exit code other than 0
-# is a check's finding, not a failure of the run.
+# The largest resident set of five runs, in KiB, as `/usr/bin/time -v` gives
+# it and to the page (bench/peak_memory.c) with its anonymous and file pages:
+# the kernel's high-water mark that time reads moves in steps of 128 KiB
+# here, more than a twentieth of a pick. An exit code other than 0 is a
+# check's finding, not a failure of the run.
 peak_rss() {
-  local label=$1 max=0 kb i
+  local label=$1 max=0 kb i exact=(0 0 0) sample
   shift
   for i in 1 2 3 4 5; do
     /usr/bin/time -v -o "$results/time.txt" "$@" >"$results/peak-output.txt" 2>&1 || true
     kb=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$results/time.txt")
     ((kb > max)) && max=$kb
+    echo 0 0 0 >"$results/peak.txt"
+    "$peak_memory" "$results/peak.txt" "$@" >"$results/peak-output.txt" 2>&1 || true
+    sample=(0 0 0)
+    read -r -a sample <"$results/peak.txt" || true
+    ((sample[0] > exact[0])) && exact=("${sample[@]}")
   done
-  printf '%s\t%s\n' "$label" "$max" >>"$memory"
+  printf '%s\t%s\t%s\t%s\t%s\n' "$label" "$max" "${exact[@]}" >>"$memory"
 }
 log "peak memory"
 : >"$memory"

@@ -76,6 +76,10 @@ std::unique_ptr<TextReader> TextReader::OpenIfPlainFile(const std::string& path,
   return std::unique_ptr<TextReader>(new TextReader(fd, path, buffer_size));
 }
 
+void TextReader::ReleaseSpareBuffer() {
+  spare = SpareBuffer();
+}
+
 TextReader::~TextReader() {
   if (fd_ >= 0) {
     ::close(fd_);

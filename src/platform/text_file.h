@@ -54,6 +54,11 @@ class TextReader {
   TextReader& operator=(const TextReader&) = delete;
   ~TextReader();
 
+  // Gives back the buffer kept from the reader closed last, whose pages a
+  // long read has all touched: the next reader gets a buffer of its own, of
+  // which only the pages its reads fill take memory.
+  static void ReleaseSpareBuffer();
+
   // True when no data is left: the next read would fail.
   bool AtEnd(Site site);
 

@@ -1,5 +1,8 @@
 #include "quotes/collection.h"
 
+#include <algorithm>
+#include <array>
+
 #include "platform/binary_file.h"
 #include "platform/failure.h"
 #include "platform/names.h"
@@ -17,6 +20,9 @@ namespace {
 
 // The walks report the collection's name and the message, never a place.
 constexpr platform::Site kWalkSite{platform::kStartupModule, 0x0A01};
+
+// The lengths ForEachLengthBlock hands over in one call.
+constexpr std::size_t kLengthBlock = 1024;
 
 // A title line, then one quotation per line.
 class TextCollection final : public Collection {
@@ -190,6 +196,22 @@ class BinaryCollection final : public Collection {
     }
   }
 
+  // Straight from the index, with no call for each entry.
+  void ForEachLengthBlock(const LengthBlockVisitor& visit) override {
+    const BinaryIndex& index = CountedIndex();
+    std::array<std::int64_t, kLengthBlock> block;
+    for (std::size_t first = 0; first < index.entries.size(); first += block.size()) {
+      const std::size_t held = std::min(block.size(), index.entries.size() - first);
+      for (std::size_t k = 0; k < held; ++k) {
+        block[k] = index.entries[first + k].length;
+      }
+      if (!visit(static_cast<std::int64_t>(first) + 1,
+                 std::span<const std::int64_t>(block.data(), held))) {
+        return;
+      }
+    }
+  }
+
   std::vector<std::string> Problems() override { return BinaryCollectionProblems(Path()); }
 
   QuotePick PickQuote(bool show_title, platform::UniformSource& source) override {
@@ -231,6 +253,27 @@ class BinaryCollection final : public Collection {
 };
 
 }  // namespace
+
+void Collection::ForEachLengthBlock(const LengthBlockVisitor& visit) {
+  std::array<std::int64_t, kLengthBlock> block;
+  std::size_t held = 0;
+  std::int64_t first = 1;
+  bool going = true;
+  ForEachLength([&](std::int64_t entry, std::int64_t length) {
+    if (held == 0) {
+      first = entry;
+    }
+    block[held++] = length;
+    if (held == block.size()) {
+      going = visit(first, std::span<const std::int64_t>(block.data(), held));
+      held = 0;
+    }
+    return going;
+  });
+  if (going && held > 0) {
+    visit(first, std::span<const std::int64_t>(block.data(), held));
+  }
+}
 
 std::optional<CollectionKind> KindOfCollection(std::string_view name) {
   const std::string_view ending = name.size() > 3 ? name.substr(name.size() - 3) : name;

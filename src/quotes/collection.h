@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -67,6 +68,10 @@ class CollectionProblem : public std::runtime_error {
 // title first, until it returns false.
 using EntryVisitor = std::function<bool(std::int64_t entry, const std::string& bytes)>;
 using LengthVisitor = std::function<bool(std::int64_t entry, std::int64_t length)>;
+// visit(first, lengths): lengths[k] is entry first + k's, a block of entries
+// a call, in order from the title, until it returns false.
+using LengthBlockVisitor =
+    std::function<bool(std::int64_t first, std::span<const std::int64_t> lengths)>;
 
 class Collection {
  public:
@@ -106,6 +111,12 @@ class Collection {
   // binary collection reads its index alone, and refuses only a count that
   // does not fit (an entry is checked in full when Entry() reads it).
   virtual void ForEachLength(const LengthVisitor& visit) = 0;
+
+  // The lengths of ForEachLength, a block a call, for a caller that does
+  // little with each: a call an entry costs a binary index of 15,000 entries
+  // more than what the caller does with them. By default the blocks are
+  // gathered from ForEachLength.
+  virtual void ForEachLengthBlock(const LengthBlockVisitor& visit);
 
   // Everything wrong with the file, each naming its line or entry; empty
   // when its reader takes it as it is.

@@ -101,6 +101,11 @@ platform::TextReader* CountedReader(const std::string& path, const TextCount& co
     return left_open.reader.get();
   }
   left_open = OpenReader();  // closed before another is opened
+  // Its reads go no further than the next noted start (tens of KB in a
+  // large file): a buffer of its own holds only the pages they fill, where
+  // the one the count left behind holds every page of it for the rest of
+  // the run.
+  platform::TextReader::ReleaseSpareBuffer();
   auto reader = std::make_unique<platform::TextReader>(path, site);
   if (reader->Identity() != count.identity) {
     return nullptr;

@@ -6,6 +6,7 @@
 #include <regex.h>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,6 +46,16 @@ struct Filter {
   bool NeedsText() const { return pattern != nullptr; }
   bool LengthQualifies(std::int64_t length) const {
     return (!at_most || length <= *at_most) && (!more_than || length > *more_than);
+  }
+  // The lengths that qualify as two plain bounds, for a loop over many.
+  struct LengthRange {
+    std::int64_t more_than;
+    std::int64_t at_most;
+    bool Holds(std::int64_t length) const { return length > more_than && length <= at_most; }
+  };
+  LengthRange Lengths() const {
+    return {more_than.value_or(std::numeric_limits<std::int64_t>::min()),
+            at_most.value_or(std::numeric_limits<std::int64_t>::max())};
   }
   bool Qualifies(const std::string& bytes) const {
     return LengthQualifies(static_cast<std::int64_t>(bytes.size())) &&

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <limits>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "tool/collection.h"
@@ -136,6 +137,8 @@ class SeenList {
     return true;
   }
 
+  bool Contains(std::uint64_t i) const { return std::binary_search(seen_.begin(), seen_.end(), i); }
+
   // The n-th (from 0) quotation not in the list: before the k-th member
   // (from 0) lie seen_[k] - k that are not, a count that only grows.
   std::uint64_t NthNotIn(std::uint64_t n) const {
@@ -164,19 +167,23 @@ class SeenList {
 // every one has been seen, it starts over.
 class Picker {
  public:
-  // With `leaving` (pick --all), a collection that cannot be read is named
-  // on its error stream in one line, as list names it, and passed over.
+  // `picks`: how many picks the run will ask for, which says what is worth
+  // noting at the count. With `leaving` (pick --all), a collection that
+  // cannot be read is named on its error stream in one line, as list names
+  // it, and passed over.
   Picker(Shares& shares, const Filter& filter, platform::UniformSource& source, std::string name,
-         const Context* leaving = nullptr)
+         std::uint64_t picks, const Context* leaving = nullptr)
       : shares_(shares),
         filter_(filter),
         source_(source),
         name_(std::move(name)),
-        leaving_(leaving) {
+        leaving_(leaving),
+        expected_picks_(picks) {
     unseen_.resize(shares_.sources.size());
     seen_list_.resize(shares_.sources.size());
     seen_.resize(shares_.sources.size());
     qualifying_bits_.resize(shares_.sources.size());
+    block_qualifying_.resize(shares_.sources.size());
     qualifying_.resize(shares_.sources.size());
     counted_.resize(shares_.sources.size());
     left_out_.resize(shares_.sources.size());
@@ -185,17 +192,14 @@ class Picker {
     }
   }
 
-  // How many picks the run will ask for: room for that many in a list of
-  // those seen, made once.
-  void ExpectPicks(std::uint64_t picks) { expected_picks_ = picks; }
-
   // True when a collection was passed over as unreadable.
   bool LeftOutAny() const {
     return std::find(left_out_.begin(), left_out_.end(), true) != left_out_.end();
   }
 
   // A collection is counted once, what qualifies noted one bit a
-  // quotation; a pick then reads only the quotation it takes. A collection
+  // quotation (or found again among the lengths, see WalksRanks); a pick
+  // then reads only the quotation it takes. A collection
   // replaced or rewritten meanwhile (its identity at the count and after the
   // taking differ, or it no longer holds the chosen one) is counted again;
   // one that changes every time is reported, never an empty quotation or a
@@ -293,6 +297,7 @@ class Picker {
   std::uint64_t CountQualifying(std::size_t i) {
     ShareSource& source = shares_.sources[i];
     qualifying_bits_[i].reset();
+    block_qualifying_[i].clear();
     return NamingFailures(source.collection.name, [&]() -> std::uint64_t {
       if (!filter_.Active()) {
         if (!source.counted) {
@@ -309,17 +314,79 @@ class Picker {
           }
           return true;
         });
+      } else if (WalksRanks(i)) {
+        std::uint64_t qualifying = 0;
+        const Filter::LengthRange range = filter_.Lengths();
+        std::vector<std::uint64_t>& blocks = block_qualifying_[i];
+        source.file->ForEachLengthBlock(
+            [&](std::int64_t first, std::span<const std::int64_t> lengths) {
+              std::uint64_t here = 0;
+              for (std::size_t k = first > 1 ? 0 : 1; k < lengths.size(); ++k) {
+                here += range.Holds(lengths[k]) ? 1 : 0;
+              }
+              blocks.push_back(here);
+              qualifying += here;
+              return true;
+            });
+        return qualifying;
       } else {
-        source.file->ForEachLength([&](std::int64_t entry, std::int64_t length) {
-          if (entry > 1) {
-            bits.Append(filter_.LengthQualifies(length));
-          }
-          return true;
-        });
+        const Filter::LengthRange range = filter_.Lengths();
+        source.file->ForEachLengthBlock(
+            [&](std::int64_t first, std::span<const std::int64_t> lengths) {
+              for (std::size_t k = first > 1 ? 0 : 1; k < lengths.size(); ++k) {
+                bits.Append(range.Holds(lengths[k]));
+              }
+              return true;
+            });
       }
       qualifying_bits_[i] = std::move(bits);
       return qualifying_bits_[i]->members();
     });
+  }
+
+  // True when source i's qualifying quotations are found again by their
+  // lengths at the pick rather than noted at the count: one pick by length
+  // from a binary collection, whose lengths are its index, already read. A
+  // bit for each of its quotations would cost the count as much again.
+  bool WalksRanks(std::size_t i) const {
+    return expected_picks_ == 1 && filter_.Active() && !filter_.NeedsText() &&
+           shares_.sources[i].file->Kind() == quotes::CollectionKind::Binary;
+  }
+
+  // The `wanted`-th (0-based) qualifying quotation of source i not seen, by
+  // a walk over the lengths: its bit number; none when the collection holds
+  // fewer than counted. While none has been seen, a block of lengths whose
+  // qualifying ones, as the count found them, all lie before it is passed
+  // whole.
+  std::optional<std::uint64_t> WalkToRank(std::size_t i, std::uint64_t wanted) {
+    const SeenList& seen = seen_list_[i];
+    const std::vector<std::uint64_t>& counted = block_qualifying_[i];
+    const Filter::LengthRange range = filter_.Lengths();
+    std::optional<std::uint64_t> found;
+    std::size_t block = 0;
+    shares_.sources[i].file->ForEachLengthBlock(
+        [&](std::int64_t first, std::span<const std::int64_t> lengths) {
+          if (seen.size() == 0 && block < counted.size() && counted[block] <= wanted) {
+            wanted -= counted[block++];
+            return true;
+          }
+          ++block;
+          for (std::size_t k = first > 1 ? 0 : 1; k < lengths.size(); ++k) {
+            if (!range.Holds(lengths[k])) {
+              continue;
+            }
+            const auto index = static_cast<std::uint64_t>(first - 2) + k;
+            if (seen.size() > 0 && seen.Contains(index)) {
+              continue;
+            }
+            if (wanted-- == 0) {
+              found = index;
+              return false;
+            }
+          }
+          return true;
+        });
+    return found;
   }
 
   // Unseen qualifying quotations of source i; a source with no share has none.
@@ -355,7 +422,13 @@ class Picker {
     ShareSource& source = shares_.sources[i];
     return NamingFailures(source.collection.name, [&]() -> bool {
       std::uint64_t index = wanted;
-      if (unseen_[i]) {
+      if (WalksRanks(i)) {
+        const std::optional<std::uint64_t> walked = WalkToRank(i, wanted);
+        if (!walked) {
+          return false;
+        }
+        index = *walked;
+      } else if (unseen_[i]) {
         index = unseen_[i]->Select(wanted);
       } else if (seen_list_[i].size() > 0) {
         index = seen_list_[i].NthNotIn(wanted);
@@ -378,6 +451,14 @@ class Picker {
   void MarkSeen(std::size_t i, std::int64_t entry) {
     const auto index = static_cast<std::uint64_t>(entry - 2);
     SeenList& list = seen_list_[i];
+    if (WalksRanks(i)) {
+      // The walk passes over those listed.
+      if (list.Add(index)) {
+        ++seen_[i];
+        ++seen_total_;
+      }
+      return;
+    }
     if (!unseen_[i] && !qualifying_bits_[i] && SeenList::Fits(list.size() + 1, qualifying_[i])) {
       if (list.size() == 0) {
         std::uint64_t room = std::min<std::uint64_t>(expected_picks_, qualifying_[i] / 32);
@@ -435,6 +516,7 @@ class Picker {
     left_out_[i] = true;
     qualifying_[i] = 0;
     qualifying_bits_[i].reset();
+    block_qualifying_[i].clear();
     seen_total_ -= std::min<std::uint64_t>(seen_total_, seen_[i]);
     ForgetSeen(i);
   }
@@ -446,16 +528,19 @@ class Picker {
   platform::UniformSource& source_;
   std::string name_;
   const Context* leaving_;
+  std::uint64_t expected_picks_;
   std::vector<std::optional<platform::FileIdentity>> counted_;
   std::vector<bool> left_out_;
   std::vector<std::uint64_t> qualifying_;
   // What qualifies, by quotation; none when every quotation does.
   std::vector<std::optional<QuotationBits>> qualifying_bits_;
+  // How many qualify in each block of lengths, where a pick walks them.
+  std::vector<std::vector<std::uint64_t>> block_qualifying_;
   // What qualifies and has not been picked; none when nothing has been.
   std::vector<std::optional<QuotationBits>> unseen_;
-  // Those picked while they are few and every quotation qualifies.
+  // Those picked while they are few and every quotation qualifies, or where
+  // the pick walks the lengths.
   std::vector<SeenList> seen_list_;
-  std::uint64_t expected_picks_ = 1;
   std::vector<std::uint64_t> seen_;
   std::uint64_t seen_total_ = 0;
   Picked picked_;
@@ -624,8 +709,8 @@ int RunPick(const Context& context, const PickOptions& options) {
     output.Add(ShowQuotation(quotation, show));
     shown_length = static_cast<std::int64_t>(quotation.size()) + 1;
   } else {
-    Picker picker(shares, options.filter, source, name, options.all ? &context : nullptr);
-    picker.ExpectPicks(static_cast<std::uint64_t>(options.count));
+    Picker picker(shares, options.filter, source, name, static_cast<std::uint64_t>(options.count),
+                  options.all ? &context : nullptr);
     for (std::int64_t i = 0; i < options.count; ++i) {
       const Picked& picked = picker.Next();
       const Collection& collection = shares.sources[picked.source].collection;

@@ -312,6 +312,70 @@ TEST(PickCount, EachDrawTakesTheNthUnseenQuotation) {
   }
 }
 
+// Picks by length from either kind, one a run and many in one run: each draw
+// is the n-th of the qualifying quotations not picked yet, in file order,
+// whether the count noted which qualify or the one pick finds its own again
+// among the lengths; once all have been picked, it starts over.
+TEST(PickCount, ByLengthEachDrawTakesTheNthUnseenQualifyingQuotation) {
+  ScratchDirectory directory;
+  std::vector<std::string> lines = {"Title"};
+  std::vector<std::string> qualifying;  // of at most 6 bytes, in file order
+  for (int i = 0; i < 3000; ++i) {
+    std::string text = 'q' + std::to_string(i);
+    if (i % 3 == 1) {
+      text += " and more";
+    }
+    if (text.size() <= 6) {
+      qualifying.push_back(text);
+    }
+    lines.push_back(std::move(text));
+  }
+  WriteBytes(directory / "MANY.DAT", CrLfLines(lines));
+  quotes::ConvertToBinary(directory / "MANY.DAT", directory / "MANY.BIN");
+  for (const char* name : {"MANY.DAT", "MANY.BIN"}) {
+    // One pick a run 300 times; 2500 in one run, past the 2000 that qualify.
+    for (const auto& [runs, picks] : {std::pair{300, 1}, std::pair{1, 2500}}) {
+      SCOPED_TRACE(std::string(name) + ", " + std::to_string(picks) + " a run");
+      Context context;
+      context.directory = directory.path();
+      ScrambledSource source;
+      context.source = &source;
+      PickOptions options;
+      options.collections = {name};
+      options.filter.at_most = 6;
+      options.count = picks;
+      std::string shown;
+      for (int run = 0; run < runs; ++run) {
+        shown += PickOnce(context, options);
+      }
+
+      ScrambledSource model_source;
+      std::string expected;
+      for (int run = 0; run < runs; ++run) {
+        std::vector<bool> seen(qualifying.size(), false);
+        std::size_t left = qualifying.size();
+        for (int pick = 0; pick < picks; ++pick) {
+          if (left == 0) {
+            seen.assign(seen.size(), false);
+            left = qualifying.size();
+          }
+          auto wanted = platform::ScaleToCount(model_source.Draw(), left);
+          std::size_t index = 0;
+          for (;; ++index) {
+            if (!seen[index] && wanted-- == 0) {
+              break;
+            }
+          }
+          seen[index] = true;
+          --left;
+          expected += (pick > 0 ? "%\n" : "") + qualifying[index] + '\n';
+        }
+      }
+      EXPECT_EQ(shown, expected);
+    }
+  }
+}
+
 std::time_t g_now = 0;
 std::time_t TestNow() {
   return g_now;
