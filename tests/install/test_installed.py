@@ -367,12 +367,15 @@ class SharedInstall(InstalledTree):
         fortunes = "/usr/share/games/fortunes"
         with open(os.path.join(fortunes, "wisdom"), "rb") as f:
             wisdom = [c for c in f.read().split(b"\n%\n") if c.strip(b"\n%")]
-        result = self.run_launcher("velmora-tool", ["pick", os.path.join(fortunes, "wisdom")])
+        # --raw: the bytes as stored, since one of wisdom's cookies overstrikes
+        # with backspaces, which a plain pick leaves out.
+        result = self.run_launcher("velmora-tool",
+                                   ["--raw", "pick", os.path.join(fortunes, "wisdom")])
         self.assertEqual((result.returncode, result.stderr), (0, b""))
         self.assertIn(result.stdout.rstrip(b"\n"), [c.strip(b"\n%") for c in wisdom])
         # Its index named instead: the cookie file's quotation, never the index.
         result = self.run_launcher("velmora-tool",
-                                   ["pick", "-c", os.path.join(fortunes, "wisdom.dat")])
+                                   ["--raw", "pick", "-c", os.path.join(fortunes, "wisdom.dat")])
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertIn(result.stdout.rstrip(b"\n"), [c.strip(b"\n%") for c in wisdom])
         self.assertTrue(result.stderr.startswith(b"(" + fortunes.encode()), result.stderr)
