@@ -16,6 +16,7 @@
 #include <cwchar>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/ending_signals.h"
 #include "platform/write_all.h"
@@ -205,6 +206,7 @@ void EndIfTheTerminalIsGone() {
 
 struct TerminalBackend::Curses {
   SCREEN* screen = nullptr;
+  std::vector<cchar_t> run;  // the cells of one DrawCells call, reused
 };
 
 TerminalBackend::TerminalBackend() {
@@ -438,12 +440,44 @@ void TerminalBackend::DrawRow(const CellBuffer& frame, int row) {
 void TerminalBackend::DrawCells(const CellBuffer& frame, int row, int from, int to) {
   const int cols = std::min(frame.size().cols, ScreenSize().cols);
   to = std::min(to, cols);
+  if (from >= to)
+    return;
+  // One curses call for the run: an element a glyph, so that a wide one
+  // takes one element for its two cells.
+  std::vector<cchar_t>& run = curses_->run;
+  run.clear();
+  // The attributes and pair of the cell before, kept while the look stays.
+  const Cell* look = nullptr;
+  attr_t attributes = A_NORMAL;
+  short pair = 0;
   for (int col = from; col < to; ++col) {
     const Cell& cell = frame.at(row, col);
+    if (look == nullptr || cell.fg != look->fg || cell.bg != look->bg ||
+        cell.reverse != look->reverse || cell.underline != look->underline ||
+        cell.dim != look->dim) {
+      look = &cell;
+      attributes = A_NORMAL;
+      pair = 0;
+      if (colours_) {
+        pair = PairFor(cell.fg, cell.bg);
+        if (terminal::ColoursOf(colour_model_, cell.fg, cell.bg).bold)
+          attributes |= A_BOLD;
+      }
+      if (cell.reverse)
+        attributes |= A_REVERSE;
+      if (cell.underline)
+        attributes |= A_UNDERLINE;
+      if (cell.dim)
+        attributes |= dim_attribute_;
+    }
     // The spacing character, its marks, and the terminator setcchar wants.
     wchar_t text[kMaxMarks + 2] = {L' ', L'\0'};
     bool wide = false;
-    if (!cell.continuation) {
+    if (cell.continuation) {
+      // The half of a glyph that was not shown wide: a blank.
+    } else if (cell.glyph >= 0x20 && cell.glyph < 0x7f && cell.marks[0] == 0) {
+      text[0] = static_cast<wchar_t>(cell.glyph);  // ASCII: one cell, no marks
+    } else {
       const Printed printed = Printable(cell.glyph);
       text[0] = printed.character;
       wide = printed.width == 2;
@@ -463,30 +497,13 @@ void TerminalBackend::DrawCells(const CellBuffer& frame, int row, int from, int 
         text[length] = L'\0';
       }
     }
-    attr_t attributes = A_NORMAL;
-    short pair = 0;
-    if (colours_) {
-      pair = PairFor(cell.fg, cell.bg);
-      if (terminal::ColoursOf(colour_model_, cell.fg, cell.bg).bold) {
-        attributes |= A_BOLD;
-      }
-    }
-    if (cell.reverse) {
-      attributes |= A_REVERSE;
-    }
-    if (cell.underline) {
-      attributes |= A_UNDERLINE;
-    }
-    if (cell.dim) {
-      attributes |= dim_attribute_;
-    }
-    cchar_t character{};
+    cchar_t& character = run.emplace_back();
     setcchar(&character, text, attributes, pair, nullptr);
-    mvwadd_wch(stdscr, row, col, &character);
     if (wide) {
       ++col;  // the glyph covers the next cell, which is its continuation
     }
   }
+  mvwadd_wchnstr(stdscr, row, from, run.data(), static_cast<int>(run.size()));
 }
 
 void TerminalBackend::PlaceCursor() {
