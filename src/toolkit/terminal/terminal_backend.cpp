@@ -225,9 +225,11 @@ TerminalBackend::TerminalBackend() {
   StartCurses();
   g_in_use = true;
   SetTerminalModes();
-  LearnKeys();
   ChooseColours();
   ShowFirstFrame();
+  // The keys are learnt when the first event is waited for (LearnKeysOnce):
+  // the first picture goes out without waiting for them, and no key is read
+  // before they are known.
 }
 
 void TerminalBackend::ChooseUnicodeLocale() {
@@ -326,6 +328,13 @@ void TerminalBackend::SetTerminalModes() {
   doupdate();
 }
 
+void TerminalBackend::LearnKeysOnce() {
+  if (keys_learnt_)
+    return;
+  keys_learnt_ = true;
+  LearnKeys();
+}
+
 void TerminalBackend::LearnKeys() {
   // GNU screen names its session in every program it runs.
   const char* screen_session = std::getenv("STY");
@@ -347,17 +356,24 @@ void TerminalBackend::LearnKeys() {
     }
     const std::vector<Event> meaning = terminal::DecodeAll(input);
     if (meaning.size() == 1 && std::holds_alternative<KeyEvent>(meaning[0])) {
-      private_keys_[KEY_F(number)] = std::get<KeyEvent>(meaning[0]);
+      private_keys_.emplace_back(KEY_F(number), std::get<KeyEvent>(meaning[0]));
     }
   }
   int next_code = kFirstPrivateKeyCode;
   for (const terminal::KeySequence& sequence : terminal::ModifiedKeySequences()) {
     if (key_defined(sequence.bytes.c_str()) == 0) {
       define_key(sequence.bytes.c_str(), next_code);
-      private_keys_[next_code] = sequence.key;
+      private_keys_.emplace_back(next_code, sequence.key);
       ++next_code;
     }
   }
+  std::ranges::sort(private_keys_, {}, &std::pair<int, KeyEvent>::first);
+}
+
+const KeyEvent* TerminalBackend::PrivateKey(int code) const {
+  const auto found =
+      std::ranges::lower_bound(private_keys_, code, {}, &std::pair<int, KeyEvent>::first);
+  return found != private_keys_.end() && found->first == code ? &found->second : nullptr;
 }
 
 void TerminalBackend::ChooseColours() {
@@ -671,8 +687,8 @@ void TerminalBackend::ReadPendingInput() {
     const std::int64_t now = NowMs();
     if (kind == KEY_CODE_YES) {
       const int code = static_cast<int>(input);
-      if (auto found = private_keys_.find(code); found != private_keys_.end()) {
-        decoder_.FeedKey(found->second, now);
+      if (const KeyEvent* known = PrivateKey(code)) {
+        decoder_.FeedKey(*known, now);
       } else if (const char* name = keyname(code); name != nullptr) {
         decoder_.FeedKeyName(name, now);
       }
@@ -700,6 +716,7 @@ bool TerminalBackend::WaitForInput(int timeout_ms) {
 }
 
 std::optional<Event> TerminalBackend::WaitEvent(int timeout_ms) {
+  LearnKeysOnce();
   const std::int64_t deadline = timeout_ms < 0 ? -1 : NowMs() + timeout_ms;
   for (;;) {
     if (terminal::TakeStopRequest()) {
