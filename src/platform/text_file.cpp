@@ -34,9 +34,9 @@ int OpenForReading(const std::string& path, std::string& opened, Site site) {
   return -1;
 }
 
-// The buffer of the reader closed last, kept for the next one: a pick opens
-// its file twice, and a buffer whose pages are already there spares the second
-// pass a page fault for every 4 KiB of it.
+// The buffer of the reader closed last (or a larger one kept before it), for
+// the next one: a pick opens its file twice, and a buffer whose pages are
+// already there spares the second pass a page fault for every 4 KiB of it.
 struct SpareBuffer {
   PageBuffer buffer;
   std::size_t size = 0;
@@ -84,6 +84,11 @@ TextReader::~TextReader() {
   if (fd_ >= 0) {
     ::close(fd_);
   }
+  // A small reader (the pointer file's) leaves a larger spare where it is:
+  // the collection's reader comes next, and would otherwise fault in a
+  // fresh buffer at every pick.
+  if (spare.buffer && spare.size > buffer_size_)
+    return;
   spare.buffer = std::move(buffer_);
   spare.size = buffer_size_;
 }

@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -30,8 +32,14 @@ struct Cell {
   // On terminals without colour: access keys are underlined, greyed items dim.
   bool underline = false;
   bool dim = false;
-  friend bool operator==(const Cell&, const Cell&) = default;
+  // Always 0: with them a cell has no padding, and two cells compare as
+  // one block of memory (a paint compares thousands).
+  std::uint8_t spare[2] = {};
+  friend bool operator==(const Cell& a, const Cell& b) {
+    return std::memcmp(&a, &b, sizeof(Cell)) == 0;
+  }
 };
+static_assert(std::has_unique_object_representations_v<Cell>);
 
 struct Size {
   int rows = 0;

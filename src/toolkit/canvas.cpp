@@ -79,9 +79,9 @@ void Canvas::Fill(const Rect& local, Style style, char32_t glyph) {
   // One cell, and the clipped rectangle worked out once, for the whole fill.
   const Rect target = Intersect(
       clip_, Rect{area_.top + local.top, area_.left + local.left, local.height, local.width});
-  const Cell cell = CellOf(::text::DisplayGlyph(glyph), style);
   if (target.empty())
     return;
+  const Cell cell = CellOf(::text::DisplayGlyph(glyph), style);
   const int cols = buffer_->size().cols;
   for (int row = target.top; row < target.bottom(); ++row) {
     // What SetCell does cell by cell comes down to the ends of the run: the
@@ -205,9 +205,11 @@ void Canvas::Frame(const Rect& local, bool double_line, Style style) {
   // Only the rows and columns the clip lets through are walked.
   const int first_col = std::max(left + 1, clip_.left - area_.left);
   const int end_col = std::min(right, clip_.right() - area_.left);
-  for (int col = first_col; col < end_col; ++col) {
-    Put(top, col, h, style);
-    Put(bottom, col, h, style);
+  // The two lines as runs, each only where the clip lets its row through.
+  if (end_col > first_col) {
+    Fill(Rect{top, first_col, 1, end_col - first_col}, style, h);
+    if (bottom != top)
+      Fill(Rect{bottom, first_col, 1, end_col - first_col}, style, h);
   }
   const int first_row = std::max(top + 1, clip_.top - area_.top);
   const int end_row = std::min(bottom, clip_.bottom() - area_.top);

@@ -1,6 +1,7 @@
 #include "platform/text_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -237,6 +238,34 @@ TEST(TextReader, ALineLongerThanTheBufferIsWhole) {
   const std::string long_line(1 << 20, 'x');
   testing_support::WriteBytes(dir / "f.txt", "t\r\n" + long_line + "\r\nend");
   EXPECT_EQ(ReadAllLines(dir / "f.txt"), (std::vector<std::string>{"t", long_line, "end"}));
+}
+
+// A pick reads the pointer file, with a small reader, between the readers
+// of the collection: the next collection reader still finds the large
+// buffer's pages in place, where a fresh buffer faults in every page.
+TEST(TextReader, ASmallReaderLeavesTheLargerSpareBufferForTheNext) {
+  ScratchDirectory dir;
+  const std::size_t length = 200 * 1024;
+  testing_support::WriteBytes(dir / "big.txt", std::string(length, 'x') + "\r\n");
+  testing_support::WriteBytes(dir / "small.txt", "DEFAULT.DAT\r\n");
+  {
+    TextReader first(dir / "big.txt", kSite);
+    ASSERT_EQ(first.SkipLine(kSite), length);
+  }
+  {
+    TextReader pointer(dir / "small.txt", kSite, 4096);
+    ASSERT_EQ(pointer.ReadLine(kSite), "DEFAULT.DAT");
+  }
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
+  {
+    TextReader next(dir / "big.txt", kSite);
+    ASSERT_EQ(next.SkipLine(kSite), length);
+  }
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  // The 200 KiB read would touch 50 fresh pages.
+  EXPECT_LT(after.ru_minflt - before.ru_minflt, 10);
 }
 
 TEST(TextReader, OpensANameWithoutRegardToCase) {

@@ -16,6 +16,7 @@
 #include <cwchar>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/ending_signals.h"
 #include "platform/write_all.h"
@@ -205,6 +206,7 @@ void EndIfTheTerminalIsGone() {
 
 struct TerminalBackend::Curses {
   SCREEN* screen = nullptr;
+  std::vector<cchar_t> run;  // the cells of one DrawCells call, reused
 };
 
 TerminalBackend::TerminalBackend() {
@@ -223,9 +225,11 @@ TerminalBackend::TerminalBackend() {
   StartCurses();
   g_in_use = true;
   SetTerminalModes();
-  LearnKeys();
   ChooseColours();
   ShowFirstFrame();
+  // The keys are learnt when the first event is waited for (LearnKeysOnce):
+  // the first picture goes out without waiting for them, and no key is read
+  // before they are known.
 }
 
 void TerminalBackend::ChooseUnicodeLocale() {
@@ -324,6 +328,13 @@ void TerminalBackend::SetTerminalModes() {
   doupdate();
 }
 
+void TerminalBackend::LearnKeysOnce() {
+  if (keys_learnt_)
+    return;
+  keys_learnt_ = true;
+  LearnKeys();
+}
+
 void TerminalBackend::LearnKeys() {
   // GNU screen names its session in every program it runs.
   const char* screen_session = std::getenv("STY");
@@ -345,17 +356,24 @@ void TerminalBackend::LearnKeys() {
     }
     const std::vector<Event> meaning = terminal::DecodeAll(input);
     if (meaning.size() == 1 && std::holds_alternative<KeyEvent>(meaning[0])) {
-      private_keys_[KEY_F(number)] = std::get<KeyEvent>(meaning[0]);
+      private_keys_.emplace_back(KEY_F(number), std::get<KeyEvent>(meaning[0]));
     }
   }
   int next_code = kFirstPrivateKeyCode;
   for (const terminal::KeySequence& sequence : terminal::ModifiedKeySequences()) {
     if (key_defined(sequence.bytes.c_str()) == 0) {
       define_key(sequence.bytes.c_str(), next_code);
-      private_keys_[next_code] = sequence.key;
+      private_keys_.emplace_back(next_code, sequence.key);
       ++next_code;
     }
   }
+  std::ranges::sort(private_keys_, {}, &std::pair<int, KeyEvent>::first);
+}
+
+const KeyEvent* TerminalBackend::PrivateKey(int code) const {
+  const auto found =
+      std::ranges::lower_bound(private_keys_, code, {}, &std::pair<int, KeyEvent>::first);
+  return found != private_keys_.end() && found->first == code ? &found->second : nullptr;
 }
 
 void TerminalBackend::ChooseColours() {
@@ -438,12 +456,44 @@ void TerminalBackend::DrawRow(const CellBuffer& frame, int row) {
 void TerminalBackend::DrawCells(const CellBuffer& frame, int row, int from, int to) {
   const int cols = std::min(frame.size().cols, ScreenSize().cols);
   to = std::min(to, cols);
+  if (from >= to)
+    return;
+  // One curses call for the run: an element a glyph, so that a wide one
+  // takes one element for its two cells.
+  std::vector<cchar_t>& run = curses_->run;
+  run.clear();
+  // The attributes and pair of the cell before, kept while the look stays.
+  const Cell* look = nullptr;
+  attr_t attributes = A_NORMAL;
+  short pair = 0;
   for (int col = from; col < to; ++col) {
     const Cell& cell = frame.at(row, col);
+    if (look == nullptr || cell.fg != look->fg || cell.bg != look->bg ||
+        cell.reverse != look->reverse || cell.underline != look->underline ||
+        cell.dim != look->dim) {
+      look = &cell;
+      attributes = A_NORMAL;
+      pair = 0;
+      if (colours_) {
+        pair = PairFor(cell.fg, cell.bg);
+        if (terminal::ColoursOf(colour_model_, cell.fg, cell.bg).bold)
+          attributes |= A_BOLD;
+      }
+      if (cell.reverse)
+        attributes |= A_REVERSE;
+      if (cell.underline)
+        attributes |= A_UNDERLINE;
+      if (cell.dim)
+        attributes |= dim_attribute_;
+    }
     // The spacing character, its marks, and the terminator setcchar wants.
     wchar_t text[kMaxMarks + 2] = {L' ', L'\0'};
     bool wide = false;
-    if (!cell.continuation) {
+    if (cell.continuation) {
+      // The half of a glyph that was not shown wide: a blank.
+    } else if (cell.glyph >= 0x20 && cell.glyph < 0x7f && cell.marks[0] == 0) {
+      text[0] = static_cast<wchar_t>(cell.glyph);  // ASCII: one cell, no marks
+    } else {
       const Printed printed = Printable(cell.glyph);
       text[0] = printed.character;
       wide = printed.width == 2;
@@ -463,30 +513,13 @@ void TerminalBackend::DrawCells(const CellBuffer& frame, int row, int from, int 
         text[length] = L'\0';
       }
     }
-    attr_t attributes = A_NORMAL;
-    short pair = 0;
-    if (colours_) {
-      pair = PairFor(cell.fg, cell.bg);
-      if (terminal::ColoursOf(colour_model_, cell.fg, cell.bg).bold) {
-        attributes |= A_BOLD;
-      }
-    }
-    if (cell.reverse) {
-      attributes |= A_REVERSE;
-    }
-    if (cell.underline) {
-      attributes |= A_UNDERLINE;
-    }
-    if (cell.dim) {
-      attributes |= dim_attribute_;
-    }
-    cchar_t character{};
+    cchar_t& character = run.emplace_back();
     setcchar(&character, text, attributes, pair, nullptr);
-    mvwadd_wch(stdscr, row, col, &character);
     if (wide) {
       ++col;  // the glyph covers the next cell, which is its continuation
     }
   }
+  mvwadd_wchnstr(stdscr, row, from, run.data(), static_cast<int>(run.size()));
 }
 
 void TerminalBackend::PlaceCursor() {
@@ -654,8 +687,8 @@ void TerminalBackend::ReadPendingInput() {
     const std::int64_t now = NowMs();
     if (kind == KEY_CODE_YES) {
       const int code = static_cast<int>(input);
-      if (auto found = private_keys_.find(code); found != private_keys_.end()) {
-        decoder_.FeedKey(found->second, now);
+      if (const KeyEvent* known = PrivateKey(code)) {
+        decoder_.FeedKey(*known, now);
       } else if (const char* name = keyname(code); name != nullptr) {
         decoder_.FeedKeyName(name, now);
       }
@@ -683,6 +716,7 @@ bool TerminalBackend::WaitForInput(int timeout_ms) {
 }
 
 std::optional<Event> TerminalBackend::WaitEvent(int timeout_ms) {
+  LearnKeysOnce();
   const std::int64_t deadline = timeout_ms < 0 ? -1 : NowMs() + timeout_ms;
   for (;;) {
     if (terminal::TakeStopRequest()) {

@@ -10,11 +10,11 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "toolkit/backend.h"
 #include "toolkit/terminal/colour_model.h"
@@ -66,6 +66,9 @@ class TerminalBackend : public Backend {
   void UndoTheStart();
   void SetTerminalModes();
   void LearnKeys();
+  void LearnKeysOnce();  // before the first key is read
+  // What a key code of private_keys_ stands for; null for another code.
+  const KeyEvent* PrivateKey(int code) const;
   void ChooseColours();
   void ShowFirstFrame();
 
@@ -91,7 +94,9 @@ class TerminalBackend : public Backend {
   terminal::InputDecoder decoder_;
   // Key codes whose meaning we know from their sequence: those we defined
   // for sequences an entry lacks, and the entry's own high function keys.
-  std::map<int, KeyEvent> private_keys_;
+  // Sorted by code.
+  std::vector<std::pair<int, KeyEvent>> private_keys_;
+  bool keys_learnt_ = false;
   CellBuffer last_frame_;
   bool last_frame_valid_ = false;
   std::optional<CursorPlace> cursor_;

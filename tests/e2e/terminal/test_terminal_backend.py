@@ -14,6 +14,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import unicodedata
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -172,7 +173,18 @@ class TerminalBackendInTmux(unittest.TestCase):
             tmux.wait_for(lambda: "Velmora terminal probe" in tmux.screen_text())
             rows = tmux.screen()
             self.assertIn("Gr\u00fc\u00dfe \u2500\u2502  \u65e5", rows[6])
+            # One run: the accent over its letter, the wide glyph inside the
+            # coloured part, a blank where a wide glyph would need a column
+            # the row does not have; nothing spills into the next row, and
+            # the last cell of the screen holds its letter.
+            self.assertEqual(unicodedata.normalize("NFC", rows[8]).rstrip(),
+                             " Caf\u00e9 red \u6708 end")
+            self.assertEqual(rows[9].strip(), "")
+            self.assertTrue(rows[-1].endswith("Z"), rows[-1])
             styled = tmux.tmux("capture-pane", "-p", "-e", "-t", "main").split("\n")
+            if TERM != "vt100":
+                # The colour changes inside the run: dark on grey, white on red, and back.
+                self.assertRegex(styled[8], r"Caf.*\x1b\[[0-9;]*41m.*red.*\x1b\[[0-9;]*47m.*end")
             if TERM == "vt100":
                 # No colours: the marked cells are in reverse video.
                 self.assertRegex(styled[0], r"\x1b\[[0-9;]*7m *q ends")

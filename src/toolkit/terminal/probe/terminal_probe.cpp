@@ -54,6 +54,23 @@ toolkit::CellBuffer Compose(toolkit::Size size, const std::string& last_event) {
     frame.at(6, 11) = toolkit::Cell{U'\u65e5', 0, 7};
     frame.at(6, 12) = toolkit::Cell{U' ', 0, 7, false, true};
   }
+  // One row that goes out as one run: an accent drawn over its letter, a
+  // change of colour in the middle, a wide glyph inside the coloured part,
+  // and a wide glyph in the last column, where only a blank fits.
+  Write(frame, 8, 1, U"Cafe red -- end", 0, 7);
+  if (frame.Contains(8, 15)) {
+    frame.at(8, 4).marks[0] = U'\u0301';
+    for (int col = 6; col < 12; ++col) {
+      frame.at(8, col).fg = 15;
+      frame.at(8, col).bg = 4;
+    }
+    frame.at(8, 10) = toolkit::Cell{U'\u6708', 15, 4};
+    frame.at(8, 11) = toolkit::Cell{U' ', 15, 4, false, true};
+    frame.at(8, size.cols - 1) = toolkit::Cell{U'\u65e5', 0, 7};
+  }
+  // The last cell of the screen.
+  if (size.rows > 9 && size.cols > 0)
+    frame.at(size.rows - 1, size.cols - 1) = toolkit::Cell{U'Z', 15, 1};
   return frame;
 }
 
