@@ -19,6 +19,11 @@ import sys
 MEMORY_LIMIT_KIB = 2_000_000 / 1024
 
 
+
+def table_row(cells):
+    """A Markdown table row; a "|" inside a cell (a pipeline) is escaped."""
+    return "| " + " | ".join(str(c).replace("|", "\\|") for c in cells) + " |"
+
 def load_groups(results):
     """{group: [round results, ...]} from NAME.roundN.json, rounds in order."""
     groups = {}
@@ -408,12 +413,12 @@ def main():
     out.append("\n## Targets\n")
     out.append("| what | target | measured | met |\n| --- | --- | --- | --- |")
     for row in targets:
-        out.append("| " + " | ".join(row) + " |")
+        out.append(table_row(row))
     if compare:
         out.append("\nBeside the targets (ratios of medians, same rounds):\n")
         out.append("| what | measured |\n| --- | --- |")
         for row in compare:
-            out.append("| " + " | ".join(row) + " |")
+            out.append(table_row(row))
     if windowed is not None and windowed.get("notes"):
         out.append("\n## Windowed probes\n")
         for note in windowed["notes"]:
