@@ -2,8 +2,10 @@
 // directory into a binary one, showing the progress. Module CONVERT.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "forms/unlisted_directory.h"
 #include "platform/failure.h"
 #include "toolkit/toolkit.h"
 
@@ -20,9 +22,13 @@ class FrmConvert : public toolkit::Form {
 
   // What the main window asks of this one, reached through
   // app.Load<FrmConvert>(), which loads it hidden when it is not loaded:
-  // points filConvert at `directory` and reads its listing; a listing that
-  // fails is reported at the caller's `site`.
+  // points filConvert at `directory`, whose listing is read at once while
+  // the window is shown, else when ShowListedModal next shows it; a listing
+  // that fails is reported at the caller's `site`.
   void SetDirectory(std::string directory, platform::Site site);
+  // Reads the listing a hidden window was pointed at, then shows the window
+  // modal.
+  void ShowListedModal();
 
   void Form_Load() override;
   void filConvert_Click();
@@ -35,6 +41,7 @@ class FrmConvert : public toolkit::Form {
   toolkit::TextBox& txt_file_name_;
   toolkit::Label& lbl_complete_;
   toolkit::Label& lbl_progress_;
+  std::optional<UnlistedDirectory> unlisted_;
 };
 
 // The binary file's name, relative to the program directory: the typed

@@ -137,13 +137,13 @@ void FrmQuote::cmdEnough_Click() {
 
 void FrmQuote::mnuNewFile_Click() {
   // Loaded already (hidden) after the first DisplayQuote.
-  app().Load<FrmNewFile>().Show();
+  app().Load<FrmNewFile>().ShowListed();
   // The main window steps aside; it comes back as a fresh load.
   Unload();
 }
 
 void FrmQuote::mnuConvert_Click() {
-  app().Load<FrmConvert>().ShowModal();
+  app().Load<FrmConvert>().ShowListedModal();
 }
 
 void FrmQuote::mnuExit_Click() {

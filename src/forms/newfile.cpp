@@ -95,7 +95,21 @@ FrmNewFile::FrmNewFile(toolkit::Application& app)
 }
 
 void FrmNewFile::SetDirectory(std::string directory, platform::Site site) {
+  if (!Visible()) {
+    unlisted_ = UnlistedDirectory{std::move(directory), site};
+    return;
+  }
+  unlisted_.reset();
   file_list_.SetPath(std::move(directory), site);
+}
+
+void FrmNewFile::ShowListed() {
+  if (unlisted_) {
+    UnlistedDirectory unlisted = std::move(*unlisted_);
+    unlisted_.reset();
+    file_list_.SetPath(std::move(unlisted.directory), unlisted.site);
+  }
+  Show();
 }
 
 void FrmNewFile::RefreshList(platform::Site site) {

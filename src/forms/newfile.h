@@ -3,8 +3,10 @@
 // Module NEWFILE.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "forms/unlisted_directory.h"
 #include "platform/failure.h"
 #include "toolkit/toolkit.h"
 
@@ -21,8 +23,12 @@ class FrmNewFile : public toolkit::Form {
   // app.Load<FrmNewFile>(), which loads it hidden when it is not loaded.
   // A listing that fails is reported at the caller's `site`.
   //
-  // Points FileList at `directory` and reads its listing.
+  // Points FileList at `directory`: its listing is read at once while the
+  // window is shown, else when ShowListed next shows it, so that the hidden
+  // window lists nothing at every quotation and shows a listing as fresh.
   void SetDirectory(std::string directory, platform::Site site);
+  // Reads the listing a hidden window was pointed at, then shows the window.
+  void ShowListed();
   // Reads FileList's listing again, so that a file written since is listed.
   void RefreshList(platform::Site site);
 
@@ -34,6 +40,7 @@ class FrmNewFile : public toolkit::Form {
  private:
   toolkit::FileListBox& file_list_;
   toolkit::TextBox& txt_new_file_name_;
+  std::optional<UnlistedDirectory> unlisted_;
 };
 
 }  // namespace forms

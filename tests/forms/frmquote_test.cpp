@@ -315,7 +315,7 @@ TEST_F(MainWindowTest, TabMovesBetweenTheTwoButtonsOnly) {
                                             "cmdAnother"}));
 }
 
-TEST_F(MainWindowTest, BothFileListsPointAtTheProgramDirectoryAndTheirWindowsStayHidden) {
+TEST_F(MainWindowTest, BothFileListsListTheProgramDirectoryWhenTheirWindowsAreNextShown) {
   WriteCollection("ONE.DAT", "Sayings", {"Only this."});
   WriteFile("TWO.BIN", "");
   WritePointerFile("ONE.DAT");
@@ -324,12 +324,24 @@ TEST_F(MainWindowTest, BothFileListsPointAtTheProgramDirectoryAndTheirWindowsSta
   ASSERT_TRUE(Loaded("frmConvert"));
   EXPECT_FALSE(Shown("frmNewFile"));
   EXPECT_FALSE(Shown("frmConvert"));
-  EXPECT_EQ(Window("frmNewFile").Get<toolkit::FileListBox>("FileList").Path(), Dir());
-  EXPECT_EQ(Window("frmConvert").Get<toolkit::FileListBox>("filConvert").Path(), Dir());
-  EXPECT_EQ(Window("frmNewFile").Get<toolkit::FileListBox>("FileList").Items(),
-            (std::vector<std::string>{"ONE.DAT", "TWO.BIN"}));
-  EXPECT_EQ(Window("frmConvert").Get<toolkit::FileListBox>("filConvert").Items(),
-            (std::vector<std::string>{"ONE.DAT"}));
+  // Written after the last quotation: a list is read as its window opens.
+  WriteFile("THREE.DAT", "Three\r\nA third.\r\n");
+  ChooseMenu(U'f', U'c');
+  Screen().Then([&] {
+    const auto& list = Window("frmConvert").Get<toolkit::FileListBox>("filConvert");
+    EXPECT_EQ(list.Path(), Dir());
+    EXPECT_EQ(list.Items(), (std::vector<std::string>{"ONE.DAT", "THREE.DAT"}));
+  });
+  Screen().Key(toolkit::Key::Escape);
+  Run();
+  WriteFile("FOUR.BIN", "");
+  ChooseMenu(U'f', U'n');
+  Run();
+  ASSERT_TRUE(Shown("frmNewFile"));
+  const auto& list = Window("frmNewFile").Get<toolkit::FileListBox>("FileList");
+  EXPECT_EQ(list.Path(), Dir());
+  EXPECT_EQ(list.Items(),
+            (std::vector<std::string>{"FOUR.BIN", "ONE.DAT", "THREE.DAT", "TWO.BIN"}));
 }
 
 // Every way the user ends the program from the main window.
