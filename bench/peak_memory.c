@@ -18,7 +18,6 @@
  * and writes "RSS ANONYMOUS FILE" (KiB, at the moment the resident set was
  * largest) to OUTPUT. It exits with the command's exit code, or 128 and the
  * signal that ended it. */
-#define _GNU_SOURCE
 #include <errno.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
