@@ -121,20 +121,11 @@ FrmConvert::FrmConvert(toolkit::Application& app, std::string program_directory)
 }
 
 void FrmConvert::SetDirectory(std::string directory, platform::Site site) {
-  if (!Visible()) {
-    unlisted_ = UnlistedDirectory{std::move(directory), site};
-    return;
-  }
-  unlisted_.reset();
-  fil_convert_.SetPath(std::move(directory), site);
+  listing_.Point(std::move(directory), site, Visible());
 }
 
 void FrmConvert::ShowListedModal() {
-  if (unlisted_) {
-    UnlistedDirectory unlisted = std::move(*unlisted_);
-    unlisted_.reset();
-    fil_convert_.SetPath(std::move(unlisted.directory), unlisted.site);
-  }
+  listing_.ListPending();
   ShowModal();
 }
 

@@ -2,10 +2,9 @@
 // directory into a binary one, showing the progress. Module CONVERT.
 #pragma once
 
-#include <optional>
 #include <string>
 
-#include "forms/unlisted_directory.h"
+#include "forms/deferred_listing.h"
 #include "platform/failure.h"
 #include "toolkit/toolkit.h"
 
@@ -41,7 +40,7 @@ class FrmConvert : public toolkit::Form {
   toolkit::TextBox& txt_file_name_;
   toolkit::Label& lbl_complete_;
   toolkit::Label& lbl_progress_;
-  std::optional<UnlistedDirectory> unlisted_;
+  DeferredListing listing_{fil_convert_};
 };
 
 // The binary file's name, relative to the program directory: the typed

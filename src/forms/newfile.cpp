@@ -95,20 +95,11 @@ FrmNewFile::FrmNewFile(toolkit::Application& app)
 }
 
 void FrmNewFile::SetDirectory(std::string directory, platform::Site site) {
-  if (!Visible()) {
-    unlisted_ = UnlistedDirectory{std::move(directory), site};
-    return;
-  }
-  unlisted_.reset();
-  file_list_.SetPath(std::move(directory), site);
+  listing_.Point(std::move(directory), site, Visible());
 }
 
 void FrmNewFile::ShowListed() {
-  if (unlisted_) {
-    UnlistedDirectory unlisted = std::move(*unlisted_);
-    unlisted_.reset();
-    file_list_.SetPath(std::move(unlisted.directory), unlisted.site);
-  }
+  listing_.ListPending();
   Show();
 }
 

@@ -3,10 +3,9 @@
 // Module NEWFILE.
 #pragma once
 
-#include <optional>
 #include <string>
 
-#include "forms/unlisted_directory.h"
+#include "forms/deferred_listing.h"
 #include "platform/failure.h"
 #include "toolkit/toolkit.h"
 
@@ -40,7 +39,7 @@ class FrmNewFile : public toolkit::Form {
  private:
   toolkit::FileListBox& file_list_;
   toolkit::TextBox& txt_new_file_name_;
-  std::optional<UnlistedDirectory> unlisted_;
+  DeferredListing listing_{file_list_};
 };
 
 }  // namespace forms
