@@ -260,6 +260,25 @@ class ScrambledSource final : public platform::UniformSource {
   std::uint64_t state_ = 12345;
 };
 
+// The model of a draw without repeats: the n-th of the quotations not seen
+// yet, in file order; once every one has been seen, all are unseen again.
+std::size_t NthUnseen(std::vector<bool>& seen, std::size_t& left, ScrambledSource& source) {
+  if (left == 0) {
+    seen.assign(seen.size(), false);
+    left = seen.size();
+  }
+  auto wanted = platform::ScaleToCount(source.Draw(), left);
+  std::size_t index = 0;
+  for (;; ++index) {
+    if (!seen[index] && wanted-- == 0) {
+      break;
+    }
+  }
+  seen[index] = true;
+  --left;
+  return index;
+}
+
 // Many picks in one run: each draw is the n-th quotation of those not picked
 // yet, in file order, never one picked before while an unseen one is left;
 // once all have been picked, it starts over. Enough picks that the set of
@@ -285,22 +304,10 @@ TEST(PickCount, EachDrawTakesTheNthUnseenQuotation) {
 
     ScrambledSource model_source;
     std::vector<bool> seen(static_cast<std::size_t>(quotations), false);
-    int left = quotations;
+    std::size_t left = seen.size();
     std::string expected;
     for (int pick = 0; pick < picks; ++pick) {
-      if (left == 0) {
-        seen.assign(seen.size(), false);
-        left = quotations;
-      }
-      auto wanted = platform::ScaleToCount(model_source.Draw(), static_cast<std::uint64_t>(left));
-      std::size_t index = 0;
-      for (;; ++index) {
-        if (!seen[index] && wanted-- == 0) {
-          break;
-        }
-      }
-      seen[index] = true;
-      --left;
+      const std::size_t index = NthUnseen(seen, left, model_source);
       if (pick > 0) {
         expected += "%\n";
       }
@@ -355,19 +362,7 @@ TEST(PickCount, ByLengthEachDrawTakesTheNthUnseenQualifyingQuotation) {
         std::vector<bool> seen(qualifying.size(), false);
         std::size_t left = qualifying.size();
         for (int pick = 0; pick < picks; ++pick) {
-          if (left == 0) {
-            seen.assign(seen.size(), false);
-            left = qualifying.size();
-          }
-          auto wanted = platform::ScaleToCount(model_source.Draw(), left);
-          std::size_t index = 0;
-          for (;; ++index) {
-            if (!seen[index] && wanted-- == 0) {
-              break;
-            }
-          }
-          seen[index] = true;
-          --left;
+          const std::size_t index = NthUnseen(seen, left, model_source);
           expected += (pick > 0 ? "%\n" : "") + qualifying[index] + '\n';
         }
       }
