@@ -20,6 +20,12 @@ namespace {
 // What the output holds before it is written out.
 constexpr std::size_t kOutputBlock = 16 * 1024;
 
+// Where the quotations of a block of lengths start: the block of entry 1
+// opens with the title, which is no quotation.
+std::size_t FirstQuotationOfBlock(std::int64_t first_entry) {
+  return first_entry > 1 ? 0 : 1;
+}
+
 // One quotation picked: its source, its entry and its bytes.
 struct Picked {
   std::size_t source = 0;
@@ -321,7 +327,7 @@ class Picker {
         source.file->ForEachLengthBlock(
             [&](std::int64_t first, std::span<const std::int64_t> lengths) {
               std::uint64_t here = 0;
-              for (std::size_t k = first > 1 ? 0 : 1; k < lengths.size(); ++k) {
+              for (std::size_t k = FirstQuotationOfBlock(first); k < lengths.size(); ++k) {
                 here += range.Holds(lengths[k]) ? 1 : 0;
               }
               blocks.push_back(here);
@@ -333,7 +339,7 @@ class Picker {
         const Filter::LengthRange range = filter_.Lengths();
         source.file->ForEachLengthBlock(
             [&](std::int64_t first, std::span<const std::int64_t> lengths) {
-              for (std::size_t k = first > 1 ? 0 : 1; k < lengths.size(); ++k) {
+              for (std::size_t k = FirstQuotationOfBlock(first); k < lengths.size(); ++k) {
                 bits.Append(range.Holds(lengths[k]));
               }
               return true;
@@ -371,7 +377,7 @@ class Picker {
             return true;
           }
           ++block;
-          for (std::size_t k = first > 1 ? 0 : 1; k < lengths.size(); ++k) {
+          for (std::size_t k = FirstQuotationOfBlock(first); k < lengths.size(); ++k) {
             if (!range.Holds(lengths[k])) {
               continue;
             }
